@@ -1,0 +1,16 @@
+#pragma once
+// The engine core in one include: world, objects and components, scenes, templates, time, routines, math.
+#include "engine/core/Debug.h"
+#include "engine/core/LogHistory.h"
+#include "engine/core/Ref.h"
+#include "engine/core/World.h"
+#include "engine/core/WorldRandom.h"
+#include "engine/math/Math.h"
+#include "engine/routines/Routine.h"
+#include "engine/routines/Scheduler.h"
+#include "engine/scene/Behaviour.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Templates.h"
+#include "engine/scene/Transform.h"
+#include "engine/time/Time.h"
