@@ -22,7 +22,7 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	@$(BUILD)/apps/run-main.sh $(BUILD) $(ARGS)
+	$(BUILD)/apps/hv-match/hv-match $(ARGS)
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600
