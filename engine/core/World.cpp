@@ -87,8 +87,16 @@ World::~World() {
     Scope scope(*this);
     Shutdown();
     m_scheduler.reset();
-    while (!m_systems.empty()) m_systems.pop_back();
-    m_systemIndex.clear();
+    // Last in phase order first; a system being destroyed still finds the ones before it.
+    while (!m_systems.empty()) {
+        WorldSystem* last = m_systems.back().get();
+        for (auto it = m_systemIndex.begin(); it != m_systemIndex.end(); ++it)
+            if (it->second == last) {
+                m_systemIndex.erase(it);
+                break;
+            }
+        m_systems.pop_back();
+    }
     for (auto it = m_staticOrder.rbegin(); it != m_staticOrder.rend(); ++it) m_statics.erase(*it);
     m_scenes.reset();
 }

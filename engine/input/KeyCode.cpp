@@ -1,0 +1,173 @@
+#include "engine/input/KeyCode.h"
+
+#include <cctype>
+
+namespace engine {
+
+namespace {
+
+struct KeyName {
+    KeyCode key;
+    const char* enumName;
+    const char* inputName;
+};
+
+constexpr KeyName KeyNames[] = {
+    {KeyCode::None, "None", "none"},
+    {KeyCode::Backspace, "Backspace", "backspace"},
+    {KeyCode::Tab, "Tab", "tab"},
+    {KeyCode::Clear, "Clear", "clear"},
+    {KeyCode::Return, "Return", "return"},
+    {KeyCode::Pause, "Pause", "pause"},
+    {KeyCode::Escape, "Escape", "escape"},
+    {KeyCode::Space, "Space", "space"},
+    {KeyCode::Quote, "Quote", "'"},
+    {KeyCode::Comma, "Comma", ","},
+    {KeyCode::Minus, "Minus", "-"},
+    {KeyCode::Period, "Period", "."},
+    {KeyCode::Slash, "Slash", "/"},
+    {KeyCode::Alpha0, "Alpha0", "0"},
+    {KeyCode::Alpha1, "Alpha1", "1"},
+    {KeyCode::Alpha2, "Alpha2", "2"},
+    {KeyCode::Alpha3, "Alpha3", "3"},
+    {KeyCode::Alpha4, "Alpha4", "4"},
+    {KeyCode::Alpha5, "Alpha5", "5"},
+    {KeyCode::Alpha6, "Alpha6", "6"},
+    {KeyCode::Alpha7, "Alpha7", "7"},
+    {KeyCode::Alpha8, "Alpha8", "8"},
+    {KeyCode::Alpha9, "Alpha9", "9"},
+    {KeyCode::Semicolon, "Semicolon", ";"},
+    {KeyCode::Equals, "Equals", "="},
+    {KeyCode::LeftBracket, "LeftBracket", "["},
+    {KeyCode::Backslash, "Backslash", "\\"},
+    {KeyCode::RightBracket, "RightBracket", "]"},
+    {KeyCode::BackQuote, "BackQuote", "`"},
+    {KeyCode::A, "A", "a"},
+    {KeyCode::B, "B", "b"},
+    {KeyCode::C, "C", "c"},
+    {KeyCode::D, "D", "d"},
+    {KeyCode::E, "E", "e"},
+    {KeyCode::F, "F", "f"},
+    {KeyCode::G, "G", "g"},
+    {KeyCode::H, "H", "h"},
+    {KeyCode::I, "I", "i"},
+    {KeyCode::J, "J", "j"},
+    {KeyCode::K, "K", "k"},
+    {KeyCode::L, "L", "l"},
+    {KeyCode::M, "M", "m"},
+    {KeyCode::N, "N", "n"},
+    {KeyCode::O, "O", "o"},
+    {KeyCode::P, "P", "p"},
+    {KeyCode::Q, "Q", "q"},
+    {KeyCode::R, "R", "r"},
+    {KeyCode::S, "S", "s"},
+    {KeyCode::T, "T", "t"},
+    {KeyCode::U, "U", "u"},
+    {KeyCode::V, "V", "v"},
+    {KeyCode::W, "W", "w"},
+    {KeyCode::X, "X", "x"},
+    {KeyCode::Y, "Y", "y"},
+    {KeyCode::Z, "Z", "z"},
+    {KeyCode::Delete, "Delete", "delete"},
+    {KeyCode::Keypad0, "Keypad0", "[0]"},
+    {KeyCode::Keypad1, "Keypad1", "[1]"},
+    {KeyCode::Keypad2, "Keypad2", "[2]"},
+    {KeyCode::Keypad3, "Keypad3", "[3]"},
+    {KeyCode::Keypad4, "Keypad4", "[4]"},
+    {KeyCode::Keypad5, "Keypad5", "[5]"},
+    {KeyCode::Keypad6, "Keypad6", "[6]"},
+    {KeyCode::Keypad7, "Keypad7", "[7]"},
+    {KeyCode::Keypad8, "Keypad8", "[8]"},
+    {KeyCode::Keypad9, "Keypad9", "[9]"},
+    {KeyCode::KeypadPeriod, "KeypadPeriod", "[.]"},
+    {KeyCode::KeypadDivide, "KeypadDivide", "[/]"},
+    {KeyCode::KeypadMultiply, "KeypadMultiply", "[*]"},
+    {KeyCode::KeypadMinus, "KeypadMinus", "[-]"},
+    {KeyCode::KeypadPlus, "KeypadPlus", "[+]"},
+    {KeyCode::KeypadEnter, "KeypadEnter", "enter"},
+    {KeyCode::KeypadEquals, "KeypadEquals", "equals"},
+    {KeyCode::UpArrow, "UpArrow", "up"},
+    {KeyCode::DownArrow, "DownArrow", "down"},
+    {KeyCode::RightArrow, "RightArrow", "right"},
+    {KeyCode::LeftArrow, "LeftArrow", "left"},
+    {KeyCode::Insert, "Insert", "insert"},
+    {KeyCode::Home, "Home", "home"},
+    {KeyCode::End, "End", "end"},
+    {KeyCode::PageUp, "PageUp", "page up"},
+    {KeyCode::PageDown, "PageDown", "page down"},
+    {KeyCode::F1, "F1", "f1"},
+    {KeyCode::F2, "F2", "f2"},
+    {KeyCode::F3, "F3", "f3"},
+    {KeyCode::F4, "F4", "f4"},
+    {KeyCode::F5, "F5", "f5"},
+    {KeyCode::F6, "F6", "f6"},
+    {KeyCode::F7, "F7", "f7"},
+    {KeyCode::F8, "F8", "f8"},
+    {KeyCode::F9, "F9", "f9"},
+    {KeyCode::F10, "F10", "f10"},
+    {KeyCode::F11, "F11", "f11"},
+    {KeyCode::F12, "F12", "f12"},
+    {KeyCode::Numlock, "Numlock", "numlock"},
+    {KeyCode::CapsLock, "CapsLock", "caps lock"},
+    {KeyCode::ScrollLock, "ScrollLock", "scroll lock"},
+    {KeyCode::RightShift, "RightShift", "right shift"},
+    {KeyCode::LeftShift, "LeftShift", "left shift"},
+    {KeyCode::RightControl, "RightControl", "right ctrl"},
+    {KeyCode::LeftControl, "LeftControl", "left ctrl"},
+    {KeyCode::RightAlt, "RightAlt", "right alt"},
+    {KeyCode::LeftAlt, "LeftAlt", "left alt"},
+    {KeyCode::Mouse0, "Mouse0", "mouse 0"},
+    {KeyCode::Mouse1, "Mouse1", "mouse 1"},
+    {KeyCode::Mouse2, "Mouse2", "mouse 2"},
+    {KeyCode::Mouse3, "Mouse3", "mouse 3"},
+    {KeyCode::Mouse4, "Mouse4", "mouse 4"},
+    {KeyCode::Mouse5, "Mouse5", "mouse 5"},
+    {KeyCode::Mouse6, "Mouse6", "mouse 6"},
+};
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+const KeyName* FindByCode(KeyCode key) {
+    for (const KeyName& entry : KeyNames)
+        if (entry.key == key) return &entry;
+    return nullptr;
+}
+
+} // namespace
+
+const char* ToString(KeyCode key) {
+    const KeyName* entry = FindByCode(key);
+    return entry ? entry->enumName : "None";
+}
+
+const char* InputName(KeyCode key) {
+    const KeyName* entry = FindByCode(key);
+    return entry ? entry->inputName : "none";
+}
+
+std::optional<KeyCode> ParseKeyCode(std::string_view text) {
+    // Input names first: they are exact ("a", "[1]"), and "1" must mean Alpha1, not the code 1.
+    for (const KeyName& entry : KeyNames)
+        if (text == entry.inputName) return entry.key;
+    for (const KeyName& entry : KeyNames)
+        if (EqualsIgnoreCase(text, entry.enumName) || EqualsIgnoreCase(text, entry.inputName)) return entry.key;
+    return std::nullopt;
+}
+
+bool IsValidKeyCode(int code) {
+    if (code < 0 || code >= KeyCodeLimit) return false;
+    return FindByCode(static_cast<KeyCode>(code)) != nullptr;
+}
+
+KeyCode MouseButtonKey(int button) {
+    if (button < 0 || button >= MouseButtonCount) return KeyCode::None;
+    return static_cast<KeyCode>(static_cast<int>(KeyCode::Mouse0) + button);
+}
+
+} // namespace engine
