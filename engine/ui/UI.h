@@ -1,0 +1,26 @@
+#pragma once
+// The interface widget model in one include: layout (RectTransform, Canvas, layout groups), canvas groups
+// and fades, drawn elements (Text with markup, Image), widgets (Button, Toggle, Slider, Dropdown,
+// InputField, ScrollRect), row lists, and UIQuery for driving menus headless.
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Dropdown.h"
+#include "engine/ui/Event.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/LayoutGroup.h"
+#include "engine/ui/ListView.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/RichText.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/Toggle.h"
+#include "engine/ui/UIBuilder.h"
+#include "engine/ui/UIQuery.h"
+#include "engine/ui/UIRect.h"
+#include "engine/ui/UISystem.h"
+#include "engine/ui/Utf8.h"
