@@ -1,0 +1,96 @@
+// hv-server: the dedicated room service (and, once it lands, the chat service) on UDP.
+// Flags become a ServerConfig, the config is validated, then the services are polled until SIGINT or SIGTERM.
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+#include <spdlog/logger.h>
+#include <spdlog/sinks/stdout_color_sinks.h>
+
+#include "realtime/server/Server.h"
+#include "realtime/transport/EnetTransport.h"
+
+namespace {
+
+// The one process-level flag: a signal handler may do nothing but set a volatile sig_atomic_t, so the stop
+// request cannot live in an object. Only the main loop reads it.
+volatile std::sig_atomic_t g_stopRequested = 0;
+
+extern "C" void RequestStop(int) { g_stopRequested = 1; }
+
+double MonotonicSeconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    realtime::ServerConfig config;
+    std::string regionsFile;
+
+    CLI::App app{"hv-server: the hv-arena room service over UDP (lobbies, rooms, properties, events)."};
+    app.add_option("--port", config.port, "UDP port of the room service")->capture_default_str();
+    app.add_option("--chat-port", config.chatPort, "UDP port of the chat service")->capture_default_str();
+    app.add_option("--bind", config.bindHost, "local address to listen on (0.0.0.0: every address)")->capture_default_str();
+    app.add_option("--regions", regionsFile,
+                   "JSON file mapping region codes to server addresses, e.g. {\"eu\": \"127.0.0.1:7350\"}; "
+                   "without it this server answers every region code")
+        ->check(CLI::ExistingFile);
+    app.add_option("--max-rooms", config.maxRooms, "most rooms alive at once")->capture_default_str();
+    app.add_option("--max-players", config.maxPlayers, "most connected players on the server")->capture_default_str();
+    app.add_option("--max-players-per-room", config.maxPlayersPerRoom,
+                   "cap on a room's player count (also used when a room asks for no limit)")
+        ->capture_default_str();
+    app.add_option("--accept-version", config.acceptedAppVersions,
+                   "application version to serve (repeatable; none given: every version)");
+    app.add_option("--log-level", config.logLevel, "trace, debug, info, warn, error, critical or off")
+        ->capture_default_str();
+    CLI11_PARSE(app, argc, argv);
+
+    if (!regionsFile.empty()) {
+        auto regions = realtime::LoadRegionTable(regionsFile);
+        if (!regions) {
+            std::fprintf(stderr, "hv-server: %s\n", regions.error().message.c_str());
+            return 2;
+        }
+        config.regions = std::move(regions).value();
+    }
+    if (const auto problems = config.Validate(); !problems.empty()) {
+        for (const std::string& problem : problems) std::fprintf(stderr, "hv-server: %s\n", problem.c_str());
+        return 2;
+    }
+
+    auto logger = std::make_shared<spdlog::logger>("hv-server", std::make_shared<spdlog::sinks::stderr_color_sink_mt>());
+    logger->set_level(spdlog::level::from_str(config.logLevel));
+
+    realtime::EnetServerTransport roomTransport(config.transportConfig(), logger);
+    realtime::RoomServer rooms(config, roomTransport, logger);
+    if (auto started = rooms.Start(MonotonicSeconds()); !started) {
+        logger->critical("cannot start the room service on {}: {}", config.roomAddress(), started.error().ToString());
+        return 1;
+    }
+
+    // Every service of the process, polled in turn on one clock and shut down in turn at exit. The chat
+    // service joins this list with its own EnetServerTransport on config.chatPort.
+    std::vector<realtime::Service*> services{&rooms};
+
+    std::signal(SIGINT, RequestStop);
+    std::signal(SIGTERM, RequestStop);
+    logger->info("serving (Ctrl-C to stop)");
+    while (!g_stopRequested) {
+        const double now = MonotonicSeconds();
+        for (realtime::Service* service : services) service->Poll(now);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+
+    logger->info("stopping: {}", rooms.stats().ToString());
+    for (realtime::Service* service : services) service->Shutdown();
+    return 0;
+}
