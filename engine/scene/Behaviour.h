@@ -37,7 +37,8 @@ public:
     bool IsInvoking(const std::string& name) const;
     bool IsInvoking() const;
 
-    // Physics messages: sent to every behaviour of the objects involved.
+    // Physics messages: sent to the active, enabled behaviours of the objects involved (and of the rigid
+    // body's object when the collider sits below it).
     virtual void OnTriggerEnter(Collider& other) { (void)other; }
     virtual void OnTriggerStay(Collider& other) { (void)other; }
     virtual void OnTriggerExit(Collider& other) { (void)other; }
