@@ -35,6 +35,6 @@ function(hv_add_test_dirs prefix root)
     target_link_libraries(${target} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${target} PRIVATE HV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" HV_BINARY_DIR="${CMAKE_BINARY_DIR}")
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
-                         PROPERTIES ENVIRONMENT "HV_ASSETS=${CMAKE_SOURCE_DIR}/assets")
+                         PROPERTIES ENVIRONMENT "HV_ASSETS=${CMAKE_SOURCE_DIR}/assets" LABELS ${prefix})
   endforeach()
 endfunction()

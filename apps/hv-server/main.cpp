@@ -14,6 +14,7 @@
 #include <spdlog/sinks/stdout_color_sinks.h>
 
 #include "realtime/server/Server.h"
+#include "realtime/server/chat/ChatServer.h"
 #include "realtime/transport/EnetTransport.h"
 
 namespace {
@@ -77,9 +78,23 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // Every service of the process, polled in turn on one clock and shut down in turn at exit. The chat
-    // service joins this list with its own EnetServerTransport on config.chatPort.
-    std::vector<realtime::Service*> services{&rooms};
+    realtime::ChatServerConfig chatConfig;
+    chatConfig.bindHost = config.bindHost;
+    chatConfig.port = config.chatPort;
+    chatConfig.logLevel = config.logLevel;
+    if (const auto problems = chatConfig.Validate(); !problems.empty()) {
+        for (const std::string& problem : problems) std::fprintf(stderr, "hv-server: chat: %s\n", problem.c_str());
+        return 2;
+    }
+    realtime::EnetServerTransport chatTransport(chatConfig.transportConfig(), logger);
+    realtime::ChatServer chat(chatConfig, chatTransport, logger);
+    if (auto started = chat.Start(MonotonicSeconds()); !started) {
+        logger->critical("cannot start the chat service on {}: {}", chatConfig.address(), started.error().ToString());
+        return 1;
+    }
+
+    // Every service of the process, polled in turn on one clock and shut down in turn at exit.
+    std::vector<realtime::Service*> services{&rooms, &chat};
 
     std::signal(SIGINT, RequestStop);
     std::signal(SIGTERM, RequestStop);
@@ -91,6 +106,7 @@ int main(int argc, char** argv) {
     }
 
     logger->info("stopping: {}", rooms.stats().ToString());
+    logger->info("chat: {}", chat.stats().ToString());
     for (realtime::Service* service : services) service->Shutdown();
     return 0;
 }

@@ -1,0 +1,103 @@
+#pragma once
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "realtime/client/ClientEnums.h"
+#include "realtime/client/ClientTypes.h"
+#include "realtime/protocol/ErrorCode.h"
+#include "realtime/protocol/MessageType.h"
+#include "realtime/protocol/MessagesConnection.h"
+#include "realtime/protocol/MessagesEvents.h"
+#include "realtime/protocol/Value.h"
+
+namespace realtime {
+
+/// Receives a RoomClient's callbacks; override what you need, the rest do nothing. Callbacks only ever run
+/// inside RoomClient::Service, while the message queue runs, in the order the server sent the messages.
+/// Player and table arguments are valid during the call only.
+class ClientListener {
+public:
+    virtual ~ClientListener() = default;
+
+    // ---- Connection ----
+    /// The transport connected; the Connect handshake is on its way.
+    virtual void OnConnected() {}
+    /// The server accepted the session (or offline mode started): lobby and rooms may be used now.
+    virtual void OnConnectedToMaster() {}
+    /// The session ended; RoomClient::disconnectCause() holds the same cause.
+    virtual void OnDisconnected(ClientDisconnectCause /*cause*/) {}
+
+    // ---- Lobby ----
+    virtual void OnJoinedLobby() {}
+    virtual void OnLeftLobby() {}
+    /// What changed in the room list (after a full list: every room, plus removed entries for rooms that
+    /// went). RoomClient::roomList() already holds the whole current list.
+    virtual void OnRoomListUpdate(const std::vector<RoomListing>& /*changes*/) {}
+    virtual void OnLobbyStatisticsUpdate(const LobbyStats& /*stats*/) {}
+    /// The answer to FindFriends: one entry per requested id, in request order.
+    virtual void OnFriendListUpdate(const std::vector<FriendInfo>& /*friends*/) {}
+
+    // ---- Matchmaking ----
+    /// This client created the room it is joining; OnJoinedRoom follows.
+    virtual void OnCreatedRoom() {}
+    virtual void OnCreateRoomFailed(ErrorCode /*code*/, const std::string& /*message*/) {}
+    /// In the room: properties and players are readable at once.
+    virtual void OnJoinedRoom() {}
+    /// JoinRoom or JoinOrCreateRoom was refused (the server's text in message).
+    virtual void OnJoinRoomFailed(ErrorCode /*code*/, const std::string& /*message*/) {}
+    virtual void OnJoinRandomFailed(ErrorCode /*code*/, const std::string& /*message*/) {}
+    virtual void OnLeftRoom() {}
+
+    // ---- In the room ----
+    /// Another player entered (never called for the local player).
+    virtual void OnPlayerEnteredRoom(const Player& /*player*/) {}
+    /// Another player left or went inactive (isInactive); the player as it was.
+    virtual void OnPlayerLeftRoom(const Player& /*player*/) {}
+    virtual void OnMasterClientSwitched(const Player& /*newMaster*/) {}
+    /// A room property write, once per write on every client, the writer included (when its echo arrives),
+    /// with every key written, changed or not.
+    virtual void OnRoomPropertiesUpdate(const Hashtable& /*changed*/) {}
+    /// As OnRoomPropertiesUpdate for one player's table.
+    virtual void OnPlayerPropertiesUpdate(const Player& /*target*/, const Hashtable& /*changed*/) {}
+    /// The room was opened/closed or shown/hidden.
+    virtual void OnRoomFlagsUpdate(bool /*isOpen*/, bool /*isVisible*/) {}
+    /// A property write of this client was refused; a plain write's local copy has been taken back.
+    virtual void OnPropertiesWriteFailed(const PropertyWriteFailure& /*failure*/) {}
+
+    // ---- Events ----
+    /// A room event: code, content, the server-stamped sender and the server's time of it.
+    virtual void OnEvent(const EventData& /*event*/) {}
+
+    // ---- Errors ----
+    /// Every operation the server refused, after the specific callback above (if any).
+    virtual void OnOperationError(MessageType /*operation*/, ErrorCode /*code*/, const std::string& /*message*/) {}
+};
+
+/// The registered listeners. Safe to change while a callback runs: a listener removed during a dispatch is
+/// not called again, one added during a dispatch is called from the next message on.
+class ListenerList {
+public:
+    /// Adds a listener once (a second Add of the same one does nothing); null is ignored.
+    void Add(ClientListener* listener) {
+        if (listener && !Contains(listener)) m_items.push_back(listener);
+    }
+    void Remove(ClientListener* listener) { m_items.erase(std::remove(m_items.begin(), m_items.end(), listener), m_items.end()); }
+    bool Contains(const ClientListener* listener) const {
+        return std::find(m_items.begin(), m_items.end(), listener) != m_items.end();
+    }
+    size_t size() const { return m_items.size(); }
+
+    /// Calls f(listener) for each listener registered now that is still registered when its turn comes.
+    template <class F>
+    void ForEach(F&& f) const {
+        const std::vector<ClientListener*> snapshot = m_items;
+        for (ClientListener* listener : snapshot)
+            if (Contains(listener)) f(*listener);
+    }
+
+private:
+    std::vector<ClientListener*> m_items;
+};
+
+} // namespace realtime

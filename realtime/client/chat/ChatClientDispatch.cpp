@@ -1,0 +1,149 @@
+// What the chat client does with each message from the server.
+#include <algorithm>
+
+#include <fmt/format.h>
+#include <spdlog/logger.h>
+
+#include "realtime/client/chat/ChatClient.h"
+#include "realtime/protocol/Codec.h"
+
+namespace realtime {
+
+void ChatClient::HandleFrame(const std::vector<uint8_t>& bytes) {
+    Result<AnyMessage> decoded = DecodeMessage(bytes, m_settings.codecLimits);
+    if (!decoded) {
+        ++m_stats.undecodableFrames;
+        m_log->warn("chat client: dropped an undecodable frame of {} bytes: {}", bytes.size(), decoded.error().ToString());
+        return;
+    }
+    AnyMessage& message = decoded.value();
+    const MessageType type = TypeOf(message);
+    if (DirectionOf(type) != MessageDirection::ServerToClient || ServiceOf(type) == ServiceKind::Room) {
+        ++m_stats.unexpectedMessages;
+        m_log->warn("chat client: dropped a {} message, which a chat server never sends", ToString(type));
+        return;
+    }
+    if (const auto* pong = std::get_if<Pong>(&message)) {
+        const double sample = std::max(0.0, m_now - pong->clientTime);
+        m_roundTrip = m_roundTrip == 0.0 ? sample : m_roundTrip + (sample - m_roundTrip) * 0.125;
+        return;
+    }
+    if (const auto* notice = std::get_if<DisconnectNotice>(&message)) {
+        m_noticeCause = CauseFromNotice(notice->cause);
+        m_log->info("chat client: the server ends the session: {} \"{}\"", ToString(notice->cause), notice->message);
+        return;
+    }
+    if (const auto* result = std::get_if<ChatConnectResult>(&message)) return OnConnectResult(*result);
+    if (m_state != ChatState::Connected) {
+        // Before the handshake (or while leaving) nothing else is meant for this client.
+        ++m_stats.unexpectedMessages;
+        m_log->debug("chat client: dropped a {} message in state {}", ToString(type), ToString(m_state));
+        return;
+    }
+    // Callbacks of connection changes made before this message run first.
+    DrainNotices();
+    if (auto* m = std::get_if<ChatSubscribed>(&message)) OnSubscribed(*m);
+    else if (auto* m = std::get_if<ChatUnsubscribed>(&message)) OnUnsubscribed(*m);
+    else if (auto* m = std::get_if<ChatMessages>(&message)) OnMessages(*m);
+    else if (auto* m = std::get_if<ChatPrivateMessageReceived>(&message)) OnPrivateMessage(*m);
+    else if (auto* m = std::get_if<ChatStatusUpdate>(&message)) OnStatusUpdate(*m);
+    else if (auto* m = std::get_if<ChatError>(&message)) OnError(*m);
+    else {
+        ++m_stats.unexpectedMessages;
+        m_log->warn("chat client: dropped an out-of-place {} message", ToString(type));
+    }
+}
+
+void ChatClient::OnConnectResult(const ChatConnectResult& message) {
+    if (m_state != ChatState::Connecting) {
+        ++m_stats.unexpectedMessages;
+        return;
+    }
+    if (message.result != ErrorCode::Ok) {
+        m_noticeCause = CauseFromConnectRefusal(message.result);
+        m_log->warn("chat client: the server refused the session: {} \"{}\"", ToString(message.result), message.message);
+        // The server closes the session itself; closing here too keeps a silent server from stalling us.
+        m_transport->Disconnect();
+        return;
+    }
+    m_log->info("chat client: connected as \"{}\"", userId());
+    m_lastReceivedAt = m_now;
+    m_nextPingAt = m_now;
+    SetState(ChatState::Connected);
+    m_notices.push_back(Notice{Notice::Kind::Connected, ChatState::Connected, ClientDisconnectCause::None});
+}
+
+void ChatClient::OnSubscribed(const ChatSubscribed& message) {
+    std::vector<std::string> channels;
+    std::vector<bool> results;
+    for (const ChatChannelResult& result : message.results) {
+        channels.push_back(result.channel);
+        results.push_back(result.result == ErrorCode::Ok);
+        if (result.result == ErrorCode::Ok)
+            m_public.try_emplace(result.channel, result.channel, false, m_settings.maxMessagesPerChannel);
+        else
+            m_log->warn("chat client: channel '{}' refused: {}", result.channel, ToString(result.result));
+    }
+    m_listeners.ForEach([&](ChatListener& l) { l.OnSubscribed(channels, results); });
+    for (const ChatChannelResult& result : message.results) {
+        if (result.result == ErrorCode::Ok) continue;
+        const std::string text = fmt::format("channel '{}' refused", result.channel);
+        m_listeners.ForEach([&](ChatListener& l) { l.OnChatError(MessageType::ChatSubscribe, result.result, text); });
+    }
+}
+
+void ChatClient::OnUnsubscribed(const ChatUnsubscribed& message) {
+    for (const std::string& name : message.channels) m_public.erase(name);
+    m_listeners.ForEach([&](ChatListener& l) { l.OnUnsubscribed(message.channels); });
+}
+
+void ChatClient::OnMessages(ChatMessages& message) {
+    auto it = m_public.find(message.channel);
+    if (it == m_public.end()) {
+        // Messages that were on their way when the channel was left.
+        m_log->debug("chat client: messages for '{}', which is not joined", message.channel);
+        return;
+    }
+    std::vector<std::string> senders;
+    std::vector<Value> messages;
+    for (ChatEntry& entry : message.entries) {
+        if (!it->second.AddFromServer(entry.sender, entry.message, entry.messageId)) {
+            ++m_stats.duplicateEntries;
+            continue;
+        }
+        senders.push_back(std::move(entry.sender));
+        messages.push_back(std::move(entry.message));
+    }
+    if (messages.empty()) return;
+    m_listeners.ForEach([&](ChatListener& l) { l.OnGetMessages(message.channel, senders, messages); });
+}
+
+void ChatClient::OnPrivateMessage(ChatPrivateMessageReceived& message) {
+    // The conversation is named from the ids the server stamped, never by splitting a name at ':'.
+    const bool echo = message.senderUserId == userId();
+    if (!echo && message.targetUserId != userId()) {
+        ++m_stats.unexpectedMessages;
+        m_log->warn("chat client: dropped a private message for '{}'", message.targetUserId);
+        return;
+    }
+    const std::string& partner = echo ? message.targetUserId : message.senderUserId;
+    const std::string name = PrivateChannelName(partner);
+    auto it = m_private.try_emplace(name, name, true, m_settings.maxMessagesPerChannel, partner).first;
+    it->second.Add(message.senderUserId, message.message);
+    m_listeners.ForEach([&](ChatListener& l) { l.OnPrivateMessage(message.senderUserId, message.message, name); });
+}
+
+void ChatClient::OnStatusUpdate(const ChatStatusUpdate& message) {
+    m_friendStatus[message.userId] = message.status;
+    m_listeners.ForEach(
+        [&](ChatListener& l) { l.OnStatusUpdate(message.userId, message.status, message.gotMessage, message.message); });
+}
+
+void ChatClient::OnError(const ChatError& message) {
+    ++m_stats.serverErrors;
+    m_log->warn("chat client: the server refused {}: {} \"{}\"", ToString(message.operation), ToString(message.code),
+                message.message);
+    m_listeners.ForEach([&](ChatListener& l) { l.OnChatError(message.operation, message.code, message.message); });
+}
+
+} // namespace realtime

@@ -1,0 +1,49 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "realtime/protocol/Value.h"
+#include "realtime/server/TokenBucket.h"
+#include "realtime/transport/Transport.h"
+
+namespace realtime {
+
+enum class ChatSessionState : uint8_t {
+    AwaitingConnect,  // transport connected; no ChatConnect yet
+    Active,           // ChatConnect accepted
+    Closing,          // told to go; frames from it are ignored until the transport reports the end
+};
+const char* ToString(ChatSessionState state);
+
+/// What the chat server knows about one peer.
+struct ChatSession {
+    PeerId peer = InvalidPeerId;
+    std::string address;
+    ChatSessionState state = ChatSessionState::AwaitingConnect;
+    double connectedAt = 0.0;  // seconds since server start, transport connect
+
+    // From ChatConnect.
+    std::string userId;
+    std::string nickName;
+    std::string appVersion;
+
+    std::set<std::string> channels;  // public channels subscribed to (of its application version)
+
+    // Online status as others see it.
+    int32_t status = 0;        // ChatUserStatus number; 0 (offline) until the user sets one
+    Value statusMessage;       // nil: no status message
+    bool statusSet = false;    // the user has set a status this session
+    std::vector<std::string> friends;  // user ids whose status updates this user receives
+
+    // Abuse control.
+    TokenBucket messageBudget;     // chat messages (publish, private, status)
+    TokenBucket frameBudget;       // frames of any kind
+    TokenBucket errorReplyBudget;  // ChatError replies
+    size_t rateLimitedInARow = 0;
+    size_t malformedFrames = 0;
+};
+
+} // namespace realtime

@@ -1,0 +1,203 @@
+// End to end: a real hv-server process on loopback UDP, two room clients over ENet. The server is started as
+// a child process, serves a room, and is stopped with SIGTERM; it must exit 0 and the clients must hear it.
+// Every wait is bounded; no assertion is about how long anything took.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "realtime/client/Client.h"
+#include "tests/support/net/ClientCluster.h"
+
+extern char** environ;
+
+namespace realtime {
+namespace {
+
+using testing::RecordingListener;
+
+std::string ServerBinary() {
+#ifdef HV_SERVER_BINARY
+    return HV_SERVER_BINARY;
+#else
+    return std::string(HV_BINARY_DIR) + "/apps/hv-server/hv-server";
+#endif
+}
+
+/// A UDP port nobody uses on 127.0.0.1 right now (bound to port 0, read back, released).
+std::optional<uint16_t> FreeUdpPort() {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0) return std::nullopt;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t length = sizeof(address);
+    std::optional<uint16_t> port;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
+
+/// The hv-server child process; killed for good if a test leaves it running.
+class ServerProcess {
+public:
+    ~ServerProcess() {
+        if (m_pid > 0 && !m_exited) {
+            ::kill(m_pid, SIGKILL);
+            int status = 0;
+            ::waitpid(m_pid, &status, 0);
+        }
+    }
+
+    bool Start(const std::string& binary, const std::vector<std::string>& args) {
+        std::vector<std::string> all{binary};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& arg : all) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        return ::posix_spawn(&m_pid, binary.c_str(), nullptr, nullptr, argv.data(), environ) == 0;
+    }
+
+    /// True once the process has exited (reaped); then exitStatus() is its wait status.
+    bool Exited() {
+        if (m_exited) return true;
+        int status = 0;
+        if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_exited = true;
+            m_status = status;
+        }
+        return m_exited;
+    }
+    int exitStatus() const { return m_status; }
+    bool Signal(int signal) const { return m_pid > 0 && ::kill(m_pid, signal) == 0; }
+
+private:
+    pid_t m_pid = -1;
+    bool m_exited = false;
+    int m_status = 0;
+};
+
+double WallSeconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+/// Two clients on the real clock.
+struct UdpClients {
+    explicit UdpClients(uint16_t port) {
+        for (const char* nick : {"Ann", "Bob"}) {
+            ClientSettings settings;
+            settings.appVersion = "e2e";
+            settings.nickName = nick;
+            settings.serverAddress = "127.0.0.1:" + std::to_string(port);
+            settings.connectTimeoutSeconds = 3.0;
+            settings.serverTimeoutSeconds = 8.0;
+            clients.push_back(MakeRoomClient(settings));
+            recorders.push_back(std::make_unique<RecordingListener>());
+            clients.back()->AddListener(recorders.back().get());
+        }
+        Service();
+    }
+
+    void Service() {
+        const double now = WallSeconds();
+        for (auto& client : clients) client->Service(now);
+    }
+
+    /// Services both clients until done() or maxSeconds of wall time pass; returns done().
+    bool RunUntil(const std::function<bool()>& done, double maxSeconds = 10.0) {
+        const double end = WallSeconds() + maxSeconds;
+        while (!done() && WallSeconds() < end) {
+            Service();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    }
+
+    /// Connects one client, trying again while the server process may still be starting.
+    bool Connect(RoomClient& client) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (!client.ConnectUsingSettings()) return false;
+            RunUntil([&] { return client.isConnectedAndReady() || client.state() == ConnectionState::Disconnected; });
+            if (client.isConnectedAndReady()) return true;
+        }
+        return false;
+    }
+
+    std::vector<std::unique_ptr<RoomClient>> clients;
+    std::vector<std::unique_ptr<RecordingListener>> recorders;
+};
+
+TEST(ServerProcessE2e, TwoUdpClientsShareARoomAndHearTheServerStop) {
+    const std::string binary = ServerBinary();
+    struct stat info {};
+    ASSERT_EQ(::stat(binary.c_str(), &info), 0) << "hv-server is not built at " << binary;
+    const std::optional<uint16_t> port = FreeUdpPort();
+    const std::optional<uint16_t> chatPort = FreeUdpPort();
+    ASSERT_TRUE(port && chatPort);
+
+    ServerProcess server;
+    ASSERT_TRUE(server.Start(binary, {"--bind", "127.0.0.1", "--port", std::to_string(*port), "--chat-port",
+                                      std::to_string(*chatPort), "--log-level", "warn"}));
+    UdpClients udp(*port);
+    RoomClient& ann = *udp.clients[0];
+    RoomClient& bob = *udp.clients[1];
+    RecordingListener& annSaw = *udp.recorders[0];
+    RecordingListener& bobSaw = *udp.recorders[1];
+
+    ASSERT_TRUE(udp.Connect(ann)) << "no session with the server on port " << *port;
+    ASSERT_FALSE(server.Exited());
+    ASSERT_TRUE(udp.Connect(bob));
+
+    ASSERT_TRUE(ann.CreateRoom("e2e-room").ok());
+    ASSERT_TRUE(udp.RunUntil([&] { return ann.inRoom(); }));
+    ASSERT_TRUE(bob.JoinRoom("e2e-room").ok());
+    ASSERT_TRUE(udp.RunUntil([&] { return bob.inRoom() && ann.currentRoom().playerCount() == 2; }));
+    EXPECT_EQ(bob.currentRoom().masterClientActorNumber(), 1);
+    EXPECT_EQ(bob.localPlayer().actorNumber, 2);
+
+    // A property one way, an event the other.
+    ASSERT_TRUE(ann.SetRoomProperties(Hashtable{{"rTr", int32_t{300}}, {"RoomTime", 12.5f}}).ok());
+    ASSERT_TRUE(udp.RunUntil([&] { return bobSaw.Count("RoomProps") == 1; }));
+    EXPECT_EQ(bob.currentRoom().customProperties().GetAs<int32_t>("rTr"), 300);
+    EXPECT_EQ(bob.currentRoom().customProperties().GetAs<float>("RoomTime"), 12.5f);
+    ASSERT_TRUE(bob.RaiseEvent(106, Hashtable{{"killer", "Bob"}, {"headshot", true}},
+                               RaiseEventOptions::To(ReceiverGroup::All))
+                    .ok());
+    ASSERT_TRUE(udp.RunUntil([&] { return annSaw.events.size() == 1 && bobSaw.events.size() == 1; }));
+    EXPECT_EQ(annSaw.events[0].code, 106);
+    EXPECT_EQ(annSaw.events[0].senderActor, 2);
+    EXPECT_EQ(annSaw.events[0].content, Value(Hashtable{{"killer", "Bob"}, {"headshot", true}}));
+    EXPECT_GT(ann.serverTime(), 0.0);
+
+    ASSERT_TRUE(server.Signal(SIGTERM));
+    ASSERT_TRUE(udp.RunUntil([&] { return server.Exited(); }, 15.0)) << "hv-server did not stop on SIGTERM";
+    EXPECT_TRUE(WIFEXITED(server.exitStatus()));
+    EXPECT_EQ(WEXITSTATUS(server.exitStatus()), 0);
+    ASSERT_TRUE(udp.RunUntil([&] {
+        return ann.state() == ConnectionState::Disconnected && bob.state() == ConnectionState::Disconnected;
+    }));
+    EXPECT_EQ(ann.disconnectCause(), ClientDisconnectCause::ServerShutdown);
+    EXPECT_EQ(bob.disconnectCause(), ClientDisconnectCause::ServerShutdown);
+    EXPECT_EQ(annSaw.disconnects.size(), 1u);
+}
+
+} // namespace
+} // namespace realtime
