@@ -29,6 +29,7 @@ test: build
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; "$$b" || exit 1; done
+	@echo "== hv-load (smoke: 1 room of 2 clients against a local hv-server)"; "$(BUILD)/bench/hv-load" --smoke || exit 1
 
 # The same suite in an AddressSanitizer + UndefinedBehaviorSanitizer build (CI runs it).
 asan-test: deps

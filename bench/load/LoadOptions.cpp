@@ -1,0 +1,84 @@
+#include "bench/load/LoadOptions.h"
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "realtime/transport/HostPort.h"
+
+namespace hvload {
+namespace {
+
+void CheckInt(std::vector<std::string>& problems, const char* flag, int value, int low, int high) {
+    if (value < low || value > high) problems.push_back(fmt::format("{} = {}: must be in [{}, {}]", flag, value, low, high));
+}
+
+void CheckNumber(std::vector<std::string>& problems, const char* flag, double value, double low, double high) {
+    if (!std::isfinite(value) || value < low || value > high)
+        problems.push_back(fmt::format("{} = {}: must be in [{}, {}]", flag, value, low, high));
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+}  // namespace
+
+std::vector<std::string> LoadOptions::Validate() const {
+    std::vector<std::string> problems;
+    CheckInt(problems, "--rooms", rooms, 1, MaxRooms);
+    CheckInt(problems, "--players", playersPerRoom, 2, MaxPlayersPerRoom);
+    if (rooms >= 1 && playersPerRoom >= 2 && clientCount() > MaxClients)
+        problems.push_back(fmt::format("--rooms x --players = {}: at most {} clients", clientCount(), MaxClients));
+    CheckNumber(problems, "--rate", statesPerSecond, 0.1, MaxStatesPerSecond);
+    CheckNumber(problems, "--duration", durationSeconds, 0.5, MaxDurationSeconds);
+    CheckNumber(problems, "--drain", drainSeconds, 0.0, MaxDrainSeconds);
+    CheckNumber(problems, "--probe-rate", probesPerSecond, 0.0, MaxProbesPerSecond);
+    CheckNumber(problems, "--setup-timeout", setupTimeoutSeconds, 1.0, 120.0);
+    CheckInt(problems, "--sleep-us", sleepMicros, 0, 20000);
+    if (!server.empty()) {
+        if (const DialAddress dial = LoopbackDialAddress(server); dial.address.empty())
+            problems.push_back(fmt::format("--server = \"{}\": {}", server, dial.problem));
+    } else if (serverBinary.empty()) {
+        problems.push_back("--server-binary: empty (give the hv-server program or --server HOST:PORT)");
+    }
+    return problems;
+}
+
+void ApplySmokePreset(LoadOptions& options) {
+    options.rooms = 1;
+    options.playersPerRoom = 2;
+    options.statesPerSecond = 5.0;
+    options.durationSeconds = 2.0;
+    options.drainSeconds = 0.5;
+    options.smoke = true;
+}
+
+bool IsLoopbackHost(std::string_view host) {
+    if (EqualsIgnoringCase(host, "localhost")) return true;
+    // inet_pton takes only the strict dotted form a.b.c.d (no octal, hex or short forms).
+    const std::string text(host);
+    in_addr address{};
+    if (inet_pton(AF_INET, text.c_str(), &address) != 1) return false;
+    return (ntohl(address.s_addr) >> 24) == 127;
+}
+
+DialAddress LoopbackDialAddress(std::string_view hostPort) {
+    auto parsed = realtime::ParseHostPort(hostPort);
+    if (!parsed) return {{}, parsed.error().message};
+    if (parsed->port == 0) return {{}, "the port must not be 0"};
+    if (!IsLoopbackHost(parsed->host))
+        return {{}, fmt::format("\"{}\" is not a loopback address; hv-load only sends to this machine "
+                                "(127.0.0.0/8 or localhost)",
+                                parsed->host)};
+    const std::string host = EqualsIgnoringCase(parsed->host, "localhost") ? std::string("127.0.0.1") : parsed->host;
+    return {fmt::format("{}:{}", host, parsed->port), {}};
+}
+
+} // namespace hvload
