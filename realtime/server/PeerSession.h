@@ -4,17 +4,11 @@
 #include <optional>
 #include <string>
 
+#include "realtime/server/SessionState.h"
 #include "realtime/server/TokenBucket.h"
 #include "realtime/transport/Transport.h"
 
 namespace realtime {
-
-enum class SessionState : uint8_t {
-    AwaitingConnect,  // transport connected; no Connect yet
-    Active,           // Connect accepted
-    Closing,          // told to go; frames from it are ignored until the transport reports the end
-};
-const char* ToString(SessionState state);
 
 /// What the room server knows about one peer.
 struct PeerSession {

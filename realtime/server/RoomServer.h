@@ -13,6 +13,7 @@
 
 #include "realtime/protocol/Protocol.h"
 #include "realtime/server/Lobby.h"
+#include "realtime/server/PeerServiceCore.h"
 #include "realtime/server/PeerSession.h"
 #include "realtime/server/Room.h"
 #include "realtime/server/ServerConfig.h"
@@ -26,6 +27,9 @@ class logger;
 
 namespace realtime {
 
+// Instantiated once, in RoomServer.cpp.
+extern template class PeerServiceCore<ServerConfig, PeerSession, ServerStats>;
+
 /// The room service: sessions, lobbies per application version, rooms, properties, events and the event
 /// cache, relayed over a ServerTransport. Single-threaded: everything happens inside Poll. No clock of its
 /// own: time comes in through Start and Poll.
@@ -34,34 +38,25 @@ namespace realtime {
 /// (Pong, unreliable events) on channel 1 + eventChannel % (channelCount - 1). Every refused request is
 /// answered by OperationError naming the request type; a frame whose type cannot be read is answered with
 /// operation = OperationError.
-class RoomServer final : public Service {
+class RoomServer final : public PeerServiceCore<ServerConfig, PeerSession, ServerStats> {
 public:
     /// The transport must outlive the server. logger: where the server logs (null: a "hv-server" logger on
     /// stderr at config.logLevel).
     RoomServer(ServerConfig config, ServerTransport& transport, std::shared_ptr<spdlog::logger> logger = {});
     /// Shuts down when still running.
     ~RoomServer() override;
-    RoomServer(const RoomServer&) = delete;
-    RoomServer& operator=(const RoomServer&) = delete;
 
     /// Validates the config and starts the transport on address (config.roomAddress() when empty) unless it
     /// is listening already. nowSeconds is the server's time zero (server time counts from it).
     Result<void> Start(double nowSeconds, std::string_view address = {});
-    /// Receives, decodes, handles and sends what is due at nowSeconds.
-    void Poll(double nowSeconds) override;
     /// Sends every session a DisconnectNotice(ServerShutdown), disconnects them and stops the transport.
     void Shutdown() override;
     std::string_view serviceName() const override { return "rooms"; }
 
-    bool isRunning() const { return m_started && !m_stopped; }
-    const ServerConfig& config() const { return m_config; }
-    /// Seconds since Start, at the last Poll.
-    double serverTime() const { return m_now; }
+    // isRunning(), config(), serverTime(), session(peer) and Poll come from PeerServiceCore.
     /// Counters and current sizes.
     ServerStats stats() const;
 
-    /// The session of a peer; null for an unknown peer.
-    const PeerSession* session(PeerId peer) const;
     /// A room by application version and name; null when there is none.
     const Room* FindRoom(std::string_view appVersion, std::string_view name) const;
     size_t roomCount() const { return m_rooms.size(); }
@@ -69,27 +64,25 @@ public:
 private:
     using Key = std::pair<std::string, std::string>;  // (application version, room or lobby name)
 
-    // ---- Frames and sessions (RoomServer.cpp) ----
-    void HandleTransportEvent(ServerEvent& event);
-    void HandleFrame(PeerSession& session, std::span<const uint8_t> frame);
-    void Dispatch(PeerSession& session, const AnyMessage& message);
-    void CloseSession(PeerSession& session, DisconnectCause cause, std::string_view text, bool notify);
-    void EndSession(PeerSession& session, bool keepSlot);
-    void RunTimers();
+    // ---- PeerServiceCore hooks (RoomServer.cpp) ----
+    void InitSession(PeerSession& session) override;
+    const std::string& LabelOf(const PeerSession& session) const override { return session.nickName; }
+    std::optional<std::string> ChargeFrame(PeerSession& session, size_t bytes) override;
+    void RefuseMalformed(PeerSession& session, MessageType operation, const Error& error) override;
+    void Dispatch(PeerSession& session, AnyMessage& message) override;
+    void EndSession(PeerSession& session, bool keepSlot) override;
+    void RunServiceTimers() override;
+    AnyMessage ErrorReply(MessageType operation, ErrorCode code, std::string message, uint32_t requestId) override;
+
+    // ---- Timers (RoomServer.cpp) ----
+    void ExpireRooms();
     void FlushLobbies();
     void PushLobbyStats();
-
-    // ---- Sending ----
-    bool Send(PeerId peer, const AnyMessage& message, DeliveryLane lane = DeliveryLane::Reliable, uint8_t eventChannel = 0);
-    bool SendEncoded(PeerId peer, std::span<const uint8_t> frame, DeliveryLane lane, uint8_t eventChannel);
     /// Encodes once and sends to every active player of the room except `exceptActor` (0: nobody).
     void SendToRoom(const Room& room, const AnyMessage& message, int32_t exceptActor = 0);
-    std::optional<std::vector<uint8_t>> Encode(const AnyMessage& message);
-    void Refuse(PeerSession& session, MessageType operation, ErrorCode code, std::string_view text, uint32_t requestId = 0);
 
     // ---- Session, lobby and friends (RoomServerSession.cpp) ----
     void OnConnect(PeerSession& session, const Connect& message);
-    void OnPing(PeerSession& session, const Ping& message);
     void OnJoinLobby(PeerSession& session, const JoinLobby& message);
     void OnLeaveLobby(PeerSession& session);
     void OnGetLobbyStats(PeerSession& session);
@@ -135,18 +128,8 @@ private:
     void OnRaiseEvent(PeerSession& session, const RaiseEvent& message);
     void ForwardEvent(Room& room, PeerSession& session, const RaiseEvent& message);
 
-    ServerConfig m_config;
-    CodecLimits m_limits;
-    ServerTransport& m_transport;
-    std::shared_ptr<spdlog::logger> m_log;
-
-    bool m_started = false;
-    bool m_stopped = false;
-    double m_startClock = 0.0;  // the caller's clock at Start
-    double m_now = 0.0;         // seconds since Start at the current Poll
     double m_nextStatsPush = 0.0;
 
-    std::map<PeerId, PeerSession> m_sessions;
     std::map<std::string, PeerId, std::less<>> m_userIds;  // user id -> active session (uniqueUserIds)
     std::map<Key, std::unique_ptr<Room>> m_rooms;
     std::map<Key, Lobby> m_lobbies;
@@ -155,8 +138,6 @@ private:
     uint64_t m_roomOrder = 0;
     uint64_t m_generatedNames = 0;
     uint64_t m_random = 0;
-    ServerStats m_stats;
-    std::vector<ServerEvent> m_events;
 };
 
 } // namespace realtime

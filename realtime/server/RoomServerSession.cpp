@@ -10,16 +10,11 @@
 namespace realtime {
 
 void RoomServer::RefuseConnect(PeerSession& session, ErrorCode code, DisconnectCause cause, std::string text) {
-    ++m_stats.refused;
-    ++m_stats.refusedByReason[code];
-    m_log->info("refused Connect from peer {} ({}): {}: {}", session.peer, LogText(session.address), ToString(code),
-                LogText(text));
     ConnectResult result;
     result.result = code;
     result.message = text;
     result.serverTime = m_now;
-    Send(session.peer, result);
-    CloseSession(session, cause, text, true);
+    RefuseLogin(session, code, cause, text, result);
 }
 
 void RoomServer::OnConnect(PeerSession& session, const Connect& message) {
@@ -69,10 +64,6 @@ void RoomServer::OnConnect(PeerSession& session, const Connect& message) {
     Send(session.peer, result);
     m_log->info("peer {} connected as '{}' (user '{}', version '{}', region '{}')", session.peer,
                 LogText(session.nickName), LogText(userId), LogText(session.appVersion), LogText(session.regionCode));
-}
-
-void RoomServer::OnPing(PeerSession& session, const Ping& message) {
-    Send(session.peer, Pong{message.clientTime, m_now}, DeliveryLane::Unreliable, 0);
 }
 
 // ---- Lobbies ----

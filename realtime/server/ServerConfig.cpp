@@ -5,20 +5,11 @@
 
 #include <fmt/format.h>
 
+#include "realtime/server/ConfigChecks.h"
 #include "realtime/transport/HostPort.h"
 
 namespace realtime {
 namespace {
-
-void CheckNumber(std::vector<std::string>& problems, const char* field, double value, double low, double high,
-                 const char* unit) {
-    if (!std::isfinite(value) || value < low || value > high)
-        problems.push_back(fmt::format("{} = {}: must be {} in [{}, {}]", field, value, unit, low, high));
-}
-
-void CheckCount(std::vector<std::string>& problems, const char* field, size_t value, size_t low, size_t high) {
-    if (value < low || value > high) problems.push_back(fmt::format("{} = {}: must be in [{}, {}]", field, value, low, high));
-}
 
 // Room state must fit one RoomJoined frame: per player the nick name, user id and framing.
 constexpr size_t PlayerEnvelopeBytes = MaxNickNameBytes + MaxUserIdBytes + 64;
@@ -28,10 +19,7 @@ constexpr size_t RoomEnvelopeBytes = 1024;
 
 std::vector<std::string> ServerConfig::Validate() const {
     std::vector<std::string> problems;
-    if (bindHost.empty()) problems.push_back("bindHost = '': must name an address (\"0.0.0.0\" for all)");
-    if (auto parsed = ParseHostPort(roomAddress()); !parsed)
-        problems.push_back(fmt::format("bindHost = '{}': {}", bindHost, parsed.error().message));
-    if (port == 0) problems.push_back("port = 0: must be a UDP port in [1, 65535]");
+    CheckListenAddress(problems, bindHost, port);
     if (chatPort == port) problems.push_back(fmt::format("chatPort = {}: must differ from port", chatPort));
     for (const auto& [code, address] : regions) {
         if (code.empty() || code.size() > MaxRegionCodeBytes)
@@ -56,11 +44,8 @@ std::vector<std::string> ServerConfig::Validate() const {
     if (std::isfinite(rateLimit.byteBurst) && rateLimit.byteBurst < static_cast<double>(maxFrameBytes))
         problems.push_back(fmt::format("rateLimit.byteBurst = {}: must hold one frame of maxFrameBytes ({})",
                                        rateLimit.byteBurst, maxFrameBytes));
-    CheckNumber(problems, "maxErrorRepliesPerSecond", maxErrorRepliesPerSecond, 0.1, 1e6, "replies per second");
-    CheckNumber(problems, "peerTimeoutSeconds", peerTimeoutSeconds, 1.0, 3600.0, "seconds");
-    CheckNumber(problems, "loginTimeoutSeconds", loginTimeoutSeconds, 0.1, 3600.0, "seconds");
-    CheckCount(problems, "maxFrameBytes", maxFrameBytes, 1024, MaxTransportFrameBytes);
-    CheckCount(problems, "channelCount", channelCount, 1, MaxTransportChannels);
+    CheckPeerLimits(problems, maxErrorRepliesPerSecond, peerTimeoutSeconds, loginTimeoutSeconds, maxFrameBytes,
+                    channelCount);
 
     if (passwordMarkerKey.size() > MaxPropertyKeyBytes)
         problems.push_back(fmt::format("passwordMarkerKey = '{}': at most {} bytes", passwordMarkerKey, MaxPropertyKeyBytes));
@@ -79,32 +64,17 @@ std::vector<std::string> ServerConfig::Validate() const {
     }
 
     CheckNumber(problems, "lobbyStatsIntervalSeconds", lobbyStatsIntervalSeconds, 0.0, 86400.0, "seconds");
-    static constexpr const char* Levels[] = {"trace", "debug", "info", "warn", "warning", "error", "err", "critical", "off"};
-    bool knownLevel = false;
-    for (const char* level : Levels) knownLevel = knownLevel || logLevel == level;
-    if (!knownLevel)
-        problems.push_back(fmt::format("logLevel = '{}': must be trace, debug, info, warn, error, critical or off", logLevel));
-
-    for (const std::string& problem : codecLimits().Validate()) problems.push_back("codec: " + problem);
+    CheckLogLevel(problems, logLevel);
+    CheckCodecLimits(problems, codecLimits());
     return problems;
 }
 
 std::string ServerConfig::roomAddress() const { return fmt::format("{}:{}", bindHost, port); }
 
-CodecLimits ServerConfig::codecLimits() const {
-    CodecLimits limits;
-    limits.maxFrameBytes = maxFrameBytes;
-    return limits;
-}
+CodecLimits ServerConfig::codecLimits() const { return ServiceCodecLimits(maxFrameBytes); }
 
 TransportConfig ServerConfig::transportConfig() const {
-    TransportConfig transport;
-    transport.channelCount = channelCount;
-    transport.maxFrameBytes = maxFrameBytes;
-    // A few slots beyond maxPlayers, so that a refused Connect still gets its ServerFull answer.
-    transport.maxPeers = std::min(maxPlayers + 16, MaxTransportPeers);
-    transport.peerTimeoutSeconds = peerTimeoutSeconds;
-    return transport;
+    return ServiceTransportConfig(channelCount, maxFrameBytes, maxPlayers, peerTimeoutSeconds);
 }
 
 } // namespace realtime

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "realtime/protocol/Protocol.h"
+#include "realtime/server/PeerServiceCore.h"
 #include "realtime/server/Service.h"
 #include "realtime/server/chat/ChatServerConfig.h"
 #include "realtime/server/chat/ChatServerStats.h"
@@ -25,6 +26,9 @@ class logger;
 }
 
 namespace realtime {
+
+// Instantiated once, in ChatServer.cpp.
+extern template class PeerServiceCore<ChatServerConfig, ChatSession, ChatServerStats>;
 
 /// The chat service: users by user id (one session each), public channels with a bounded history, private
 /// messages and online status with friend updates, relayed over a ServerTransport. Single-threaded:
@@ -42,33 +46,24 @@ namespace realtime {
 /// followers as offline, without its message. Followers get an update when the status they see changes or
 /// a new message comes with it, the current status of each user they start following that is not offline,
 /// and offline when the user leaves.
-class ChatServer final : public Service {
+class ChatServer final : public PeerServiceCore<ChatServerConfig, ChatSession, ChatServerStats> {
 public:
     /// The transport must outlive the server. logger: where the server logs (null: a "hv-chat" logger on
     /// stderr at config.logLevel).
     ChatServer(ChatServerConfig config, ServerTransport& transport, std::shared_ptr<spdlog::logger> logger = {});
     ~ChatServer() override;
-    ChatServer(const ChatServer&) = delete;
-    ChatServer& operator=(const ChatServer&) = delete;
 
     /// Validates the config and starts the transport on address (config.address() when empty) unless it is
     /// listening already. nowSeconds is the server's time zero (server time counts from it).
     Result<void> Start(double nowSeconds, std::string_view address = {});
-    /// Receives, decodes, handles and sends what is due at nowSeconds.
-    void Poll(double nowSeconds) override;
     /// Sends every session a DisconnectNotice(ServerShutdown), disconnects them and stops the transport.
     void Shutdown() override;
     std::string_view serviceName() const override { return "chat"; }
 
-    bool isRunning() const { return m_started && !m_stopped; }
-    const ChatServerConfig& config() const { return m_config; }
-    /// Seconds since Start, at the last Poll.
-    double serverTime() const { return m_now; }
+    // isRunning(), config(), serverTime(), session(peer) and Poll come from PeerServiceCore.
     /// Counters and current sizes.
     ChatServerStats stats() const;
 
-    /// The session of a peer; null for an unknown peer.
-    const ChatSession* session(PeerId peer) const;
     /// The active session of a user id; null when that user is not connected.
     const ChatSession* FindUser(std::string_view userId) const;
     /// A public channel by application version and name; null when there is none.
@@ -78,20 +73,17 @@ public:
 private:
     using ChannelKey = std::pair<std::string, std::string>;  // (application version, channel name)
 
-    // ---- Frames and sessions (ChatServer.cpp) ----
-    void HandleTransportEvent(ServerEvent& event);
-    void HandleFrame(ChatSession& session, std::span<const uint8_t> frame);
-    void Dispatch(ChatSession& session, AnyMessage& message);
-    void CloseSession(ChatSession& session, DisconnectCause cause, std::string_view text, bool notify);
+    // ---- PeerServiceCore hooks (ChatServer.cpp) ----
+    void InitSession(ChatSession& session) override;
+    const std::string& LabelOf(const ChatSession& session) const override { return session.userId; }
+    std::optional<std::string> ChargeFrame(ChatSession& session, size_t bytes) override;
+    void RefuseMalformed(ChatSession& session, MessageType operation, const Error& error) override;
+    void Dispatch(ChatSession& session, AnyMessage& message) override;
     /// Takes the user out of its channels, the user index and the follower index; followers hear it left.
-    void EndSession(ChatSession& session);
-    void RunTimers();
-
-    // ---- Sending (ChatServer.cpp) ----
-    std::optional<std::vector<uint8_t>> Encode(const AnyMessage& message);
-    bool Send(PeerId peer, const AnyMessage& message, DeliveryLane lane = DeliveryLane::Reliable);
-    bool SendEncoded(PeerId peer, std::span<const uint8_t> frame, DeliveryLane lane);
-    void Refuse(ChatSession& session, MessageType operation, ErrorCode code, std::string_view text);
+    void EndSession(ChatSession& session, bool keepSlot) override;
+    /// Forgets channels empty for longer than emptyChannelTtlSeconds.
+    void RunServiceTimers() override;
+    AnyMessage ErrorReply(MessageType operation, ErrorCode code, std::string message, uint32_t requestId) override;
 
     // ---- Operations (ChatServerOps.cpp) ----
     void OnConnect(ChatSession& session, const ChatConnect& message);
@@ -115,22 +107,9 @@ private:
     void SendToFollowers(const ChatSession& user, const ChatStatusUpdate& update);
     ChatSession* ActiveUser(std::string_view userId);
 
-    ChatServerConfig m_config;
-    CodecLimits m_limits;
-    ServerTransport& m_transport;
-    std::shared_ptr<spdlog::logger> m_log;
-
-    bool m_started = false;
-    bool m_stopped = false;
-    double m_startClock = 0.0;  // the caller's clock at Start
-    double m_now = 0.0;         // seconds since Start at the current Poll
-
-    std::map<PeerId, ChatSession> m_sessions;
     std::map<std::string, PeerId, std::less<>> m_users;                // user id -> active session
     std::map<std::string, std::set<PeerId>, std::less<>> m_followers;  // user id -> sessions following it
     std::map<ChannelKey, PublicChannel> m_channels;
-    ChatServerStats m_stats;
-    std::vector<ServerEvent> m_events;
 };
 
 } // namespace realtime

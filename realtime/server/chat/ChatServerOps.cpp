@@ -24,12 +24,7 @@ std::string PrivateChannelName(const std::string& receiver, const std::string& p
 // ---- Connect ----
 
 void ChatServer::RefuseConnect(ChatSession& session, ErrorCode code, DisconnectCause cause, std::string text) {
-    ++m_stats.refused;
-    ++m_stats.refusedByReason[code];
-    m_log->info("refused ChatConnect from chat peer {} ({}): {}: {}", session.peer, LogText(session.address),
-                ToString(code), LogText(text));
-    Send(session.peer, ChatConnectResult{code, text, m_now});
-    CloseSession(session, cause, text, true);
+    RefuseLogin(session, code, cause, text, ChatConnectResult{code, text, m_now});
 }
 
 void ChatServer::OnConnect(ChatSession& session, const ChatConnect& message) {

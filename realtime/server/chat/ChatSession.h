@@ -6,17 +6,13 @@
 #include <vector>
 
 #include "realtime/protocol/Value.h"
+#include "realtime/server/SessionState.h"
 #include "realtime/server/TokenBucket.h"
 #include "realtime/transport/Transport.h"
 
 namespace realtime {
 
-enum class ChatSessionState : uint8_t {
-    AwaitingConnect,  // transport connected; no ChatConnect yet
-    Active,           // ChatConnect accepted
-    Closing,          // told to go; frames from it are ignored until the transport reports the end
-};
-const char* ToString(ChatSessionState state);
+using ChatSessionState = SessionState;
 
 /// What the chat server knows about one peer.
 struct ChatSession {

@@ -1,0 +1,67 @@
+#include "realtime/server/ConfigChecks.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "realtime/transport/HostPort.h"
+
+namespace realtime {
+
+void CheckNumber(std::vector<std::string>& problems, const char* field, double value, double low, double high,
+                 const char* unit) {
+    if (!std::isfinite(value) || value < low || value > high)
+        problems.push_back(fmt::format("{} = {}: must be {} in [{}, {}]", field, value, unit, low, high));
+}
+
+void CheckCount(std::vector<std::string>& problems, const char* field, size_t value, size_t low, size_t high) {
+    if (value < low || value > high) problems.push_back(fmt::format("{} = {}: must be in [{}, {}]", field, value, low, high));
+}
+
+void CheckListenAddress(std::vector<std::string>& problems, const std::string& bindHost, uint16_t port) {
+    if (bindHost.empty()) problems.push_back("bindHost = '': must name an address (\"0.0.0.0\" for all)");
+    else if (auto parsed = ParseHostPort(fmt::format("{}:{}", bindHost, port)); !parsed)
+        problems.push_back(fmt::format("bindHost = '{}': {}", bindHost, parsed.error().message));
+    if (port == 0) problems.push_back("port = 0: must be a UDP port in [1, 65535]");
+}
+
+void CheckPeerLimits(std::vector<std::string>& problems, double maxErrorRepliesPerSecond, double peerTimeoutSeconds,
+                     double loginTimeoutSeconds, size_t maxFrameBytes, size_t channelCount) {
+    CheckNumber(problems, "maxErrorRepliesPerSecond", maxErrorRepliesPerSecond, 0.1, 1e6, "replies per second");
+    CheckNumber(problems, "peerTimeoutSeconds", peerTimeoutSeconds, 1.0, 3600.0, "seconds");
+    CheckNumber(problems, "loginTimeoutSeconds", loginTimeoutSeconds, 0.1, 3600.0, "seconds");
+    CheckCount(problems, "maxFrameBytes", maxFrameBytes, 1024, MaxTransportFrameBytes);
+    CheckCount(problems, "channelCount", channelCount, 1, MaxTransportChannels);
+}
+
+void CheckLogLevel(std::vector<std::string>& problems, const std::string& logLevel) {
+    static constexpr const char* Levels[] = {"trace", "debug", "info", "warn", "warning", "error", "err", "critical", "off"};
+    bool knownLevel = false;
+    for (const char* level : Levels) knownLevel = knownLevel || logLevel == level;
+    if (!knownLevel)
+        problems.push_back(fmt::format("logLevel = '{}': must be trace, debug, info, warn, error, critical or off", logLevel));
+}
+
+void CheckCodecLimits(std::vector<std::string>& problems, const CodecLimits& limits) {
+    for (const std::string& problem : limits.Validate()) problems.push_back("codec: " + problem);
+}
+
+CodecLimits ServiceCodecLimits(size_t maxFrameBytes) {
+    CodecLimits limits;
+    limits.maxFrameBytes = maxFrameBytes;
+    return limits;
+}
+
+TransportConfig ServiceTransportConfig(size_t channelCount, size_t maxFrameBytes, size_t maxSessions,
+                                       double peerTimeoutSeconds) {
+    TransportConfig transport;
+    transport.channelCount = channelCount;
+    transport.maxFrameBytes = maxFrameBytes;
+    // A few slots beyond the sessions served, so that a refused login still gets its ServerFull answer.
+    transport.maxPeers = std::min(maxSessions + 16, MaxTransportPeers);
+    transport.peerTimeoutSeconds = peerTimeoutSeconds;
+    return transport;
+}
+
+} // namespace realtime
