@@ -1,6 +1,11 @@
 #pragma once
 #include <compare>
 #include <cstdint>
+#include <optional>
+#include <string>
+
+#include "realtime/client/ClientTypes.h"
+#include "realtime/protocol/Value.h"
 
 namespace realtime {
 
@@ -16,6 +21,24 @@ public:
     constexpr bool isNone() const { return m_actorNumber <= 0; }
     constexpr explicit operator bool() const { return m_actorNumber > 0; }
     constexpr auto operator<=>(const NetworkPlayer&) const = default;
+
+    // Look-ups in the current world's room, made at every call (a player who left reads as empty/false).
+    /// The player as the room knows it now (inactive ones included); nullopt when absent.
+    std::optional<Player> Get() const;
+    /// Active in the current room (present in the room's player list).
+    bool IsInRoom() const;
+    /// The nick name; empty when the player is not in the room.
+    std::string NickName() const;
+    /// The user id (empty unless the room publishes them or the player is the local one).
+    std::string UserId() const;
+    /// True for the local client's player.
+    bool IsLocal() const;
+    /// True when this player is the room's master client.
+    bool IsMasterClient() const;
+    /// The player's custom properties (a copy); empty when the player is not in the room.
+    Hashtable CustomProperties() const;
+    /// "#3 'Nick'" for logs.
+    std::string ToString() const;
 
 private:
     int32_t m_actorNumber = 0;
