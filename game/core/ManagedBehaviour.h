@@ -4,7 +4,7 @@
 #include <typeindex>
 #include <typeinfo>
 
-#include "engine/scene/Behaviour.h"
+#include "game/network/NetworkHelper.h"
 
 namespace game {
 
@@ -46,8 +46,9 @@ inline constexpr uint8_t ManagedHookMask =
     }
 
 /// Base of the game components that take their per-frame calls from the scene's hv_UpdateManager instead of
-/// the engine. Subclasses that override Awake, OnEnable, OnDisable or OnDestroy call the base version.
-class hv_ManagedBehaviour : public engine::Behaviour {
+/// the engine. It is a networked component (hv_NetworkHelper), which costs nothing on objects without a view.
+/// Subclasses that override Awake, OnEnable, OnDisable or OnDestroy call the base version.
+class hv_ManagedBehaviour : public hv_NetworkHelper {
 public:
     /// True while the component is enrolled with the dispatcher (or would be, when the scene has none).
     bool isRegister() const { return m_isRegister; }
