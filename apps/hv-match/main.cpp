@@ -1,88 +1,42 @@
-// hv-match: the headless runner. Until the match itself lands it runs a small demo world that shows the
-// engine at work (objects, routines, delayed calls, a scene load) with a fixed step, and says so.
+// hv-match: plays a headless match with N client worlds in one process and prints how it went.
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include <CLI/CLI.hpp>
 
-#include "engine/Engine.h"
-
-namespace {
-
-using namespace engine;
-
-class Beacon : public Behaviour {
-public:
-    int pulses = 0;
-
-protected:
-    void Awake() override {
-        DefineInvokable("Pulse", [this] {
-            ++pulses;
-            Debug::LogFormat("{} pulses ({}), t = {:.2f} s", gameObject().name(), pulses, Time::time());
-        });
-    }
-    void Start() override {
-        InvokeRepeating("Pulse", 0.5f, 0.5f);
-        StartCoroutine(Orbit());
-    }
-
-private:
-    Routine Orbit() {
-        for (int lap = 1; lap <= 3; ++lap) {
-            co_await WaitForSeconds(0.6f);
-            transform().RotateAround(Vector3::zero(), Vector3::up(), 120.0f);
-            const Vector3 p = transform().position();
-            Debug::LogFormat("{} moved to ({:.1f}, {:.1f}, {:.1f})", gameObject().name(), p.x, p.y, p.z);
-        }
-        Debug::Log("orbit done; loading the second scene");
-        SceneManager::LoadScene("DemoEnd");
-    }
-};
-
-class Farewell : public Behaviour {
-protected:
-    void Start() override {
-        Debug::LogFormat("scene '{}' loaded at t = {:.2f} s; quitting", SceneManager::activeSceneName(), Time::time());
-        world().RequestQuit();
-    }
-};
-
-void RegisterDemo(World& world) {
-    world.scenes().Register("Demo", [](World&) {
-        for (int i = 0; i < 3; ++i) {
-            auto& beacon = GameObject::Create("beacon-" + std::to_string(i));
-            beacon.transform().setPosition(Quaternion::Euler(0, 120.0f * i, 0) * Vector3(0, 0, 5));
-            beacon.AddComponent<Beacon>();
-        }
-    });
-    world.scenes().Register("DemoEnd", [](World&) { GameObject::Create("farewell").AddComponent<Farewell>(); });
-}
-
-} // namespace
+#include "apps/hv-match/MatchRunner.h"
 
 int main(int argc, char** argv) {
-    CLI::App app{"hv-match: runs a headless world with a fixed step"};
-    float dt = 0.02f;
-    double maxSeconds = 60.0;
-    std::string logLevel = "info";
-    app.add_option("--dt", dt, "seconds per frame")->check(CLI::Range(0.001f, 0.5f));
-    app.add_option("--max-seconds", maxSeconds, "stop after this much game time")->check(CLI::PositiveNumber);
-    app.add_option("--log-level", logLevel, "trace, debug, info, warning, error, off");
+    CLI::App app{"hv-match: a headless match of N client worlds against an embedded or remote room server"};
+    hvmatch::RunnerOptions options;
+    std::string reportPath;
+    app.add_option("--map", options.map, "map scene (Arena, Warehouse, Outpost)");
+    app.add_option("--mode", options.mode, "game mode (TDM, FFA)");
+    app.add_option("--clients", options.clients, "client worlds")->check(CLI::Range(1, 16));
+    app.add_option("--time", options.time, "round length, s of game time")->check(CLI::Range(10, 3600));
+    app.add_option("--goal", options.goal, "kill or team-point goal")->check(CLI::Range(1, 1000));
+    app.add_option("--rounds", options.rounds, "rounds to play")->check(CLI::Range(1, 20));
+    app.add_option("--seed", options.seed, "random seed");
+    app.add_option("--server", options.server, "HOST:PORT of a room server (default: an embedded one)");
+    app.add_option("--report", reportPath, "write the result as JSON to this file");
+    app.add_option("--log-level", options.logLevel, "trace, debug, info, warning, error, off");
+    app.add_option("--dt", options.dt, "seconds per frame")->check(CLI::Range(0.005f, 0.1f));
     CLI11_PARSE(app, argc, argv);
+    if (options.mode != "TDM" && options.mode != "FFA") {
+        std::fprintf(stderr, "hv-match: --mode must be TDM or FFA\n");
+        return EXIT_FAILURE;
+    }
 
-    std::printf("hv-match: the headless match is not built yet; running the engine demo world instead\n");
-    WorldConfig config;
-    config.name = "demo";
-    config.persistPrefs = false;
-    config.logLevel = logLevel;
-    World world(config);
-    World::Scope scope(world);
-    RegisterDemo(world);
-    world.scenes().LoadNow("Demo");
-    while (!world.quitRequested() && world.time().time < maxSeconds) world.Tick(dt);
-    std::printf("hv-match: demo finished after %lld frames, %.2f s of game time\n",
-                static_cast<long long>(world.time().frameCount), world.time().time);
-    return world.quitRequested() ? EXIT_SUCCESS : EXIT_FAILURE;
+    const hvmatch::RunnerResult result = hvmatch::RunMatch(options);
+    if (!reportPath.empty()) {
+        std::ofstream out(reportPath);
+        if (!out) {
+            std::fprintf(stderr, "hv-match: cannot write the report to %s\n", reportPath.c_str());
+            return EXIT_FAILURE;
+        }
+        out << result.report.dump(2) << '\n';
+    }
+    return result.finished ? EXIT_SUCCESS : EXIT_FAILURE;
 }

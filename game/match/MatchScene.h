@@ -1,0 +1,24 @@
+#pragma once
+#include "game/core/Enums.h"
+
+namespace engine {
+class World;
+}
+
+namespace game {
+
+/// Fixed scene view ids of the match's networked managers (the same on every client).
+inline constexpr int32_t GameManagerViewID = 900;
+inline constexpr int32_t MatchTimerViewID = 901;
+
+struct MatchSceneOptions {
+    /// How the scene's rounds follow one another (authored per scene).
+    RoundStyle roundStyle = RoundStyle::Rounds;
+};
+
+/// Makes every map scene of the world a match scene: adds the in-match interface, the network callbacks
+/// hub, the game manager, the match timer, one rule component per mode and a spawn point on each "spawn"
+/// marker. Returns the hook id (engine::MapSceneHooks).
+int InstallMatchScene(engine::World& world, MatchSceneOptions options = {});
+
+} // namespace game

@@ -1,0 +1,190 @@
+#include "game/ui/UIReferences.h"
+
+#include <cctype>
+
+#include <fmt/format.h>
+
+#include "engine/scene/GameObject.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/RichText.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UIBuilder.h"
+#include "game/core/GameTexts.h"
+#include "game/ui/ModePanels.h"
+
+namespace game {
+
+namespace {
+
+constexpr std::string_view SlotNames[] = {"KillFeed", "Health", "Ammo", "HitMarker", "DamageIndicator",
+                                          "NameTags", "Scoreboard", "Chat"};
+
+engine::Text& AddText(const std::string& name, engine::Transform* parent, const std::string& text = {}) {
+    engine::GameObject& object = engine::UIBuilder::CreateElement(name, parent);
+    auto& label = object.AddComponent<engine::Text>();
+    label.setText(text);
+    return label;
+}
+
+} // namespace
+
+hv_UIReferences* hv_UIReferences::Instance() { return engine::FindObjectOfType<hv_UIReferences>(true); }
+
+void hv_UIReferences::SetTimeText(const std::string& text) {
+    if (auto* t = m_widgets.time.get(); t && t->text() != text) t->setText(text);
+}
+
+std::string hv_UIReferences::timeText() const {
+    const auto* t = m_widgets.time.get();
+    return t ? t->text() : std::string();
+}
+
+void hv_UIReferences::SetWaitingPlayersText(const std::string& text, bool show) {
+    if (auto* t = m_widgets.waiting.get()) {
+        t->setText(text);
+        t->gameObject().SetActive(show);
+    }
+}
+
+std::string hv_UIReferences::waitingText() const {
+    const auto* t = m_widgets.waiting.get();
+    return t ? t->text() : std::string();
+}
+
+bool hv_UIReferences::isWaitingTextShown() const {
+    const auto* t = m_widgets.waiting.get();
+    return t && t->gameObject().activeSelf();
+}
+
+void hv_UIReferences::SetCountDown(int count) {
+    if (auto* panel = m_widgets.endCountPanel.get()) panel->SetActive(true);
+    if (auto* t = m_widgets.endCount.get()) t->setText(std::to_string(count));
+}
+
+void hv_UIReferences::SetStartCount(int count) {
+    m_startCounts.push_back(count);
+    if (auto* t = m_widgets.startCount.get()) t->setText(std::to_string(count));
+    if (auto* panel = m_widgets.startCountPanel.get()) panel->SetActive(count >= 1);
+}
+
+void hv_UIReferences::ShowCrosshair(bool show) {
+    if (auto* c = m_widgets.crosshair.get()) c->SetActive(show);
+}
+
+bool hv_UIReferences::isCrosshairShown() const {
+    const auto* c = m_widgets.crosshair.get();
+    return c && c->activeSelf();
+}
+
+void hv_UIReferences::FadeIn() {
+    if (auto* fade = m_widgets.fade.get()) {
+        fade->setAlpha(1.0f);
+        fade->FadeTo(0.0f, 0.5f);
+    }
+}
+
+void hv_UIReferences::ShowMatchInformation() {
+    if (auto* t = m_widgets.matchInfo.get()) t->gameObject().SetActive(true);
+}
+
+void hv_UIReferences::OnKillCam(bool active, const std::string& killer, int gunID) {
+    (void)killer;
+    (void)gunID;
+    if (auto* k = m_widgets.killCam.get()) k->SetActive(active);
+}
+
+void hv_UIReferences::SetFinalText(const std::string& winnerName, RoundStyle style) {
+    if (auto* panel = m_widgets.finalPanel.get()) panel->SetActive(true);
+    if (auto* heading = m_widgets.finalHeading.get())
+        heading->setText(std::string(style == RoundStyle::OneMacht ? hv_GameTexts::FinalOneMatch
+                                                                   : hv_GameTexts::FinalRounds));
+    if (auto* winner = m_widgets.finalWinner.get())
+        winner->setText(engine::RichText::Escape(ToUpperAscii(fmt::format("{0} {1}", winnerName, hv_GameTexts::FinalWinner))));
+}
+
+void hv_UIReferences::ResetRound() {
+    if (auto* panel = m_widgets.finalPanel.get()) panel->SetActive(false);
+    if (auto* panel = m_widgets.endCountPanel.get()) panel->SetActive(false);
+    if (auto* k = m_widgets.killCam.get()) k->SetActive(false);
+}
+
+engine::GameObject* hv_UIReferences::Slot(std::string_view name) const {
+    for (const auto& slot : m_widgets.slots)
+        if (auto* object = slot.get(); object && object->name() == name) return object;
+    return nullptr;
+}
+
+std::string ToUpperAscii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+engine::GameObject& BuildMatchInterface() {
+    engine::GameObject& root = engine::UIBuilder::CreateCanvas("MatchUI", 10);
+    engine::Transform* r = &root.transform();
+    auto& hub = root.AddComponent<hv_UIReferences>();
+
+    hv_UIReferences::Widgets w;
+    w.time = AddText("TimeText", r);
+    w.waiting = AddText("WaitingText", r);
+    w.waiting->gameObject().SetActive(false);
+    w.matchInfo = AddText("MatchInformation", r, "MATCH");
+    w.matchInfo->gameObject().SetActive(false);
+    engine::GameObject& crosshair = engine::UIBuilder::CreateElement("Crosshair", r);
+    crosshair.SetActive(false);
+    w.crosshair = crosshair;
+    engine::GameObject& fade = engine::UIBuilder::CreateElement("FadeCover", r);
+    w.fade = fade.AddComponent<engine::CanvasGroup>();
+    w.fade->setAlpha(0.0f);
+    engine::GameObject& startPanel = engine::UIBuilder::CreateElement("StartCountDown", r);
+    w.startCount = AddText("StartCountText", &startPanel.transform());
+    startPanel.SetActive(false);
+    w.startCountPanel = startPanel;
+    engine::GameObject& endPanel = engine::UIBuilder::CreateElement("EndCountDown", r);
+    w.endCount = AddText("EndCountText", &endPanel.transform());
+    endPanel.SetActive(false);
+    w.endCountPanel = endPanel;
+    engine::GameObject& finalPanel = engine::UIBuilder::CreateElement("FinalPanel", r);
+    w.finalHeading = AddText("FinalHeading", &finalPanel.transform());
+    w.finalWinner = AddText("FinalWinner", &finalPanel.transform());
+    finalPanel.SetActive(false);
+    w.finalPanel = finalPanel;
+    engine::GameObject& killCam = engine::UIBuilder::CreateElement("KillCamView", r);
+    killCam.SetActive(false);
+    w.killCam = killCam;
+    for (std::string_view name : SlotNames) w.slots.emplace_back(engine::UIBuilder::CreateElement(std::string(name), r));
+
+    // Team death match panel.
+    engine::GameObject& tdm = engine::UIBuilder::CreateElement("TeamDeathMatchUI", r);
+    auto& tdmUI = tdm.AddComponent<hv_TeamDeathMatchUI>();
+    engine::GameObject& tdmContent = engine::UIBuilder::CreateElement("Content", &tdm.transform());
+    tdmUI.Content = tdmContent;
+    tdmUI.Team1ScoreText = AddText("Team1ScoreText", &tdmContent.transform(), "0");
+    tdmUI.Team2ScoreText = AddText("Team2ScoreText", &tdmContent.transform(), "0");
+    tdmUI.Team1UI.emplace_back(tdmUI.Team1ScoreText.get());
+    tdmUI.Team2UI.emplace_back(tdmUI.Team2ScoreText.get());
+    tdmContent.SetActive(false);
+
+    // Free-for-all panel.
+    engine::GameObject& ffa = engine::UIBuilder::CreateElement("FreeForAllUI", r);
+    auto& ffaUI = ffa.AddComponent<hv_FreeForAllUI>();
+    engine::GameObject& ffaContent = engine::UIBuilder::CreateElement("Content", &ffa.transform());
+    ffaUI.Content = ffaContent;
+    ffaUI.ScoreText = AddText("ScoreText", &ffaContent.transform());
+    ffaContent.SetActive(false);
+
+    // Results screen.
+    engine::GameObject& results = engine::UIBuilder::CreateElement("GameFinish", r);
+    auto& finish = results.AddComponent<hv_GameFinish>();
+    engine::GameObject& resultsContent = engine::UIBuilder::CreateElement("Content", &results.transform());
+    finish.Content = resultsContent;
+    finish.List = engine::UIBuilder::CreateElement("ResultsList", &resultsContent.transform());
+    resultsContent.SetActive(false);
+
+    hub.setWidgets(std::move(w));
+    return root;
+}
+
+} // namespace game

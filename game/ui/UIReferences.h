@@ -1,0 +1,87 @@
+#pragma once
+// The in-match interface hub: one per map scene, built by BuildMatchInterface. It owns the widgets the match
+// drives (time, waiting text, countdowns, crosshair, fade, match information, final panel, results) and named
+// slots where later panels (kill feed, health, ammunition, hit marker, damage indicator, name tags,
+// scoreboard) attach. Every widget has a fixed object name, so tests and the headless runner read it with
+// engine::UIQuery ("MatchUI/TimeText", "FinalPanel/FinalWinner" ...).
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Ref.h"
+#include "engine/scene/Behaviour.h"
+#include "game/core/Enums.h"
+
+namespace engine {
+class GameObject;
+class Text;
+class CanvasGroup;
+} // namespace engine
+
+namespace game {
+
+class hv_UIReferences : public engine::Behaviour {
+public:
+    /// The scene's hub; null when the scene has none.
+    static hv_UIReferences* Instance();
+
+    // ---- Clock and waiting ----
+    /// The remaining-time text ("mm:ss").
+    void SetTimeText(const std::string& text);
+    std::string timeText() const;
+    /// Shows (or hides) the waiting line with `text`.
+    void SetWaitingPlayersText(const std::string& text, bool show);
+    std::string waitingText() const;
+    bool isWaitingTextShown() const;
+
+    // ---- Countdowns ----
+    /// The end-of-round countdown (10 .. 0).
+    void SetCountDown(int count);
+    /// The start countdown display: every tick, 0 included; the display hides itself below 1.
+    void SetStartCount(int count);
+    /// Every value shown on the start countdown display in this scene, in order.
+    const std::vector<int>& startCounts() const { return m_startCounts; }
+
+    // ---- Player view ----
+    void ShowCrosshair(bool show);
+    bool isCrosshairShown() const;
+    /// Starts the fade-in from black (0.5 s).
+    void FadeIn();
+    /// Shows the match-information display (first spawn only).
+    void ShowMatchInformation();
+    /// Switches the kill-camera view; the kill camera panel fills it in later.
+    void OnKillCam(bool active, const std::string& killer, int gunID);
+
+    // ---- End of round ----
+    /// Activates the final panel: heading by round style, "{name} {FinalWinner}" in capitals. `winnerName` is
+    /// plain text (a nick name may be): it is shown as it is, never read as markup.
+    void SetFinalText(const std::string& winnerName, RoundStyle style);
+    /// Hides the final panel, the end countdown and the kill camera view for a new round.
+    void ResetRound();
+
+    /// A named slot for later panels ("KillFeed", "Health", "Ammo", "HitMarker", "DamageIndicator",
+    /// "NameTags", "Scoreboard"); null for an unknown name.
+    engine::GameObject* Slot(std::string_view name) const;
+
+    /// Wiring done by BuildMatchInterface.
+    struct Widgets {
+        engine::Ref<engine::Text> time, waiting, startCount, endCount, finalHeading, finalWinner, matchInfo;
+        engine::Ref<engine::GameObject> crosshair, finalPanel, endCountPanel, killCam, startCountPanel;
+        engine::Ref<engine::CanvasGroup> fade;
+        std::vector<engine::Ref<engine::GameObject>> slots;
+    };
+    void setWidgets(Widgets widgets) { m_widgets = std::move(widgets); }
+
+private:
+    Widgets m_widgets;
+    std::vector<int> m_startCounts;
+};
+
+/// Upper-cases ASCII letters (other characters stay as they are).
+std::string ToUpperAscii(std::string_view text);
+
+/// Builds the in-match interface into the active scene ("MatchUI" canvas with the hub, the mode score panels,
+/// the start countdown and the results screen) and returns its root.
+engine::GameObject& BuildMatchInterface();
+
+} // namespace game
