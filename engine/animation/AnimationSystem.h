@@ -16,8 +16,8 @@ class Animation;
 class AnimationSystem final : public WorldSystem {
 public:
     explicit AnimationSystem(World& world) : m_world(world) {}
-    /// After the navigation system (order 0) in the same phase.
-    int order() const override { return 100; }
+    /// After the navigation system (order 100) in the same phase, so animators see this frame's agent moves.
+    int order() const override { return 200; }
     void OnPhase(FramePhase phase, float deltaTime) override;
 
     const std::vector<Animator*>& animators() const { return m_animators; }
