@@ -1,5 +1,7 @@
 #include "engine/animation/AnimationSystem.h"
 
+#include "engine/core/PointerList.h"
+
 #include <algorithm>
 
 #include "engine/animation/Animator.h"
@@ -8,21 +10,10 @@
 
 namespace engine {
 
-namespace {
-template <class T>
-void AddUnique(std::vector<T*>& list, T* item) {
-    if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
-}
-template <class T>
-void Erase(std::vector<T*>& list, T* item) {
-    list.erase(std::remove(list.begin(), list.end(), item), list.end());
-}
-} // namespace
-
-void AnimationSystem::Add(Animator& animator) { AddUnique(m_animators, &animator); }
-void AnimationSystem::Remove(Animator& animator) { Erase(m_animators, &animator); }
-void AnimationSystem::Add(Animation& animation) { AddUnique(m_animations, &animation); }
-void AnimationSystem::Remove(Animation& animation) { Erase(m_animations, &animation); }
+void AnimationSystem::Add(Animator& animator) { AddUniquePointer(m_animators, &animator); }
+void AnimationSystem::Remove(Animator& animator) { ErasePointer(m_animators, &animator); }
+void AnimationSystem::Add(Animation& animation) { AddUniquePointer(m_animations, &animation); }
+void AnimationSystem::Remove(Animation& animation) { ErasePointer(m_animations, &animation); }
 
 void AnimationSystem::OnPhase(FramePhase phase, float deltaTime) {
     if (phase != FramePhase::PreLateUpdate) return;

@@ -1,5 +1,7 @@
 #include "engine/input/KeyCode.h"
 
+#include "engine/core/TextCompare.h"
+
 #include <cctype>
 
 namespace engine {
@@ -124,14 +126,6 @@ constexpr KeyName KeyNames[] = {
     {KeyCode::Mouse5, "Mouse5", "mouse 5"},
     {KeyCode::Mouse6, "Mouse6", "mouse 6"},
 };
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 const KeyName* FindByCode(KeyCode key) {
     for (const KeyName& entry : KeyNames)

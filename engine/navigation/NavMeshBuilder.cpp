@@ -298,8 +298,7 @@ NavMeshBuildOutput BuildNavMeshTiles(const std::vector<NavMeshBuildSource>& sour
     NavMeshBuildOutput out;
     const std::vector<std::string> problems = settings.Validate();
     if (!problems.empty()) {
-        out.error = "invalid build settings: " + problems.front();
-        for (size_t i = 1; i < problems.size(); ++i) out.error += "; " + problems[i];
+        out.error = fmt::format("invalid build settings: {}", fmt::join(problems, "; "));
         return out;
     }
     Soup soup;

@@ -1,5 +1,7 @@
 #include "engine/render/RenderSystem.h"
 
+#include "engine/core/PointerList.h"
+
 #include <algorithm>
 
 #include "engine/render/Camera.h"
@@ -11,40 +13,29 @@
 
 namespace engine {
 
-namespace {
-template <class T>
-void AddUnique(std::vector<T*>& list, T* item) {
-    if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
-}
-template <class T>
-void Erase(std::vector<T*>& list, T* item) {
-    list.erase(std::remove(list.begin(), list.end(), item), list.end());
-}
-} // namespace
-
 std::vector<Camera*> RenderSystem::cameras() const {
     std::vector<Camera*> sorted = m_cameras;
     std::stable_sort(sorted.begin(), sorted.end(), [](const Camera* a, const Camera* b) { return a->depth() < b->depth(); });
     return sorted;
 }
 
-void RenderSystem::Add(Camera& camera) { AddUnique(m_cameras, &camera); }
+void RenderSystem::Add(Camera& camera) { AddUniquePointer(m_cameras, &camera); }
 void RenderSystem::Remove(Camera& camera) {
-    Erase(m_cameras, &camera);
+    ErasePointer(m_cameras, &camera);
     if (m_current == &camera) m_current = nullptr;
 }
 void RenderSystem::Add(Renderer& renderer) {
-    AddUnique(m_renderers, &renderer);
-    if (auto* trail = dynamic_cast<TrailRenderer*>(&renderer)) AddUnique(m_trails, trail);
+    AddUniquePointer(m_renderers, &renderer);
+    if (auto* trail = dynamic_cast<TrailRenderer*>(&renderer)) AddUniquePointer(m_trails, trail);
 }
 void RenderSystem::Remove(Renderer& renderer) {
-    Erase(m_renderers, &renderer);
-    if (auto* trail = dynamic_cast<TrailRenderer*>(&renderer)) Erase(m_trails, trail);
+    ErasePointer(m_renderers, &renderer);
+    if (auto* trail = dynamic_cast<TrailRenderer*>(&renderer)) ErasePointer(m_trails, trail);
 }
-void RenderSystem::Add(Light& light) { AddUnique(m_lights, &light); }
-void RenderSystem::Remove(Light& light) { Erase(m_lights, &light); }
-void RenderSystem::Add(ParticleSystem& system) { AddUnique(m_particles, &system); }
-void RenderSystem::Remove(ParticleSystem& system) { Erase(m_particles, &system); }
+void RenderSystem::Add(Light& light) { AddUniquePointer(m_lights, &light); }
+void RenderSystem::Remove(Light& light) { ErasePointer(m_lights, &light); }
+void RenderSystem::Add(ParticleSystem& system) { AddUniquePointer(m_particles, &system); }
+void RenderSystem::Remove(ParticleSystem& system) { ErasePointer(m_particles, &system); }
 
 void RenderSystem::OnPhase(FramePhase phase, float deltaTime) {
     if (phase != FramePhase::Render) return;

@@ -1,5 +1,7 @@
 #include "engine/ui/RichText.h"
 
+#include "engine/core/TextCompare.h"
+
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -26,14 +28,6 @@ struct Style {
     float size = 0.0f;
     Color color;
 };
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 // A positive decimal number: digits with an optional fraction ("14", "12.5").
 std::optional<float> ParseSize(std::string_view text) {

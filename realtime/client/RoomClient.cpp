@@ -25,15 +25,6 @@ Connect ConnectRequest(const ClientSettings& settings) {
     return connect;
 }
 
-std::string JoinProblems(const std::vector<std::string>& problems) {
-    std::string text;
-    for (const std::string& problem : problems) {
-        if (!text.empty()) text += "; ";
-        text += problem;
-    }
-    return text;
-}
-
 }  // namespace
 
 RoomClient::RoomClient(ClientSettings settings, std::unique_ptr<ClientTransport> transport,
@@ -130,7 +121,7 @@ Result<void> RoomClient::ConnectUsingSettings() {
     if (m_state != ConnectionState::Initial && m_state != ConnectionState::Disconnected)
         return Refuse(ErrorCode::InvalidOperation, "ConnectUsingSettings: already connected");
     const std::vector<std::string> problems = m_settings.Validate();
-    if (!problems.empty()) return Refuse(ErrorCode::InvalidConfig, "ConnectUsingSettings: " + JoinProblems(problems));
+    if (!problems.empty()) return Refuse(ErrorCode::InvalidConfig, fmt::format("ConnectUsingSettings: {}", fmt::join(problems, "; ")));
     return StartSession();
 }
 

@@ -17,15 +17,6 @@ std::shared_ptr<spdlog::logger> OwnLogger() {
     return std::make_shared<spdlog::logger>("hv-chat-client", std::make_shared<spdlog::sinks::stderr_sink_mt>());
 }
 
-std::string JoinProblems(const std::vector<std::string>& problems) {
-    std::string text;
-    for (const std::string& problem : problems) {
-        if (!text.empty()) text += "; ";
-        text += problem;
-    }
-    return text;
-}
-
 bool IsUsableName(const std::string& name, size_t maxBytes) {
     return !name.empty() && name.size() <= maxBytes && IsValidUtf8(name);
 }
@@ -111,7 +102,7 @@ Result<void> ChatClient::Connect() {
     if (m_state != ChatState::Uninitialized && m_state != ChatState::Disconnected)
         return Refuse(ErrorCode::InvalidOperation, "Connect: already connected");
     const std::vector<std::string> problems = m_settings.Validate();
-    if (!problems.empty()) return Refuse(ErrorCode::InvalidConfig, "Connect: " + JoinProblems(problems));
+    if (!problems.empty()) return Refuse(ErrorCode::InvalidConfig, fmt::format("Connect: {}", fmt::join(problems, "; ")));
     if (!m_transport) return Refuse(ErrorCode::InvalidOperation, "Connect: no transport");
     if (m_transport->state() != ClientState::Disconnected) m_transport->DisconnectNow();
     // What the transport still holds from the last connection (its end, late frames) is not for this one.
