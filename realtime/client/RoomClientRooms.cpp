@@ -68,22 +68,22 @@ Result<void> RoomClient::StartJoin(MessageType operation, const AnyMessage& requ
 }
 
 Result<void> RoomClient::CreateRoom(const std::string& roomName, const RoomOptions& options) {
-    return StartJoin(MessageType::CreateRoom, realtime::CreateRoom{roomName, options});
+    return StartJoin(MessageType::CreateRoom, realtime::CreateRoom{roomName, options, {}});
 }
 
 Result<void> RoomClient::JoinRoom(const std::string& roomName, const std::string& password) {
     if (roomName.empty()) return Refuse(ErrorCode::InvalidArgument, "JoinRoom: no room name");
-    return StartJoin(MessageType::JoinRoom, realtime::JoinRoom{roomName, password, false});
+    return StartJoin(MessageType::JoinRoom, realtime::JoinRoom{roomName, password, false, {}});
 }
 
 Result<void> RoomClient::JoinRandomRoom(const Hashtable& expectedProperties, int32_t expectedMaxPlayers,
                                         MatchmakingMode mode) {
-    return StartJoin(MessageType::JoinRandomRoom, realtime::JoinRandomRoom{expectedProperties, expectedMaxPlayers, mode});
+    return StartJoin(MessageType::JoinRandomRoom, realtime::JoinRandomRoom{expectedProperties, expectedMaxPlayers, mode, {}});
 }
 
 Result<void> RoomClient::JoinOrCreateRoom(const std::string& roomName, const RoomOptions& options) {
     if (roomName.empty()) return Refuse(ErrorCode::InvalidArgument, "JoinOrCreateRoom: no room name");
-    return StartJoin(MessageType::JoinOrCreateRoom, realtime::JoinOrCreateRoom{roomName, options});
+    return StartJoin(MessageType::JoinOrCreateRoom, realtime::JoinOrCreateRoom{roomName, options, {}});
 }
 
 Result<void> RoomClient::LeaveRoom(bool becomeInactive) {

@@ -7,7 +7,7 @@
 namespace realtime {
 
 /// Version of the wire format; a Connect with another number is refused with ProtocolVersionMismatch.
-inline constexpr uint32_t ProtocolVersion = 1;
+inline constexpr uint32_t ProtocolVersion = 2;
 
 // Field ranges of the messages (bytes of UTF-8 for texts). They are fixed by the protocol: both ends must
 // agree, so they are constants and not settings.

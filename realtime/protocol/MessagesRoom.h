@@ -87,10 +87,12 @@ struct CreateRoom {
     static constexpr MessageType Type = MessageType::CreateRoom;
     std::string roomName;
     RoomOptions options;
+    Hashtable playerProperties;  // the creator's player properties, in place before anyone sees the player
 
     template <class V>
     bool Visit(V& v) {
-        return v.Text("roomName", roomName, MaxRoomNameBytes) && v.Object("options", options);
+        return v.Text("roomName", roomName, MaxRoomNameBytes) && v.Object("options", options) &&
+               v.Table("playerProperties", playerProperties);
     }
 };
 
@@ -101,11 +103,12 @@ struct JoinRoom {
     std::string roomName;
     std::string password;
     bool rejoin = false;
+    Hashtable playerProperties;  // the joiner's player properties, in place before anyone sees the player
 
     template <class V>
     bool Visit(V& v) {
         return v.Text("roomName", roomName, MaxRoomNameBytes, 1) && v.Secret("password", password, MaxPasswordBytes) &&
-               v.Bool("rejoin", rejoin);
+               v.Bool("rejoin", rejoin) && v.Table("playerProperties", playerProperties);
     }
 };
 
@@ -117,11 +120,13 @@ struct JoinRandomRoom {
     Hashtable expectedProperties;
     int32_t expectedMaxPlayers = 0;  // 0: any
     MatchmakingMode mode = MatchmakingMode::FillRoom;
+    Hashtable playerProperties;  // the joiner's player properties, in place before anyone sees the player
 
     template <class V>
     bool Visit(V& v) {
         return v.Table("expectedProperties", expectedProperties) &&
-               v.Int("expectedMaxPlayers", expectedMaxPlayers, 0, MaxPlayersPerRoom) && v.Enum("mode", mode);
+               v.Int("expectedMaxPlayers", expectedMaxPlayers, 0, MaxPlayersPerRoom) && v.Enum("mode", mode) &&
+               v.Table("playerProperties", playerProperties);
     }
 };
 
@@ -131,10 +136,12 @@ struct JoinOrCreateRoom {
     static constexpr MessageType Type = MessageType::JoinOrCreateRoom;
     std::string roomName;
     RoomOptions options;
+    Hashtable playerProperties;  // the joiner's player properties, in place before anyone sees the player
 
     template <class V>
     bool Visit(V& v) {
-        return v.Text("roomName", roomName, MaxRoomNameBytes, 1) && v.Object("options", options);
+        return v.Text("roomName", roomName, MaxRoomNameBytes, 1) && v.Object("options", options) &&
+               v.Table("playerProperties", playerProperties);
     }
 };
 

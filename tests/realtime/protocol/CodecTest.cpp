@@ -159,8 +159,8 @@ TEST(Codec, RefusesOutOfRangeFieldsAtTheSender) {
          "Connect.nickName"},
         {"missing app version", Connect{ProtocolVersion, "", "n", "", ""}, ErrorCode::OutOfRange, "Connect.appVersion"},
         {"invalid UTF-8", Connect{ProtocolVersion, "1", "\xc0\xaf", "", ""}, ErrorCode::InvalidUtf8, "Connect.nickName"},
-        {"empty join name", JoinRoom{"", "", false}, ErrorCode::OutOfRange, "JoinRoom.roomName"},
-        {"max players", CreateRoom{"r", tooMany}, ErrorCode::OutOfRange, "CreateRoom.options.maxPlayers"},
+        {"empty join name", JoinRoom{"", "", false, {}}, ErrorCode::OutOfRange, "JoinRoom.roomName"},
+        {"max players", CreateRoom{"r", tooMany, {}}, ErrorCode::OutOfRange, "CreateRoom.options.maxPlayers"},
         {"many targets", manyTargets, ErrorCode::TooManyElements, "RaiseEvent.targetActors"},
         {"actor zero", badTarget, ErrorCode::OutOfRange, "RaiseEvent.targetActors"},
         {"channel", badChannel, ErrorCode::OutOfRange, "RaiseEvent.channel"},
@@ -220,8 +220,8 @@ TEST(Codec, LaneFollowsReliability) {
 }
 
 TEST(Codec, DescribeMasksPasswordsAndNamesFields) {
-    const std::string text = Describe(JoinRoom{"Arena", "hunter2", false});
-    EXPECT_EQ(text, "JoinRoom{roomName=\"Arena\", password=***, rejoin=false}");
+    const std::string text = Describe(JoinRoom{"Arena", "hunter2", false, {}});
+    EXPECT_EQ(text, "JoinRoom{roomName=\"Arena\", password=***, rejoin=false, playerProperties={}}");
     CreateRoom create;
     create.roomName = "r";
     create.options.password = "secret";

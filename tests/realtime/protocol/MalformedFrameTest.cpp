@@ -32,8 +32,9 @@ std::vector<uint8_t> GoodJoinRoom() {
             PackText(pk, "Arena");
             PackText(pk, "");
             pk.pack_false();
+        pk.pack_map(0);
         },
-        3);
+        4);
 }
 
 // EventData whose content is `depth` nested tables.
@@ -108,48 +109,54 @@ std::vector<MalformedCase> Cases() {
                                                       pk.pack_int32(5);
                                                       PackText(pk, "");
                                                       pk.pack_false();
+                                                  pk.pack_map(0);
                                                   },
-                                                  3),
+                                                  4),
                      ErrorCode::WrongType});
     cases.push_back({"bool given as int", JoinRoomFrame(
                                               [](Packer& pk) {
                                                   PackText(pk, "Arena");
                                                   PackText(pk, "");
                                                   pk.pack_int32(0);
+                                              pk.pack_map(0);
                                               },
-                                              3),
+                                              4),
                      ErrorCode::WrongType});
     cases.push_back({"missing field", JoinRoomFrame(
                                           [](Packer& pk) {
                                               PackText(pk, "Arena");
                                               PackText(pk, "");
+                                              pk.pack_false();
                                           },
-                                          2),
+                                          3),
                      ErrorCode::FieldCountMismatch});
     cases.push_back({"extra field", JoinRoomFrame(
                                         [](Packer& pk) {
                                             PackText(pk, "Arena");
                                             PackText(pk, "");
                                             pk.pack_false();
+                                            pk.pack_map(0);
                                             pk.pack_nil();
                                         },
-                                        4),
+                                        5),
                      ErrorCode::FieldCountMismatch});
     cases.push_back({"oversize text", JoinRoomFrame(
                                           [](Packer& pk) {
                                               PackText(pk, std::string(MaxRoomNameBytes + 1, 'r'));
                                               PackText(pk, "");
                                               pk.pack_false();
+                                          pk.pack_map(0);
                                           },
-                                          3),
+                                          4),
                      ErrorCode::TextTooLong});
     cases.push_back({"invalid UTF-8 text", JoinRoomFrame(
                                                [](Packer& pk) {
                                                    PackText(pk, "\xe2\x82");
                                                    PackText(pk, "");
                                                    pk.pack_false();
+                                               pk.pack_map(0);
                                                },
-                                               3),
+                                               4),
                      ErrorCode::InvalidUtf8});
     cases.push_back({"content one level too deep", EventWithDepth(9), ErrorCode::TooDeep});
     cases.push_back({"extremely deep nesting", Pack([](Packer& pk) {
@@ -270,8 +277,9 @@ TEST(Codec, ErrorsNameTheField) {
             PackText(pk, "Arena");
             PackText(pk, std::string(MaxPasswordBytes + 1, 'p'));
             pk.pack_false();
+        pk.pack_map(0);
         },
-        3));
+        4));
     ASSERT_FALSE(decoded.ok());
     EXPECT_NE(decoded.error().message.find("JoinRoom.password"), std::string::npos) << decoded.error().message;
 }

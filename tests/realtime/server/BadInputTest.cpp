@@ -59,7 +59,7 @@ TEST_F(BadInput, MalformedFramesAreRefusedCountedAndChangeNothing) {
         ErrorCode reason;       // the codec's, at the head of the refusal's text
         MessageType operation;  // the type the refusal names
     };
-    const std::vector<uint8_t> join = Encoded(JoinRoom{"r1", "", false});
+    const std::vector<uint8_t> join = Encoded(JoinRoom{"r1", "", false, {}});
     const std::vector<uint8_t> props = Encoded(SetProperties{1, 0, Hashtable{{"k", Value(int32_t{2})}}, {}, true});
     const std::vector<Case> cases = {
         {"empty frame", {}, ErrorCode::Truncated, MessageType::OperationError},
@@ -127,7 +127,7 @@ TEST_F(BadInput, OutOfPlaceRequestsAreRefusedWithTheirReason) {
         {&outside, LeaveRoom{}, ErrorCode::NotInRoom},
         {&outside, LeaveLobby{}, ErrorCode::NotInLobby},
         {b, JoinLobby{}, ErrorCode::AlreadyInRoom},
-        {b, JoinRoom{"r1", "", false}, ErrorCode::AlreadyInRoom},
+        {b, JoinRoom{"r1", "", false, {}}, ErrorCode::AlreadyInRoom},
         {b, Connect{ProtocolVersion, TestAppVersion, "Again", "", ""}, ErrorCode::InvalidOperation},
         {b, RoomJoined{"r1", 1, 1, {}, {}, {}, false, 0.0}, ErrorCode::InvalidOperation},
         {b, PropertiesChanged{0, Hashtable{{"k", Value(int32_t{9})}}, 1, 0}, ErrorCode::InvalidOperation},
@@ -263,9 +263,9 @@ TEST_F(BadInput, RandomAndSpoiledFramesNeverBreakTheServer) {
                       EventCaching::AddToRoomCache, {}};
     const std::vector<std::vector<uint8_t>> corpus = {
         Encoded(Connect{ProtocolVersion, TestAppVersion, "Fuzz", "", "eu"}),
-        Encoded(CreateRoom{"f", {}}),
-        Encoded(JoinRoom{"r1", "pw", true}),
-        Encoded(JoinRandomRoom{Hashtable{{"k", Value(int32_t{1})}}, 4, MatchmakingMode::RandomMatching}),
+        Encoded(CreateRoom{"f", {}, {}}),
+        Encoded(JoinRoom{"r1", "pw", true, {}}),
+        Encoded(JoinRandomRoom{Hashtable{{"k", Value(int32_t{1})}}, 4, MatchmakingMode::RandomMatching, {}}),
         Encoded(SetProperties{1, 1, Hashtable{{"k", Value(2.5f)}, {"v", Value(Vector3{1, 2, 3})}}, Hashtable{}, true}),
         Encoded(SetRoomFlags{1, true, std::nullopt}),
         Encoded(cached),
