@@ -1,34 +1,34 @@
 #pragma once
 // The headless match: N client worlds in one process that connect to a room server (an embedded one unless an
 // address is given), create or join one room, pick sides, spawn and play the match to its end.
-#include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "apps/hv-match/RunnerOptions.h"
+
 namespace hvmatch {
 
-struct RunnerOptions {
-    std::string map = "Arena";
-    std::string mode = "TDM";     // a game mode's value name
-    int clients = 3;
-    int time = 60;                // round length, s of game time
-    int goal = 10;
-    int rounds = 1;
-    uint64_t seed = 1;
-    std::string server;           // HOST:PORT; empty: embedded server
-    std::string logLevel = "warning";
-    float dt = 0.02f;             // s per frame
-};
-
 struct RunnerResult {
-    bool finished = false;
+    bool finished = false;     // every client still in the match saw it end
+    std::string ending;        // how the run ended, as the report states it
+    double gameSeconds = 0.0;  // simulated
+    double wallSeconds = 0.0;  // real
+    // The same from the frame every client was first in the match (scene loads and navigation meshes built) to
+    // the end; zero when that frame never came.
+    double playingGameSeconds = 0.0;
+    double playingWallSeconds = 0.0;
     nlohmann::json report;
 };
 
-/// Runs the whole match; prints state changes, the clock every 10 seconds and the final standings.
+/// The assets folder: $HV_ASSETS, else the source tree's.
+std::string AssetsDir();
+/// The names of the maps in the assets folder's maps/, sorted.
+std::vector<std::string> AvailableMaps(const std::string& assetsDir);
+
+/// Runs the whole match from options that passed Validate; unless quiet, prints state changes, spawns, the kill
+/// feed as it happens, the clock every 10 seconds and the final standings.
 RunnerResult RunMatch(const RunnerOptions& options);
 
 } // namespace hvmatch

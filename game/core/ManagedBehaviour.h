@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 #include <typeindex>
@@ -19,6 +20,9 @@ enum ManagedHookBits : uint8_t {
     ManagedOnSlowUpdate = 1u << 3,
     ManagedAllHooks = 0x0F,
 };
+
+/// The four managed hooks as indexes.
+enum class ManagedHookSlot : uint8_t { Update, FixedUpdate, LateUpdate, SlowUpdate, Count };
 
 /// Which managed hooks a class overrides, and the class the answer was made for.
 struct ManagedHookInfo {
@@ -78,6 +82,8 @@ private:
     void Withdraw();
 
     bool m_isRegister = false;
+    // The dispatcher's pass that last called each hook, so one pass calls a component once.
+    uint64_t m_lastPass[static_cast<size_t>(ManagedHookSlot::Count)] = {};
 };
 
 } // namespace game

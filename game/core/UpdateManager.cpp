@@ -15,15 +15,10 @@ struct UpdateManagerCache {
     engine::Ref<hv_UpdateManager> instance;
 };
 
-// Hooks may enrol or withdraw components while a loop runs: the array and its count are read afresh at every
-// step (the array may have been replaced), and the entry is copied out before its hook runs.
-template <class Call>
-void Dispatch(const hv_UpdateManager::ManagedArray& array, const int& count, Call call) {
-    for (int i = 0; i < count && i < static_cast<int>(array.size()); ++i) {
-        hv_ManagedBehaviour* entry = array[static_cast<size_t>(i)].get();
-        if (entry && entry->isActiveAndEnabled()) call(*entry);
-    }
-}
+// Numbers the dispatch passes of a world, so a pass stamp never matches one of an earlier dispatcher.
+struct ManagedPassCounter {
+    uint64_t last = 0;
+};
 
 // Small slack so that a tick every 0.5 s of a clock summed from 0.02 s frames does not slip a frame.
 constexpr double SlowTickSlack = 1e-6;
@@ -53,35 +48,45 @@ void hv_UpdateManager::RemoveSpecificItemAndDestroyIt(hv_ManagedBehaviour& behav
 
 void hv_UpdateManager::AddItemToArray(hv_ManagedBehaviour& behaviour) {
     const uint8_t hooks = behaviour.EffectiveHookMask();
+    auto add = [&](ManagedArray& array, int& count) {
+        array = ExtendAndAddItemToArray(array, behaviour);
+        count = static_cast<int>(array.size());
+    };
     // Examined in the order OnUpdate, OnFixedUpdate, OnSlowUpdate, OnLateUpdate.
-    if (hooks & ManagedOnUpdate) {
-        regularArray = ExtendAndAddItemToArray(regularArray, behaviour);
-        regularUpdateArrayCount = static_cast<int>(regularArray.size());
-    }
-    if (hooks & ManagedOnFixedUpdate) {
-        fixedArray = ExtendAndAddItemToArray(fixedArray, behaviour);
-        fixedUpdateArrayCount = static_cast<int>(fixedArray.size());
-    }
-    if (hooks & ManagedOnSlowUpdate) {
-        slowArray = ExtendAndAddItemToArray(slowArray, behaviour);
-        slowUpdateArrayCount = static_cast<int>(slowArray.size());
-    }
-    if (hooks & ManagedOnLateUpdate) {
-        lateArray = ExtendAndAddItemToArray(lateArray, behaviour);
-        lateUpdateArrayCount = static_cast<int>(lateArray.size());
-    }
+    if (hooks & ManagedOnUpdate) add(regularArray, regularUpdateArrayCount);
+    if (hooks & ManagedOnFixedUpdate) add(fixedArray, fixedUpdateArrayCount);
+    if (hooks & ManagedOnSlowUpdate) add(slowArray, slowUpdateArrayCount);
+    if (hooks & ManagedOnLateUpdate) add(lateArray, lateUpdateArrayCount);
 }
 
 void hv_UpdateManager::RemoveSpecificItemFromArray(hv_ManagedBehaviour& behaviour) {
-    auto remove = [&](ManagedArray& array, int& count) {
-        if (!CheckIfArrayContainsItem(array, behaviour)) return;
+    Withdraw(regularArray, regularUpdateArrayCount, behaviour);
+    Withdraw(fixedArray, fixedUpdateArrayCount, behaviour);
+    Withdraw(slowArray, slowUpdateArrayCount, behaviour);
+    Withdraw(lateArray, lateUpdateArrayCount, behaviour);
+}
+
+void hv_UpdateManager::Withdraw(ManagedArray& array, int& count, const hv_ManagedBehaviour& behaviour) {
+    if (!CheckIfArrayContainsItem(array, behaviour)) return;
+    if (m_passDepth > 0) {
+        std::find_if(array.begin(), array.end(), [&](const auto& entry) { return entry.get() == &behaviour; })->reset();
+        m_hasHoles = true;
+    } else {
         array = ShrinkAndRemoveItemToArray(array, behaviour);
+    }
+    count = static_cast<int>(array.size());
+}
+
+void hv_UpdateManager::CloseHoles() {
+    m_hasHoles = false;
+    auto close = [](ManagedArray& array, int& count) {
+        std::erase_if(array, [](const auto& entry) { return !entry; });
         count = static_cast<int>(array.size());
     };
-    remove(regularArray, regularUpdateArrayCount);
-    remove(fixedArray, fixedUpdateArrayCount);
-    remove(slowArray, slowUpdateArrayCount);
-    remove(lateArray, lateUpdateArrayCount);
+    close(regularArray, regularUpdateArrayCount);
+    close(fixedArray, fixedUpdateArrayCount);
+    close(slowArray, slowUpdateArrayCount);
+    close(lateArray, lateUpdateArrayCount);
 }
 
 hv_UpdateManager::ManagedArray hv_UpdateManager::ExtendAndAddItemToArray(const ManagedArray& source,
@@ -108,6 +113,23 @@ hv_UpdateManager::ManagedArray hv_UpdateManager::ShrinkAndRemoveItemToArray(cons
     return shrunk;
 }
 
+template <class Call>
+void hv_UpdateManager::Dispatch(ManagedArray& array, ManagedHookSlot slot, Call call) {
+    const uint64_t pass = ++engine::WorldStatic<ManagedPassCounter>().last;
+    ++m_passDepth;
+    // The size is read afresh at every step: entries enrolled by a hook are reached in this pass, once they
+    // have started (one created during the pass starts, and is first called, in the next frame).
+    for (size_t i = 0; i < array.size(); ++i) {
+        hv_ManagedBehaviour* entry = array[i].get();
+        if (!entry || !entry->isActiveAndEnabled() || !entry->hasStarted()) continue;
+        uint64_t& stamp = entry->m_lastPass[static_cast<size_t>(slot)];
+        if (stamp == pass) continue;
+        stamp = pass;
+        call(*entry);
+    }
+    if (--m_passDepth == 0 && m_hasHoles) CloseHoles();
+}
+
 bool hv_UpdateManager::CheckIfArrayContainsItem(const ManagedArray& array, const hv_ManagedBehaviour& item) {
     return std::any_of(array.begin(), array.end(), [&](const auto& entry) { return entry.get() == &item; });
 }
@@ -115,7 +137,7 @@ bool hv_UpdateManager::CheckIfArrayContainsItem(const ManagedArray& array, const
 void hv_UpdateManager::Update() {
     if (!Initializate) return;
     SlowUpdate();
-    Dispatch(regularArray, regularUpdateArrayCount, [](hv_ManagedBehaviour& b) { b.OnUpdate(); });
+    Dispatch(regularArray, ManagedHookSlot::Update, [](hv_ManagedBehaviour& b) { b.OnUpdate(); });
 }
 
 void hv_UpdateManager::SlowUpdate() {
@@ -123,12 +145,12 @@ void hv_UpdateManager::SlowUpdate() {
     const double now = engine::Time::time();
     if (now - lastSlowCall + SlowTickSlack < SlowUpdateTime) return;
     lastSlowCall = now;
-    Dispatch(slowArray, slowUpdateArrayCount, [](hv_ManagedBehaviour& b) { b.OnSlowUpdate(); });
+    Dispatch(slowArray, ManagedHookSlot::SlowUpdate, [](hv_ManagedBehaviour& b) { b.OnSlowUpdate(); });
 }
 
 void hv_UpdateManager::FixedUpdate() {
     if (!Initializate) return;
-    Dispatch(fixedArray, fixedUpdateArrayCount, [](hv_ManagedBehaviour& b) { b.OnFixedUpdate(); });
+    Dispatch(fixedArray, ManagedHookSlot::FixedUpdate, [](hv_ManagedBehaviour& b) { b.OnFixedUpdate(); });
 }
 
 void hv_UpdateManager::LateUpdate() {
@@ -138,7 +160,7 @@ void hv_UpdateManager::LateUpdate() {
         Initializate = true;
         return;
     }
-    Dispatch(lateArray, lateUpdateArrayCount, [](hv_ManagedBehaviour& b) { b.OnLateUpdate(); });
+    Dispatch(lateArray, ManagedHookSlot::LateUpdate, [](hv_ManagedBehaviour& b) { b.OnLateUpdate(); });
 }
 
 void hv_UpdateManager::OnDestroy() {

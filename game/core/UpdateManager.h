@@ -11,12 +11,18 @@ namespace game {
 /// once and fans them out to the enrolled hv_ManagedBehaviour components, each list in enrolment order, with
 /// a slow tick at most every SlowUpdateTime seconds run before the regular hooks. Place exactly one in every
 /// scene that holds managed components.
+///
+/// Hooks may enrol and withdraw components while a pass runs. A withdrawn entry leaves a hole (a null entry,
+/// counted) that is closed after the pass, so the others keep their places and none is skipped. An entry
+/// enrolled during the pass is appended and reached in the same pass when it has started; one created during
+/// the pass is first called in the next frame, after its Start, as with the engine's own lists. A component is
+/// called at most once per pass, also when it is withdrawn and enrolled again within it.
 class hv_UpdateManager : public engine::Behaviour {
 public:
     using ManagedArray = std::vector<engine::Ref<hv_ManagedBehaviour>>;
 
     float SlowUpdateTime = 0.5f;          // s, minimum interval between two slow ticks
-    int regularUpdateArrayCount = 0;
+    int regularUpdateArrayCount = 0;      // length of each list (holes left during a pass included)
     int fixedUpdateArrayCount = 0;
     int lateUpdateArrayCount = 0;
     int slowUpdateArrayCount = 0;
@@ -58,6 +64,17 @@ protected:
 
 private:
     void SlowUpdate();
+    /// Calls `call` for every live entry of `array` not yet called in this pass, then closes the holes once
+    /// the outermost pass ends.
+    template <class Call>
+    void Dispatch(ManagedArray& array, ManagedHookSlot slot, Call call);
+    /// Withdraws the first occurrence of `behaviour`: shrinks the array, or leaves a hole while a pass runs.
+    void Withdraw(ManagedArray& array, int& count, const hv_ManagedBehaviour& behaviour);
+    /// Drops the holes and the entries whose component is gone.
+    void CloseHoles();
+
+    int m_passDepth = 0;                  // passes running (a hook may start another)
+    bool m_hasHoles = false;
 };
 
 } // namespace game

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/Engine.h"
@@ -299,4 +302,100 @@ TEST(UpdateManager, RemoveAndDestroyWithdrawsThenDestroysTheObject) {
     tw.Step(1);
     EXPECT_FALSE(object);
     EXPECT_TRUE(log.empty());
+}
+
+namespace {
+
+// Logs its name from the per-frame hook, then runs its one-off action (if any).
+class Scripted : public hv_ManagedBehaviour {
+public:
+    HV_MANAGED_HOOKS(Scripted)
+    Scripted(Log& log, std::string name) : m_log(&log), m_name(std::move(name)) {}
+    std::function<void()> once;
+
+protected:
+    void OnUpdate() override {
+        m_log->push_back(m_name);
+        if (auto action = std::exchange(once, nullptr)) action();
+    }
+
+private:
+    Log* m_log;
+    std::string m_name;
+};
+
+// Components A, B, C, D enrolled and started in this order, D then disabled; B acts during one pass.
+struct PassScene {
+    Log log;
+    std::map<std::string, Scripted*> byName;
+    Scripted& operator[](const std::string& name) { return *byName.at(name); }
+    void Add(const std::string& name) { byName[name] = &GameObject::Create(name).AddComponent<Scripted>(log, name); }
+};
+
+struct PassCase {
+    const char* name;
+    std::function<void(PassScene&)> action;  // run by B in its hook
+    Log duringPass;
+    Log nextPass;
+};
+
+} // namespace
+
+TEST(UpdateManager, EnrolmentChangesDuringAPassNeverSkipOrRepeatAComponent) {
+    const std::vector<PassCase> cases = {
+        {"self-disable", [](PassScene& s) { s["B"].setEnabled(false); }, {"A", "B", "C"}, {"A", "C"}},
+        {"disable a later one", [](PassScene& s) { s["C"].setEnabled(false); }, {"A", "B"}, {"A", "B"}},
+        {"disable an earlier one", [](PassScene& s) { s["A"].setEnabled(false); }, {"A", "B", "C"}, {"B", "C"}},
+        {"disable then enable an earlier one",
+         [](PassScene& s) {
+             s["A"].setEnabled(false);
+             s["A"].setEnabled(true);
+         },
+         {"A", "B", "C"},
+         {"B", "C", "A"}},
+        {"disable then enable a later one",
+         [](PassScene& s) {
+             s["C"].setEnabled(false);
+             s["C"].setEnabled(true);
+         },
+         {"A", "B", "C"},
+         {"A", "B", "C"}},
+        {"self-disable then enable",
+         [](PassScene& s) {
+             s["B"].setEnabled(false);
+             s["B"].setEnabled(true);
+         },
+         {"A", "B", "C"},
+         {"A", "C", "B"}},
+        // A started component enabled during the pass joins the end of the list and runs in this pass.
+        {"enable a started one",
+         [](PassScene& s) { s["D"].setEnabled(true); },
+         {"A", "B", "C", "D"},
+         {"A", "B", "C", "D"}},
+        // One created during the pass starts next frame and is first called then.
+        {"create a new one", [](PassScene& s) { s.Add("E"); }, {"A", "B", "C"}, {"A", "B", "C", "E"}},
+        {"withdraw and destroy an earlier one",
+         [](PassScene& s) { hv_UpdateManager::RemoveSpecificItemAndDestroyIt(s["A"]); },
+         {"A", "B", "C"},
+         {"B", "C"}},
+    };
+    for (const PassCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        hvtest::TestWorld tw;
+        hv_UpdateManager& manager = MakeDispatcher();
+        PassScene scene;
+        for (const char* name : {"A", "B", "C", "D"}) scene.Add(name);
+        tw.Step(2);
+        scene["D"].setEnabled(false);
+        scene["B"].once = [&] { c.action(scene); };
+        scene.log.clear();
+        tw.Step(1);
+        EXPECT_EQ(scene.log, c.duringPass);
+        scene.log.clear();
+        tw.Step(1);
+        EXPECT_EQ(scene.log, c.nextPass);
+        // The holes are closed after the pass: the list holds exactly the enrolled components.
+        EXPECT_EQ(manager.regularUpdateArrayCount, static_cast<int>(c.nextPass.size()));
+        EXPECT_EQ(manager.regularArray.size(), c.nextPass.size());
+    }
 }
