@@ -65,7 +65,7 @@ void hv_FreeForAll::CheckScore() {
     SortPlayers();
     const realtime::NetworkPlayer best = GetBestPlayer();
     if (auto* panel = hv_FreeForAllUI::Instance()) panel->SetScores(best);
-    if (hv_Extensions::GetKills(best) >= RoomGoal())
+    if (hv_Extensions::GetKills(best) >= RoomGoal(GameMode::FFA))
         if (auto* timer = hv_MatchTimeManager::Instance()) timer->FinishRound();
     // Bots' kills join the check once the bot manager exists.
 }

@@ -10,6 +10,7 @@
 #include "game/core/EventHandler.h"
 #include "game/core/GameData.h"
 #include "game/core/GameTexts.h"
+#include "game/core/SceneInstance.h"
 #include "game/match/MatchTimeManager.h"
 #include "game/match/SpawnPoint.h"
 #include "game/network/Extensions.h"
@@ -28,7 +29,7 @@ std::string_view SideName(Team team) { return ToString(team); }
 
 } // namespace
 
-hv_GameManager* hv_GameManager::Instance() { return engine::FindObjectOfType<hv_GameManager>(true); }
+hv_GameManager* hv_GameManager::Instance() { return SceneInstance<hv_GameManager>(); }
 
 GameManagerStatics& hv_GameManager::Statics() { return engine::WorldStatic<GameManagerStatics>(); }
 

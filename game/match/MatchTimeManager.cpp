@@ -1,6 +1,8 @@
 #include "game/match/MatchTimeManager.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -9,6 +11,7 @@
 #include "game/core/EventHandler.h"
 #include "game/core/GameData.h"
 #include "game/core/GameTexts.h"
+#include "game/core/SceneInstance.h"
 #include "game/match/GameManager.h"
 #include "game/match/MatchRoom.h"
 #include "game/network/Extensions.h"
@@ -38,7 +41,7 @@ void SetMatchState(MatchState state) {
 
 } // namespace
 
-hv_MatchTimeManager* hv_MatchTimeManager::Instance() { return engine::FindObjectOfType<hv_MatchTimeManager>(true); }
+hv_MatchTimeManager* hv_MatchTimeManager::Instance() { return SceneInstance<hv_MatchTimeManager>(); }
 
 double hv_MatchTimeManager::SharedNow() { return static_cast<double>(static_cast<float>(realtime::Network::time())); }
 
@@ -78,8 +81,18 @@ void hv_MatchTimeManager::OnDisable() {
 
 void hv_MatchTimeManager::Start() {
     if (m_inert || !isConnected()) return;
-    if (realtime::Network::isMasterClient()) Init();
-    else RemoteInit();
+    if (!realtime::Network::isMasterClient()) {
+        RemoteInit();
+        return;
+    }
+    // The founding master starts the clock. A client that became the master while it loaded the map finds the
+    // room's timer state and takes the running match over instead of restarting it for everyone.
+    if (!RoomInt(PropertiesKeys::TimeState)) {
+        Init();
+        return;
+    }
+    RemoteInit();
+    if (TimeState == RoomTimeState::Countdown) StartCountDown();
 }
 
 void hv_MatchTimeManager::Init() {
@@ -105,17 +118,25 @@ void hv_MatchTimeManager::RemoteInit() {
         if (TimeState == RoomTimeState::Started) GetTime(false);
     }
     SetTimeState(TimeState, false);
+    if (TimeState == RoomTimeState::Started && !isFinish && !m_awaitingReference) JoinEndedRound();
+}
+
+void hv_MatchTimeManager::JoinEndedRound() {
+    if (!RoomRoundEnded()) return;  // the round that "RoomTime" started still runs
+    const double ended = *RoomFloat(PropertiesKeys::RoundEndKey);
+    // The room is in its end countdown (or past it, waiting for the master's next round): count down the rest.
+    const double left = EndCountdownSeconds - (SharedNow() - ended);
+    m_countdown = std::clamp(static_cast<int>(std::ceil(left)), 1, EndCountdownSeconds);
+    FinishRound();
 }
 
 void hv_MatchTimeManager::GetTime(bool ResetReference) { TakeTime(ResetReference, true); }
 
 void hv_MatchTimeManager::TakeTime(bool resetReference, bool markPlaying) {
     if (auto duration = RoomInt(PropertiesKeys::TimeRoomKey)) RoundDuration = *duration;
-    if (realtime::Network::isMasterClient()) {
-        if (resetReference) {
-            m_Reference = SharedNow();
-            SetRoomProperties({{std::string(StartTimeKey), realtime::Value(static_cast<float>(m_Reference))}});
-        }
+    if (resetReference && realtime::Network::isMasterClient()) {
+        m_Reference = SharedNow();
+        SetRoomProperties({{std::string(StartTimeKey), realtime::Value(static_cast<float>(m_Reference))}});
     } else if (auto start = RoomFloat(StartTimeKey)) {
         m_Reference = *start;
     }
@@ -227,12 +248,14 @@ void hv_MatchTimeManager::Update() {
 }
 
 void hv_MatchTimeManager::FinishRound() {
-    if (!isConnected()) return;
+    // Between rounds nothing is left to end: goal checks that run on the reset's echoes are not a round's end.
+    if (!isConnected() || m_awaitingReference) return;
     hv_EventHandler::OnRoundEndEvent();
     if (isFinish) return;
     isFinish = true;
     m_endedReference = m_Reference;
     ++m_roundsFinished;
+    if (realtime::Network::isMasterClient() && !RoomRoundEnded()) PublishRoundEnd(SharedNow());
     auto* manager = hv_GameManager::Instance();
     if (manager) manager->OnGameTimeFinish(roundStyle == RoundStyle::OneMacht);
     if (roundStyle == RoundStyle::OneMacht)
@@ -262,12 +285,9 @@ void hv_MatchTimeManager::FinishGame() {
         m_matchOver = true;
         return;
     }
-    const bool master = realtime::Network::isMasterClient();
-    TakeTime(true, false);
-    // A client that still holds the ended round's start instant waits for the master's new one.
-    m_awaitingReference = !master && m_Reference == m_endedReference;
     ResetRoom();
     isFinish = false;
+    roomClose = false;  // the master closes the room again in the new round's last seconds
     auto* manager = hv_GameManager::Instance();
     if (manager) {
         manager->GameFinish = false;
@@ -278,10 +298,23 @@ void hv_MatchTimeManager::FinishGame() {
         ui->OnKillCam(false, "", 0);
     }
     m_countdown = EndCountdownSeconds;
-    if (master) {
-        SetRoomAvailable(true);
-        SetMatchState(MatchState::Playing);
+    if (realtime::Network::isMasterClient()) {
+        StartNextRound();
+        return;
     }
+    TakeTime(false, false);
+    // A client that still holds the ended round's start instant waits for the master's new one.
+    m_awaitingReference = m_Reference == m_endedReference;
+}
+
+void hv_MatchTimeManager::StartNextRound() {
+    // Every counter is zero on every client before the new start instant arrives there (one ordered stream
+    // from the master), so no goal check of the new round sees the last round's scores.
+    ResetScoresOfEveryone();
+    TakeTime(true, false);
+    m_awaitingReference = false;
+    SetRoomAvailable(true);
+    SetMatchState(MatchState::Playing);
 }
 
 void hv_MatchTimeManager::StartNewRoundAndKeepData() {
@@ -308,7 +341,21 @@ void hv_MatchTimeManager::OnMasterClientSwitch(const realtime::Player& newMaster
     if (!newMaster.isLocal) return;
     // Restarted from the full count; the room's state counts too, for a client that joined during it.
     const bool roomCountdown = RoomInt(PropertiesKeys::TimeState) == static_cast<int32_t>(RoomTimeState::Countdown);
-    if (TimeState == RoomTimeState::Countdown || (!Initialized && roomCountdown)) StartCountDown();
+    if (TimeState == RoomTimeState::Countdown || (!Initialized && roomCountdown)) {
+        StartCountDown();
+        return;
+    }
+    // This client's end countdown ran out while the old master was still there, but the old master never
+    // started the next round: start it now.
+    if (m_awaitingReference) {
+        StartNextRound();
+        return;
+    }
+    // In the end countdown: this client's FinishGame starts the next round. Late joiners learn the phase from
+    // the round's end instant, which the old master may not have written.
+    if (isFinish && !m_matchOver && !RoomRoundEnded())
+        PublishRoundEnd(SharedNow() - (EndCountdownSeconds - m_countdown));
+    // Playing: the start instant is in the room; closing the room in the last seconds is this client's duty now.
 }
 
 void hv_MatchTimeManager::OnRoomProperties(const realtime::Hashtable& changed) {
@@ -327,13 +374,35 @@ void hv_MatchTimeManager::OnRoomProperties(const realtime::Hashtable& changed) {
     }
 }
 
+namespace {
+
+realtime::Hashtable ZeroCounters() {
+    return {{std::string(PropertiesKeys::KillsKey), realtime::Value(int32_t{0})},
+            {std::string(PropertiesKeys::DeathsKey), realtime::Value(int32_t{0})},
+            {std::string(PropertiesKeys::ScoreKey), realtime::Value(int32_t{0})}};
+}
+
+} // namespace
+
 void hv_MatchTimeManager::ResetRoom() {
-    if (realtime::Network::isMasterClient())
-        SetRoomProperties({{std::string(PropertiesKeys::Team1Score), realtime::Value(int32_t{0})},
-                           {std::string(PropertiesKeys::Team2Score), realtime::Value(int32_t{0})}});
-    SetLocalPlayerProperties({{std::string(PropertiesKeys::KillsKey), realtime::Value(int32_t{0})},
-                              {std::string(PropertiesKeys::DeathsKey), realtime::Value(int32_t{0})},
-                              {std::string(PropertiesKeys::ScoreKey), realtime::Value(int32_t{0})}});
+    if (realtime::Network::isMasterClient()) return;  // the master resets everyone when it starts the next round
+    SetLocalPlayerProperties(ZeroCounters());
+}
+
+void hv_MatchTimeManager::ResetScoresOfEveryone() {
+    SetRoomProperties({{std::string(PropertiesKeys::Team1Score), realtime::Value(int32_t{0})},
+                       {std::string(PropertiesKeys::Team2Score), realtime::Value(int32_t{0})}});
+    for (const realtime::NetworkPlayer& player : realtime::Network::playerList())
+        SetPlayerProperties(player.actorNumber(), ZeroCounters());
+}
+
+bool hv_MatchTimeManager::RoomRoundEnded() const {
+    const std::optional<double> ended = RoomFloat(PropertiesKeys::RoundEndKey);
+    return ended && *ended >= m_Reference;
+}
+
+void hv_MatchTimeManager::PublishRoundEnd(double endedAt) {
+    SetRoomProperties({{std::string(PropertiesKeys::RoundEndKey), realtime::Value(static_cast<float>(endedAt))}});
 }
 
 void hv_MatchTimeManager::SetRoomAvailable(bool available) {

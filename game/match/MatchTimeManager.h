@@ -12,8 +12,11 @@ namespace game {
 
 /// The match clock of a map scene. The master writes the round's start instant ("RoomTime", shared clock
 /// seconds as float32) and the timer state ("rTs"); every client computes the remaining time itself from the
-/// round length "rTr" in each physics step. Runs the start countdown, closes the room in the last 30 seconds,
-/// ends the round, runs the end countdown and then shows the results (one match) or resets for a new round.
+/// round length "rTr" in each physics step. Runs the start countdown, closes the room in the last 30 seconds of
+/// every round, ends the round, runs the end countdown and then shows the results (one match) or resets for a
+/// new round. The master drives the transition: it writes the round's end instant ("rRe"), then at the end of
+/// its countdown zeroes every counter and writes the new start instant; the others play on when that arrives.
+/// Late joiners and a new master take over whatever phase the room is in.
 class hv_MatchTimeManager : public hv_NetworkHelper {
 public:
     static hv_MatchTimeManager* Instance();
@@ -76,7 +79,19 @@ protected:
 private:
     void TakeTime(bool resetReference, bool markPlaying);
     void OnRoomProperties(const realtime::Hashtable& changed);
+    /// Zeroes the local player's counters (a non-master's part of the reset between rounds).
     void ResetRoom();
+    /// Master: zeroes the team scores and every player's counters.
+    void ResetScoresOfEveryone();
+    /// Master: resets the scores, then writes the new round's start instant, opens the room and plays.
+    void StartNextRound();
+    /// Master: writes the instant the round ended (shared clock s), for clients that join before the next round.
+    void PublishRoundEnd(double endedAt);
+    /// The room holds an end instant of the round that the held start instant began (its end countdown runs,
+    /// or the next round has not started yet).
+    bool RoomRoundEnded() const;
+    /// A client that joins during the end countdown takes it over (from the room's round end instant).
+    void JoinEndedRound();
     void SetRoomAvailable(bool available);
     /// The shared clock now, as the float32 the room stores.
     static double SharedNow();

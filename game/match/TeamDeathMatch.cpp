@@ -52,7 +52,7 @@ void hv_TeamDeathMatch::OnRoomPropertiesUpdate(const realtime::Hashtable& change
 }
 
 void hv_TeamDeathMatch::CheckScores(int team1, int team2) {
-    const int goal = RoomGoal();
+    const int goal = RoomGoal(GameMode::TDM);
     if (team1 >= goal || team2 >= goal)
         if (auto* timer = hv_MatchTimeManager::Instance()) timer->FinishRound();
 }

@@ -29,6 +29,8 @@ public:
     static constexpr std::string_view Team2Score = "rTs2";        // int
     static constexpr std::string_view TimeState = "rTs";          // int: RoomTimeState number
     static constexpr std::string_view StartTimeKey = "RoomTime";  // float32, s of network time
+    // float32, s of network time: when the master ended the round; later than "RoomTime" during the end countdown
+    static constexpr std::string_view RoundEndKey = "rRe";
     static constexpr std::string_view WaitingState = "WaitingState"; // int: waiting 0 / started 1; also a payload key
 
     /// The keys the lobby publishes to the room list, in this order. Under "rPsw" the room service publishes

@@ -9,13 +9,14 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UIBuilder.h"
 #include "game/core/GameTexts.h"
+#include "game/core/SceneInstance.h"
 #include "game/network/Extensions.h"
 #include "game/network/PropertiesKeys.h"
 #include "realtime/scene/Network.h"
 
 namespace game {
 
-hv_TeamDeathMatchUI* hv_TeamDeathMatchUI::Instance() { return engine::FindObjectOfType<hv_TeamDeathMatchUI>(true); }
+hv_TeamDeathMatchUI* hv_TeamDeathMatchUI::Instance() { return SceneInstance<hv_TeamDeathMatchUI>(); }
 
 void hv_TeamDeathMatchUI::ShowUp() {
     if (auto* c = Content.get()) c->SetActive(true);
@@ -34,7 +35,7 @@ void hv_TeamDeathMatchUI::SetScores(int team1, int team2) {
     if (auto* t = Team2ScoreText.get()) t->setText(std::to_string(team2));
 }
 
-hv_FreeForAllUI* hv_FreeForAllUI::Instance() { return engine::FindObjectOfType<hv_FreeForAllUI>(true); }
+hv_FreeForAllUI* hv_FreeForAllUI::Instance() { return SceneInstance<hv_FreeForAllUI>(); }
 
 void hv_FreeForAllUI::ShowUp() {
     if (auto* c = Content.get()) c->SetActive(true);
@@ -50,7 +51,7 @@ void hv_FreeForAllUI::SetScores(realtime::NetworkPlayer bestPlayer) {
         t->setText(fmt::format(fmt::runtime(hv_GameTexts::PlayerStart), engine::RichText::Escape(bestPlayer.NickName())));
 }
 
-hv_GameFinish* hv_GameFinish::Instance() { return engine::FindObjectOfType<hv_GameFinish>(true); }
+hv_GameFinish* hv_GameFinish::Instance() { return SceneInstance<hv_GameFinish>(); }
 
 void hv_GameFinish::CollectData() {
     m_rows.clear();

@@ -10,6 +10,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UIBuilder.h"
 #include "game/core/GameTexts.h"
+#include "game/core/SceneInstance.h"
 #include "game/ui/ModePanels.h"
 
 namespace game {
@@ -28,7 +29,7 @@ engine::Text& AddText(const std::string& name, engine::Transform* parent, const 
 
 } // namespace
 
-hv_UIReferences* hv_UIReferences::Instance() { return engine::FindObjectOfType<hv_UIReferences>(true); }
+hv_UIReferences* hv_UIReferences::Instance() { return SceneInstance<hv_UIReferences>(); }
 
 void hv_UIReferences::SetTimeText(const std::string& text) {
     if (auto* t = m_widgets.time.get(); t && t->text() != text) t->setText(text);

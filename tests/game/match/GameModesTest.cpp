@@ -2,6 +2,7 @@
 
 #include "game/match/FreeForAll.h"
 #include "game/match/GameModeObject.h"
+#include "game/match/MatchRoom.h"
 #include "game/match/TeamDeathMatch.h"
 #include "game/network/Extensions.h"
 #include "tests/game/match/MatchFixture.h"
@@ -135,4 +136,37 @@ TEST(GameModes, FinalTextShowsANickNameAsPlainText) {
     const engine::UIQuery ui;
     EXPECT_EQ(ui.ReadText("FinalPanel/FinalWinner"), "<B>X</B> & CO WON THIS ROUND!");
     EXPECT_EQ(ui.ReadText("FinalPanel/FinalHeading"), "Return to Lobby in");
+}
+
+TEST(GameModes, MissingOrMalformedGoalReadsAsTheModesDefault) {
+    struct Case {
+        const char* name;
+        std::optional<realtime::Value> goal;  // nullopt: the room has no goal
+    };
+    const Case cases[] = {{"missing", std::nullopt},
+                          {"text", realtime::Value(std::string("ten"))},
+                          {"zero", realtime::Value(int32_t(0))},
+                          {"negative", realtime::Value(int32_t(-3))}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Match m({.clients = 2});
+        realtime::RoomOptions options = MatchRoom("FFA", 600, 1);
+        options.customProperties.Erase(std::string(PropertiesKeys::RoomGoal));
+        if (c.goal) options.customProperties.Set(std::string(PropertiesKeys::RoomGoal), *c.goal);
+        ASSERT_TRUE(m.StartAll(options));
+        const auto modeDefault = [&](GameMode mode) {
+            return m.net.With(1, [mode] { return hv_Extensions::GetModeInfo(mode)->GameGoalsOptions.front(); });
+        };
+        const int fallback = modeDefault(GameMode::FFA);
+        EXPECT_EQ(m.net.With(1, [] { return RoomGoal(GameMode::FFA); }), fallback);
+        EXPECT_EQ(m.net.With(1, [] { return RoomGoal(GameMode::TDM); }), modeDefault(GameMode::TDM));
+        EXPECT_TRUE(m.net.client(1).logHistory().Contains("goal", engine::LogLevel::Warning));
+
+        SetKills(m, 1, 1);
+        m.net.StepSeconds(0.5);
+        EXPECT_FALSE(m.timer(0)->isFinish);
+        EXPECT_FALSE(m.timer(1)->isFinish);
+        SetKills(m, 1, fallback);
+        EXPECT_TRUE(m.net.RunUntil([&] { return m.timer(0)->isFinish && m.timer(1)->isFinish; }, 2.0));
+    }
 }

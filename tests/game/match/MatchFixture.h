@@ -23,6 +23,9 @@ struct MatchSetup {
     bool countdown = false;
     int countdownTime = 5;
     game::MatchSceneOptions scene{};
+    /// The server's time-out for a client that stopped sending, s (see Match::Drop).
+    double peerTimeoutSeconds = 10.0;
+    realtime::LoopbackConditions conditions{};
     /// Runs after the match hook in every world (adds test objects to every map scene).
     std::function<void(engine::World&)> extraHook = nullptr;
 };
@@ -39,6 +42,8 @@ inline realtime::RoomOptions MatchRoom(const std::string& mode, int seconds, int
 inline hvtest::NetHarnessConfig MatchConfig(const MatchSetup& setup) {
     hvtest::NetHarnessConfig config;
     config.clients = setup.clients;
+    config.server.peerTimeoutSeconds = setup.peerTimeoutSeconds;
+    config.conditions = setup.conditions;
     config.setupWorld = [setup](engine::World& world, size_t) {
         engine::RegisterMapScenes(world);
         game::InstallMatchScene(world, setup.scene);
@@ -63,6 +68,11 @@ public:
     game::hv_GameManager* gm(size_t i) { return net.With(i, [] { return game::hv_GameManager::Instance(); }); }
     game::hv_MatchTimeManager* timer(size_t i) { return net.With(i, [] { return game::hv_MatchTimeManager::Instance(); }); }
     game::hv_UIReferences* ui(size_t i) { return net.With(i, [] { return game::hv_UIReferences::Instance(); }); }
+
+    /// Client i's process hangs: it sends no goodbye, and the server drops it after its peer time-out.
+    void Drop(size_t i) { net.SetTicking(i, false); }
+    /// The room client of client i sees the room with `count` players.
+    bool SeesPlayers(size_t i, int count) { return net.roomClient(i).currentRoom().playerCount() == count; }
 
     /// Client i loads the map alone (a late joiner).
     bool LoadOn(size_t i, const std::string& map = "Arena") {
