@@ -66,6 +66,8 @@ public:
     /// Registers a listener (it must stay alive until removed). Safe inside callbacks.
     void AddListener(ClientListener* listener) { m_listeners.Add(listener); }
     void RemoveListener(ClientListener* listener) { m_listeners.Remove(listener); }
+    /// The registered listeners, in registration order.
+    const ListenerList& listeners() const { return m_listeners; }
 
     // ---- Connection ----
     /// Starts a session with the settings (offline mode: an offline session). Refused unless Initial or

@@ -23,6 +23,12 @@ struct NetworkConfig {
     std::function<double()> clock;
     /// State-stream records per second.
     int serializationRate = 10;
+    /// The game loads a scene after every join (a map): the message queue holds from the moment the room is
+    /// joined until that scene has loaded and run its first frame, so what the room sends a joiner (cached
+    /// objects, buffered calls, live traffic, in the room's order) reaches the new scene. The queue stays held
+    /// until a scene loads (Network::LoadLevel or any scene load). Online rooms only: an offline room has no
+    /// cache to replay.
+    bool holdQueueAfterJoin = false;
 
     /// Each problem as "field = value: rule"; empty when usable.
     std::vector<std::string> Validate() const;

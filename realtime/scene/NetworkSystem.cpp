@@ -1,7 +1,6 @@
 #include "realtime/scene/NetworkSystem.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include <fmt/format.h>
 
@@ -10,54 +9,8 @@
 #include "engine/scene/Scene.h"
 #include "realtime/scene/NetworkView.h"
 #include "realtime/scene/WorldLogSink.h"
-#include "realtime/transport/EnetTransport.h"
-#include "realtime/transport/LoopbackTransport.h"
 
 namespace realtime {
-
-const char* ToString(RpcTarget target) {
-    switch (target) {
-    case RpcTarget::All: return "All";
-    case RpcTarget::Others: return "Others";
-    case RpcTarget::MasterClient: return "MasterClient";
-    case RpcTarget::AllBuffered: return "AllBuffered";
-    case RpcTarget::OthersBuffered: return "OthersBuffered";
-    case RpcTarget::AllViaServer: return "AllViaServer";
-    case RpcTarget::AllBufferedViaServer: return "AllBufferedViaServer";
-    }
-    return "?";
-}
-
-const char* ToString(ViewSynchronization mode) {
-    switch (mode) {
-    case ViewSynchronization::Off: return "Off";
-    case ViewSynchronization::Unreliable: return "Unreliable";
-    case ViewSynchronization::UnreliableOnChange: return "UnreliableOnChange";
-    case ViewSynchronization::Reliable: return "Reliable";
-    }
-    return "?";
-}
-
-std::vector<std::string> NetworkConfig::Validate() const {
-    std::vector<std::string> problems = settings.Validate();
-    for (std::string& problem : problems) problem = "settings." + problem;
-    if (serializationRate < 1 || serializationRate > 100)
-        problems.push_back(fmt::format("serializationRate = {}: must be in 1..100", serializationRate));
-    return problems;
-}
-
-ClientTransportFactory EnetTransportFactory() {
-    return [](const ClientSettings& settings) -> std::unique_ptr<ClientTransport> {
-        return std::make_unique<EnetClientTransport>(ClientTransportConfig(settings));
-    };
-}
-
-ClientTransportFactory LoopbackTransportFactory(std::shared_ptr<LoopbackNetwork> network) {
-    return [network](const ClientSettings& settings) -> std::unique_ptr<ClientTransport> {
-        if (!network) return nullptr;
-        return std::make_unique<LoopbackClientTransport>(network, ClientTransportConfig(settings));
-    };
-}
 
 // ---------------------------------------------------------------------------------------------- set-up
 
@@ -82,7 +35,14 @@ void NetworkSystem::Configure(NetworkConfig config) {
 }
 
 void NetworkSystem::MakeClient() {
-    if (m_client) m_client->RemoveListener(this);
+    // What the game registered on the old client listens to the new one.
+    std::vector<ClientListener*> kept;
+    if (m_client) {
+        m_client->listeners().ForEach([&](ClientListener& listener) {
+            if (&listener != this) kept.push_back(&listener);
+        });
+        m_client->RemoveListener(this);
+    }
     m_client.reset();
     m_transport = nullptr;
     std::unique_ptr<ClientTransport> transport;
@@ -91,8 +51,9 @@ void NetworkSystem::MakeClient() {
     m_transport = transport.get();
     m_client = std::make_unique<RoomClient>(m_config.settings, std::move(transport), MakeWorldLogger(m_world));
     m_client->AddListener(this);
+    for (ClientListener* listener : kept) m_client->AddListener(listener);
     m_activeActors.clear();
-    m_localCalls.clear();
+    m_calls.ClearLocalCalls();
     m_client->Service(now());  // the client learns the clock before it connects
 }
 
@@ -118,7 +79,7 @@ void NetworkSystem::OnPhase(engine::FramePhase phase, float deltaTime) {
     (void)deltaTime;
     if (phase == engine::FramePhase::EarlyUpdate) {
         client().Service(now());
-        RunLocalCalls();
+        m_calls.RunLocalCalls();
         return;
     }
     if (phase == engine::FramePhase::PostLateUpdate) {
@@ -127,23 +88,18 @@ void NetworkSystem::OnPhase(engine::FramePhase phase, float deltaTime) {
             m_resumeAfterLoad = false;
             client().SetMessageQueueRunning(true);
         }
-        const double t = now();
-        const double interval = 1.0 / m_config.serializationRate;
-        if (t >= m_nextStreamAt) {
-            // A late tick does not burst to catch up.
-            m_nextStreamAt = (t - m_nextStreamAt > interval) ? t + interval : m_nextStreamAt + interval;
-            SendStreams();
-        }
+        m_streams.Tick(now(), m_config.serializationRate);
         // What this frame sent leaves now rather than at the next frame's service.
         if (m_transport && m_transport->isConnected()) m_transport->Flush();
     }
 }
 
-void NetworkSystem::OnSceneUnloaded() {
-    for (auto it = m_views.begin(); it != m_views.end();) {
-        if (!it->second) it = m_views.erase(it);
-        else ++it;
-    }
+void NetworkSystem::OnSceneUnloaded() { m_views.PruneDead(); }
+
+void NetworkSystem::HoldQueueUntilSceneLoaded() {
+    client().SetMessageQueueRunning(false);
+    m_resumeAfterLoad = true;
+    m_resumeFrame = 0;
 }
 
 bool NetworkSystem::LoadLevel(const std::string& sceneName) {
@@ -151,9 +107,7 @@ bool NetworkSystem::LoadLevel(const std::string& sceneName) {
         engine::Debug::LogError(fmt::format("Network.LoadLevel: scene '{}' is not registered", sceneName));
         return false;
     }
-    client().SetMessageQueueRunning(false);
-    m_resumeAfterLoad = true;
-    m_resumeFrame = 0;
+    HoldQueueUntilSceneLoaded();
     if (!m_world.scenes().RequestLoad(sceneName)) {
         m_resumeAfterLoad = false;
         client().SetMessageQueueRunning(true);
@@ -198,52 +152,42 @@ void NetworkSystem::RefreshPlayers() {
     std::sort(m_activeActors.begin(), m_activeActors.end());
 }
 
-void NetworkSystem::ResetStreamState() {
-    // Actor numbers start again in every room: sequences heard in another room mean nothing here.
-    for (auto& [id, ref] : m_views)
-        if (NetworkView* view = ref.get()) {
-            view->m_hasReceived = false;
-            view->m_hasSentRecord = false;
-            view->m_receiveSender = 0;
-            view->m_receiveSequence = 0;
-        }
-}
-
 void NetworkSystem::OnJoinedRoom() {
+    // This listener runs first: nothing after the join message reaches the game before the scene that
+    // follows the join has loaded (the rest of this dispatch waits too).
+    if (m_config.holdQueueAfterJoin && !client().offlineMode()) HoldQueueUntilSceneLoaded();
     RefreshPlayers();
-    ResetStreamState();
-    m_nextViewNumber = 1;
+    m_streams.Reset();
+    m_views.ResetAllocation();
 }
 
 void NetworkSystem::OnLeftRoom() {
     RefreshPlayers();
-    ResetStreamState();
+    m_streams.Reset();
     // Objects of a room that is gone have no owners any more: this client's copies go with it.
-    DestroyInstantiatedBy(-1);
-    m_localCalls.clear();
+    m_replication.DestroyInstantiatedBy(-1);
+    m_calls.ClearLocalCalls();
 }
 
 void NetworkSystem::OnDisconnected(ClientDisconnectCause cause) {
     (void)cause;
     const bool hadPlayers = !m_activeActors.empty();
     RefreshPlayers();
-    if (hadPlayers) DestroyInstantiatedBy(-1);
-    ResetStreamState();
-    m_localCalls.clear();
+    if (hadPlayers) m_replication.DestroyInstantiatedBy(-1);
+    m_streams.Reset();
+    m_calls.ClearLocalCalls();
 }
 
 void NetworkSystem::OnPlayerEnteredRoom(const Player& player) {
     (void)player;
     RefreshPlayers();
-    // Streams that send only on change send their current state again so the newcomer gets it.
-    for (auto& [id, ref] : m_views)
-        if (NetworkView* view = ref.get()) view->m_hasSentRecord = false;
+    m_streams.ResendAll();
 }
 
 void NetworkSystem::OnPlayerLeftRoom(const Player& player) {
     RefreshPlayers();
     if (player.isInactive) return;  // its slot (and its objects) wait for it to come back
-    if (client().currentRoom().settings().cleanupCacheOnLeave) DestroyInstantiatedBy(player.actorNumber);
+    if (client().currentRoom().settings().cleanupCacheOnLeave) m_replication.DestroyInstantiatedBy(player.actorNumber);
 }
 
 void NetworkSystem::OnMasterClientSwitched(const Player& newMaster) {
@@ -253,82 +197,47 @@ void NetworkSystem::OnMasterClientSwitched(const Player& newMaster) {
 
 void NetworkSystem::OnEvent(const EventData& event) {
     switch (event.code) {
-    case NetworkEventCodes::RemoteCall: HandleRemoteCall(event); break;
-    case NetworkEventCodes::StateStream: HandleStream(event); break;
-    case NetworkEventCodes::Instantiate: HandleInstantiate(event); break;
-    case NetworkEventCodes::Destroy: HandleDestroy(event); break;
+    case NetworkEventCodes::RemoteCall: m_calls.Handle(event); break;
+    case NetworkEventCodes::StateStream: m_streams.Handle(event); break;
+    case NetworkEventCodes::Instantiate: m_replication.HandleInstantiate(event); break;
+    case NetworkEventCodes::Destroy: m_replication.HandleDestroy(event); break;
     default: break;
     }
 }
 
-void NetworkSystem::Raise(uint8_t code, Value content, const RaiseEventOptions& options, const char* what) {
+bool NetworkSystem::RaiseSceneEvent(uint8_t code, const Value& content, const RaiseEventOptions& options,
+                                    const char* what) {
     Result<void> sent = client().RaiseEvent(code, content, options);
-    if (!sent) engine::Debug::LogError(fmt::format("Network: {} was not sent: {}", what, sent.error().message));
-}
-
-void NetworkSystem::RemoveFromCache(uint8_t code, int32_t viewID, int32_t senderActor) {
-    RaiseEventOptions options;
-    options.caching = EventCaching::RemoveFromRoomCache;
-    options.filter.code = code;
-    options.filter.senderActor = senderActor;
-    if (viewID != 0) options.filter.contentMatch.Set("v", viewID);
-    Raise(code, Value(), options, "a room cache removal");
-}
-
-// ---------------------------------------------------------------------------------------------- views
-
-NetworkView* NetworkSystem::FindView(int32_t viewID) const {
-    auto it = m_views.find(viewID);
-    if (it == m_views.end()) return nullptr;
-    NetworkView* view = it->second.get();
-    if (!view || view->isDestroying() || view->gameObject().isDestroying() || view->m_viewID != viewID) return nullptr;
-    return view;
-}
-
-std::vector<NetworkView*> NetworkSystem::views() const {
-    std::vector<NetworkView*> out;
-    for (const auto& [id, ref] : m_views)
-        if (NetworkView* view = FindView(id)) out.push_back(view);
-    return out;
-}
-
-bool NetworkSystem::RegisterView(NetworkView& view, int32_t viewID) {
-    if (viewID <= 0) {
-        engine::Debug::LogError(fmt::format("NetworkView on '{}': view id {} is not valid (ids start at 1)",
-                                            view.gameObject().name(), viewID));
-        return false;
-    }
-    if (NetworkView* holder = FindView(viewID); holder && holder != &view) {
-        engine::Debug::LogError(fmt::format("NetworkView on '{}': view id {} is already used by '{}'",
-                                            view.gameObject().name(), viewID, holder->gameObject().name()));
-        return false;
-    }
-    UnregisterView(view);
-    view.m_viewID = viewID;
-    m_views[viewID] = engine::Ref<NetworkView>(view);
+    if (!sent) return LogNotSent(what, sent.error());
     return true;
 }
 
-void NetworkSystem::UnregisterView(const NetworkView& view) {
-    if (view.m_viewID == 0) return;
-    auto it = m_views.find(view.m_viewID);
-    if (it != m_views.end() && (it->second.get() == &view || !it->second)) m_views.erase(it);
+bool NetworkSystem::LogNotSent(const char* what, const Error& error) {
+    engine::Debug::LogError(fmt::format("Network: {} was not sent: {}", what, error.message));
+    return false;
 }
 
-int32_t NetworkSystem::AllocateViewId() {
-    const int32_t actor = localActorNumber();
-    if (actor <= 0 || actor > MaxViewActor) {
-        engine::Debug::LogError(fmt::format("Network: no view ids for actor {}", actor));
-        return 0;
-    }
-    for (int attempt = 0; attempt < ViewIdsPerActor - 1; ++attempt) {
-        const int32_t number = m_nextViewNumber;
-        m_nextViewNumber = number >= ViewIdsPerActor - 1 ? 1 : number + 1;
-        const int32_t id = actor * ViewIdsPerActor + number;
-        if (!FindView(id)) return id;
-    }
-    engine::Debug::LogError(fmt::format("Network: actor {} has no free view id left (999 in use)", actor));
-    return 0;
+// ---------------------------------------------------------------------------------------------- delegated
+
+NetworkView* NetworkSystem::FindView(int32_t viewID) const { return m_views.Find(viewID); }
+std::vector<NetworkView*> NetworkSystem::views() const { return m_views.views(); }
+bool NetworkSystem::RegisterView(NetworkView& view, int32_t viewID) { return m_views.Register(view, viewID); }
+void NetworkSystem::UnregisterView(const NetworkView& view) { m_views.Unregister(view); }
+int32_t NetworkSystem::AllocateViewId() { return m_views.AllocateId(localActorNumber()); }
+
+engine::GameObject* NetworkSystem::Instantiate(std::string_view templateName, const engine::Vector3& position,
+                                               const engine::Quaternion& rotation, uint8_t group,
+                                               const ValueArray& data, bool roomObject) {
+    return m_replication.Instantiate(templateName, position, rotation, group, data, roomObject);
+}
+bool NetworkSystem::Destroy(engine::GameObject& object) { return m_replication.Destroy(object); }
+void NetworkSystem::DestroyPlayerObjects(NetworkPlayer player) { m_replication.DestroyPlayerObjects(player); }
+bool NetworkSystem::RemoveRpcs(const NetworkView& view) { return m_replication.RemoveCachedCalls(view); }
+bool NetworkSystem::RemoveRpcs(NetworkPlayer player) { return m_replication.RemoveCachedCalls(player); }
+
+void NetworkSystem::SendRpc(NetworkView& view, std::string_view method, std::optional<RpcTarget> target,
+                            NetworkPlayer targetPlayer, ValueArray args) {
+    m_calls.Send(view, method, target, targetPlayer, std::move(args));
 }
 
 } // namespace realtime

@@ -1,7 +1,6 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +14,11 @@
 #include "realtime/client/Client.h"
 #include "realtime/scene/NetworkConfig.h"
 #include "realtime/scene/NetworkTypes.h"
+#include "realtime/scene/PayloadWriter.h"
+#include "realtime/scene/RemoteCalls.h"
+#include "realtime/scene/Replication.h"
+#include "realtime/scene/StateStreams.h"
+#include "realtime/scene/ViewRegistry.h"
 
 namespace engine {
 class GameObject;
@@ -41,9 +45,10 @@ struct NetworkSceneStats {
 };
 
 /// The networking of one world: its room client, serviced at the frame's network-dispatch step (EarlyUpdate)
-/// and sending state streams after LateUpdate (PostLateUpdate); the registry of views by id; networked
-/// instantiation and destruction; remote calls; scene loads with a held message queue. Reach it through the
-/// Network facade or world.System<NetworkSystem>().
+/// and sending state streams after LateUpdate (PostLateUpdate), and scene loads with a held message queue.
+/// It composes the registry of views by id (ViewRegistry), networked instantiation and destruction with their
+/// room-cache entries (Replication), remote calls (RemoteCalls) and state streams (StateStreams). Reach it
+/// through the Network facade or world.System<NetworkSystem>().
 class NetworkSystem final : public engine::WorldSystem, private ClientListener {
 public:
     explicit NetworkSystem(engine::World& world);
@@ -51,7 +56,8 @@ public:
     NetworkSystem(const NetworkSystem&) = delete;
     NetworkSystem& operator=(const NetworkSystem&) = delete;
 
-    /// Replaces the room client with one made from config (the old connection is dropped, no callbacks).
+    /// Replaces the room client with one made from config (the old connection is dropped, no callbacks). The
+    /// listeners registered on the old client are registered on the new one, in their order.
     void Configure(NetworkConfig config);
     const NetworkConfig& config() const { return m_config; }
     /// The world's room client (one without transport, offline only, until Configure).
@@ -98,8 +104,9 @@ public:
                                     const engine::Quaternion& rotation, uint8_t group, const ValueArray& data,
                                     bool roomObject);
     /// Destroys the object (with what is under it now) on every client and removes its cached instantiation and
-    /// its views' buffered calls. The object needs a NetworkView; refused (false, logged) when this client
-    /// neither controls it nor is the master.
+    /// its views' buffered calls. A view below an instantiation's root destroyed on its own is cached as destroyed,
+    /// so later joiners do not get it back. The object needs a NetworkView; refused (false, logged) when this
+    /// client neither controls it nor is the master.
     bool Destroy(engine::GameObject& object);
     /// Destroys every object the player instantiated (itself or the master only).
     void DestroyPlayerObjects(NetworkPlayer player);
@@ -121,19 +128,26 @@ public:
 
     const NetworkSceneStats& stats() const { return m_stats; }
 
+    // ---- For the parts of this layer ----
+    engine::World& world() const { return m_world; }
+    /// Actors in the room's player list.
+    size_t activeActorCount() const { return m_activeActors.size(); }
+    /// Sends a scene-layer event; a refusal is logged (what: "a remote call" ...). True when it left.
+    bool RaiseSceneEvent(uint8_t code, const Value& content, const RaiseEventOptions& options, const char* what);
+    /// Encodes a payload of ScenePayloads.h and sends it as RaiseSceneEvent does.
+    template <class T>
+    bool RaiseScenePayload(uint8_t code, T payload, const RaiseEventOptions& options, const char* what) {
+        Result<Value> content = EncodePayload(std::move(payload));
+        if (!content) return LogNotSent(what, content.error());
+        return RaiseSceneEvent(code, *content, options, what);
+    }
+
     // engine::WorldSystem
     int order() const override { return 1000; }
     void OnPhase(engine::FramePhase phase, float deltaTime) override;
     void OnSceneUnloaded() override;
 
 private:
-    struct LocalCall {
-        int32_t viewID = 0;
-        std::string method;
-        ValueArray args;
-        double sentServerTime = 0.0;
-    };
-
     // ClientListener
     void OnJoinedRoom() override;
     void OnLeftRoom() override;
@@ -145,39 +159,23 @@ private:
 
     void MakeClient();
     void RefreshPlayers();
-    void ResetStreamState();
-    void Raise(uint8_t code, Value content, const RaiseEventOptions& options, const char* what);
-    void RemoveFromCache(uint8_t code, int32_t viewID, int32_t senderActor);
-
-    // Objects (NetworkSystemObjects.cpp)
-    void HandleInstantiate(const EventData& event);
-    void HandleDestroy(const EventData& event);
-    void DestroyLocally(engine::GameObject& object);
-    void DestroyInstantiatedBy(int32_t actor);
-    bool MayControl(int32_t sender, const NetworkView& view) const;
-
-    // Remote calls (NetworkSystemCalls.cpp)
-    void HandleRemoteCall(const EventData& event);
-    void RunCall(NetworkView& view, const std::string& method, const ValueArray& args, const MessageInfo& info);
-    void RunLocalCalls();
-
-    // Streams (NetworkSystemStreams.cpp)
-    void SendStreams();
-    void HandleStream(const EventData& event);
+    /// Holds the message queue until a scene has loaded and run its first frame.
+    void HoldQueueUntilSceneLoaded();
+    bool LogNotSent(const char* what, const Error& error);
 
     engine::World& m_world;
     NetworkConfig m_config;
     std::unique_ptr<RoomClient> m_client;
     ClientTransport* m_transport = nullptr;  // owned by m_client
-    std::map<int32_t, engine::Ref<NetworkView>> m_views;
-    std::vector<int32_t> m_activeActors;  // the room's player list, ascending
-    int32_t m_nextViewNumber = 1;
-    std::vector<LocalCall> m_localCalls;  // via-server calls of a client that cannot reach a server
-    double m_nextStreamAt = 0.0;
+    std::vector<int32_t> m_activeActors;     // the room's player list, ascending
     bool m_resumeAfterLoad = false;
     int64_t m_resumeFrame = 0;
     int m_sceneLoadedListener = 0;
     NetworkSceneStats m_stats;
+    ViewRegistry m_views;
+    RemoteCalls m_calls{SceneContext{*this, m_views, m_stats}};
+    Replication m_replication{SceneContext{*this, m_views, m_stats}};
+    StateStreams m_streams{SceneContext{*this, m_views, m_stats}};
 };
 
 } // namespace realtime

@@ -9,12 +9,13 @@ namespace realtime {
 
 class NetworkView;
 
-/// The room event codes realtime/scene uses (200..255 are reserved for this layer; the game uses < 200).
+/// The room event codes realtime/scene uses (200..255 are reserved for this layer; the game uses < 200). Their
+/// contents are the payloads of ScenePayloads.h.
 struct NetworkEventCodes {
-    static constexpr uint8_t RemoteCall = 200;   // {"v": view id, "m": method name, "a": argument array}
-    static constexpr uint8_t StateStream = 201;  // {"t": sender's server time, "r": [[view id, seq, values]...]}
-    static constexpr uint8_t Instantiate = 202;  // {"v": first view id, "n": template, "p", "r", "ids", "g", "room", "d"}
-    static constexpr uint8_t Destroy = 203;      // {"v": view id of the destroyed object}
+    static constexpr uint8_t RemoteCall = 200;   // RemoteCallPayload
+    static constexpr uint8_t StateStream = 201;  // StateStreamPayload of StreamRecordPayloads
+    static constexpr uint8_t Instantiate = 202;  // InstantiationPayload
+    static constexpr uint8_t Destroy = 203;      // DestroyPayload
 };
 
 /// Event channel of unreliable state streams (each event channel keeps its own sequence on the transport).

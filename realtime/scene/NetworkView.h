@@ -84,7 +84,9 @@ protected:
     void OnDestroy() override;
 
 private:
-    friend class NetworkSystem;
+    friend class Replication;   // binds instantiated views
+    friend class StateStreams;  // the stream bookkeeping below
+    friend class ViewRegistry;  // sets the id it registers
 
     /// Binds a networked instantiation's id and owner (before creation hooks) and registers the view.
     bool Bind(int32_t viewID, int32_t ownerActor, int32_t creatorActor, int32_t instantiationKey, uint8_t group,
@@ -100,7 +102,7 @@ private:
     ViewSynchronization m_synchronization = ViewSynchronization::Unreliable;
     std::vector<engine::Ref<engine::Component>> m_observed;
 
-    // Stream bookkeeping of the NetworkSystem.
+    // Stream bookkeeping of StateStreams.
     int32_t m_sendSequence = 0;
     ValueArray m_lastSentRecord;
     bool m_hasSentRecord = false;

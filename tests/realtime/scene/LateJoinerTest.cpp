@@ -152,6 +152,35 @@ TEST(NetworkDestroy, LeavesAChildThatWasDetachedBefore) {
     EXPECT_EQ(net.With(0, [&] { return NetworkView::Find(rootId); }), nullptr);
 }
 
+TEST(NetworkDestroy, AChildDestroyedOnItsOwnStaysGoneForLaterJoiners) {
+    hvtest::NetHarness net({.clients = 3, .setupWorld = scenetest::RegisterContent});
+    ASSERT_TRUE(net.ConnectAll());
+    ASSERT_TRUE(net.CreateRoom(0, "room"));
+    net.Use(0);
+    engine::GameObject* root = Network::Instantiate("Nested", {}, Identity);
+    ASSERT_NE(root, nullptr);
+    const int32_t rootId = root->GetComponent<NetworkView>()->viewID();
+    engine::GameObject& limb = root->transform().GetChild(0)->gameObject();
+    const int32_t limbId = limb.GetComponent<NetworkView>()->viewID();
+    ASSERT_NE(limbId, rootId);
+    ASSERT_TRUE(Network::Destroy(limb));
+    net.Step(3);
+
+    ASSERT_TRUE(net.JoinRoom(1, "room"));
+    net.StepSeconds(0.5);
+    EXPECT_TRUE(net.With(1, [&] { return NetworkView::Find(rootId) != nullptr; }));
+    EXPECT_EQ(net.With(1, [&] { return NetworkView::Find(limbId); }), nullptr) << "the limb does not come back";
+    EXPECT_EQ(net.Count<Probe>(1), 1u);
+
+    // The root's destroy takes the limb's cached destroy with it: a later joiner hears of neither.
+    ASSERT_TRUE(Network::Destroy(*root));
+    net.Step(3);
+    ASSERT_TRUE(net.JoinRoom(2, "room"));
+    net.StepSeconds(0.5);
+    EXPECT_EQ(net.Count<Probe>(2), 0u);
+    EXPECT_FALSE(net.client(2).logHistory().Contains("destroy of unknown view"));
+}
+
 TEST(NetworkDestroy, OnlyTheOwnerOrTheMasterDestroysAnObject) {
     hvtest::NetHarness net({.clients = 3, .setupWorld = scenetest::RegisterContent});
     ASSERT_TRUE(net.JoinAll("room"));

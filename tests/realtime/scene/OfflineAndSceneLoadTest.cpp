@@ -124,6 +124,60 @@ TEST(SceneLoad, WithoutThePauseTheReplayLandsInTheOldSceneAndIsLost) {
     net.With(1, [&] { Network::RemoveCallbackTarget(&late); });
 }
 
+TEST(SceneLoad, AJoinerThatLoadsTheMapAfterJoiningGetsWhatWasSpawnedBefore) {
+    // The joiner loads the map a frame after its join, as a match does: with holdQueueAfterJoin the queue
+    // holds from the join on, so the room's cache reaches the map and not the lobby.
+    hvtest::NetHarness net({.clients = 2, .setupWorld = scenetest::RegisterContent});
+    realtime::NetworkConfig holding = net.net(1).config();
+    holding.holdQueueAfterJoin = true;
+    net.With(1, [&] { Network::Configure(holding); });
+    ASSERT_TRUE(net.ConnectAll());
+    ASSERT_TRUE(net.CreateRoom(0, "room"));
+    ASSERT_TRUE(net.LoadSceneEverywhere("Arena"));
+    net.Use(0);
+    engine::GameObject* body = Network::Instantiate("Body", {3, 0, 0}, engine::Quaternion::identity());
+    ASSERT_NE(body, nullptr);
+    const int32_t bodyId = body->GetComponent<NetworkView>()->viewID();
+    NetworkView::Find(1)->RPC("Mark", RpcTarget::AllBuffered, "start");
+    net.Step(5);
+
+    net.With(1, [&] { net.client(1).scenes().LoadNow("Lobby"); });
+    LogOf(net.client(1)).lines.clear();
+    ASSERT_TRUE(net.JoinRoom(1, "room"));
+    net.With(0, [&] { NetworkView::Find(1)->RPC("Mark", RpcTarget::Others, "live"); });
+    net.Step();
+    EXPECT_FALSE(net.With(1, [] { return Network::isMessageQueueRunning(); })) << "held from the join on";
+    ASSERT_TRUE(net.With(1, [] { return Network::LoadLevel("Arena"); }));
+    ASSERT_TRUE(net.RunUntil([&] { return LogOf(net.client(1)).Has("manager:Mark live from 1"); }, 3.0));
+
+    net.Use(1);
+    NetworkView* copy = NetworkView::Find(bodyId);
+    ASSERT_NE(copy, nullptr) << "the body spawned before the join lives in the joiner's map";
+    EXPECT_EQ(copy->ownerActorNumber(), 1);
+    EXPECT_FALSE(copy->isMine());
+    const scenetest::CallLog& log = LogOf(net.client(1));
+    EXPECT_EQ(log.With("manager:Mark"),
+              (std::vector<std::string>{"manager:Mark start from 1", "manager:Mark live from 1"}));
+    EXPECT_LT(log.IndexOf("manager:Start"), log.IndexOf("body:Awake view=1001 mine=0 owner=1"));
+    EXPECT_LT(log.IndexOf("body:Awake view=1001 mine=0 owner=1"), log.IndexOf("manager:Mark start from 1"))
+        << "in the room's order";
+    EXPECT_FALSE(net.client(1).logHistory().Contains("dropped", engine::LogLevel::Warning));
+    EXPECT_TRUE(Network::isMessageQueueRunning());
+}
+
+TEST(NetworkConfigure, KeepsTheListenersRegisteredOnTheClient) {
+    struct Joined : realtime::ClientListener {
+        int joins = 0;
+        void OnJoinedRoom() override { ++joins; }
+    } joined;
+    hvtest::NetHarness net({.clients = 1, .setupWorld = scenetest::RegisterContent});
+    Network::AddCallbackTarget(&joined);
+    Network::Configure(net.net(0).config());
+    ASSERT_TRUE(net.CreateRoom(0, "room"));
+    EXPECT_EQ(joined.joins, 1);
+    Network::RemoveCallbackTarget(&joined);
+}
+
 TEST(SceneLoad, AnUnknownSceneLeavesTheQueueRunning) {
     hvtest::NetHarness net({.clients = 1, .setupWorld = scenetest::RegisterContent});
     EXPECT_FALSE(Network::LoadLevel("NoSuchScene"));

@@ -1,4 +1,5 @@
-// Remote calls: sending by target, running them on the components that registered the method.
+#include "realtime/scene/RemoteCalls.h"
+
 #include <typeinfo>
 
 #include <fmt/format.h>
@@ -7,21 +8,25 @@
 #include "engine/scene/GameObject.h"
 #include "realtime/scene/NetworkSystem.h"
 #include "realtime/scene/NetworkView.h"
+#include "realtime/scene/PayloadReader.h"
+#include "realtime/scene/PayloadWriter.h"
 #include "realtime/scene/RpcRegistry.h"
+#include "realtime/scene/ScenePayloads.h"
+#include "realtime/scene/ViewRegistry.h"
 
 namespace realtime {
 
-void NetworkSystem::SendRpc(NetworkView& view, std::string_view method, std::optional<RpcTarget> target,
-                            NetworkPlayer targetPlayer, ValueArray args) {
+void RemoteCalls::Send(NetworkView& view, std::string_view method, std::optional<RpcTarget> target,
+                       NetworkPlayer targetPlayer, ValueArray args) {
     const int32_t id = view.viewID();
-    if (id == 0 || FindView(id) != &view) {
+    if (id == 0 || m_scene.views.Find(id) != &view) {
         engine::Debug::LogError(fmt::format("RPC '{}' on '{}' refused: the view has no registered id", method,
                                             view.gameObject().name()));
         return;
     }
-    const bool localOnly = isLocalOnly();
-    const int32_t local = localActorNumber();
-    const MessageInfo localInfo{NetworkPlayer(local), serverTime(), &view};
+    const bool localOnly = m_scene.system.isLocalOnly();
+    const int32_t local = m_scene.system.localActorNumber();
+    const MessageInfo localInfo{NetworkPlayer(local), m_scene.system.serverTime(), &view};
     const std::string name(method);
 
     bool runNow = false;
@@ -46,7 +51,7 @@ void NetworkSystem::SendRpc(NetworkView& view, std::string_view method, std::opt
             options.caching = EventCaching::AddToRoomCache;
             break;
         case RpcTarget::MasterClient:
-            if (localOnly || isMasterClient()) {
+            if (localOnly || m_scene.system.isMasterClient()) {
                 runNow = true;
                 send = false;
             } else {
@@ -64,59 +69,54 @@ void NetworkSystem::SendRpc(NetworkView& view, std::string_view method, std::opt
 
     // Sent before the local run, so calls the handler makes itself reach the others after this one.
     if (send) {
-        Hashtable content{{"v", id}, {"m", name}};
-        content.Set("a", runNow ? Value(args) : Value(std::move(args)));
-        Raise(NetworkEventCodes::RemoteCall, Value(std::move(content)), options, "a remote call");
-        ++m_stats.callsSent;
+        RemoteCallPayload payload{id, name, runNow ? args : std::move(args)};
+        m_scene.system.RaiseScenePayload(NetworkEventCodes::RemoteCall, std::move(payload), options, "a remote call");
+        ++m_scene.stats.callsSent;
     }
     if (runDeferred) m_localCalls.push_back({id, name, std::move(args), localInfo.sentServerTime});
-    if (runNow) RunCall(view, name, args, localInfo);
+    if (runNow) Run(view, name, args, localInfo);
 }
 
-void NetworkSystem::RunLocalCalls() {
-    while (!m_localCalls.empty() && client().isMessageQueueRunning()) {
+void RemoteCalls::RunLocalCalls() {
+    while (!m_localCalls.empty() && m_scene.system.client().isMessageQueueRunning()) {
         LocalCall call = std::move(m_localCalls.front());
         m_localCalls.erase(m_localCalls.begin());
-        NetworkView* view = FindView(call.viewID);
+        NetworkView* view = m_scene.views.Find(call.viewID);
         if (!view) {
-            ++m_stats.callsDropped;
+            ++m_scene.stats.callsDropped;
             engine::Debug::LogWarning(fmt::format("RPC '{}' for unknown view {} dropped", call.method, call.viewID));
             continue;
         }
-        const MessageInfo info{NetworkPlayer(localActorNumber()), call.sentServerTime, view};
-        RunCall(*view, call.method, call.args, info);
+        const MessageInfo info{NetworkPlayer(m_scene.system.localActorNumber()), call.sentServerTime, view};
+        Run(*view, call.method, call.args, info);
     }
 }
 
-void NetworkSystem::HandleRemoteCall(const EventData& event) {
-    const Hashtable* content = event.content.TryGet<Hashtable>();
-    const auto id = content ? content->GetAs<int32_t>("v") : std::nullopt;
-    const auto method = content ? content->GetAs<std::string>("m") : std::nullopt;
-    const Value* argsValue = content ? content->Find("a") : nullptr;
-    const ValueArray* args = argsValue ? argsValue->TryGet<ValueArray>() : nullptr;
-    if (!id || !method || !args) {
-        ++m_stats.callsDropped;
-        engine::Debug::LogWarning(fmt::format("Network: malformed remote call from actor {} dropped", event.senderActor));
+void RemoteCalls::Handle(const EventData& event) {
+    Result<RemoteCallPayload> call = DecodePayload<RemoteCallPayload>(event.content);
+    if (!call) {
+        ++m_scene.stats.callsDropped;
+        engine::Debug::LogWarning(fmt::format("Network: malformed remote call from actor {} dropped: {}",
+                                              event.senderActor, call.error().message));
         return;
     }
-    NetworkView* view = FindView(*id);
+    NetworkView* view = m_scene.views.Find(call->viewID);
     if (!view) {
-        ++m_stats.callsDropped;
-        engine::Debug::LogWarning(
-            fmt::format("RPC '{}' from actor {} for unknown view {} dropped", *method, event.senderActor, *id));
+        ++m_scene.stats.callsDropped;
+        engine::Debug::LogWarning(fmt::format("RPC '{}' from actor {} for unknown view {} dropped", call->method,
+                                              event.senderActor, call->viewID));
         return;
     }
     const MessageInfo info{NetworkPlayer(event.senderActor), event.serverTime, view};
-    RunCall(*view, *method, *args, info);
+    Run(*view, call->method, call->args, info);
 }
 
-void NetworkSystem::RunCall(NetworkView& view, const std::string& method, const ValueArray& args,
-                            const MessageInfo& info) {
-    const RpcRegistry& registry = m_world.Static<RpcRegistry>();
+void RemoteCalls::Run(NetworkView& view, const std::string& method, const ValueArray& args, const MessageInfo& info) {
+    const RpcRegistry& registry = m_scene.system.world().Static<RpcRegistry>();
     const std::vector<RpcRegistry::Handler>* handlers = registry.Find(method);
     engine::GameObject& object = view.gameObject();
     if (!handlers) {
-        ++m_stats.callsDropped;
+        ++m_scene.stats.callsDropped;
         engine::Debug::LogWarning(fmt::format("RPC '{}' on view {} ('{}') dropped: no component registers a method of "
                                               "that name",
                                               method, view.viewID(), object.name()));
@@ -145,10 +145,10 @@ void NetworkSystem::RunCall(NetworkView& view, const std::string& method, const 
         if (result == RpcInvokeResult::Called) ++called;
     }
     if (called > 0) {
-        ++m_stats.callsRunLocally;
+        ++m_scene.stats.callsRunLocally;
         return;
     }
-    ++m_stats.callsDropped;
+    ++m_scene.stats.callsDropped;
     if (!expected.empty())
         engine::Debug::LogWarning(fmt::format("RPC '{}' on view {} ('{}') dropped: arguments {} do not match the "
                                               "handler's {}",
