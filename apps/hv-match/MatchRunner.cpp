@@ -201,6 +201,8 @@ void Runner::SetUpClients() {
         net.settings.nickName = fmt::format("Player{}-{}", member.number, m_o.runId);
         net.settings.regionCode = "eu";
         net.settings.serverAddress = embedded ? std::string(EmbeddedAddress) : m_o.server;
+        // Every join is followed by the map load: what the room delivers in between waits for the map scene.
+        net.holdQueueAfterJoin = true;
         if (embedded) {
             net.transportFactory = realtime::LoopbackTransportFactory(m_network);
             net.clock = [this] { return m_now; };
