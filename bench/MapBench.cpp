@@ -36,13 +36,13 @@ struct MapWorld {
     explicit MapWorld(const std::string& name) {
         engine::Result<engine::MapData> loaded = engine::LoadMapData(world, name);
         if (!loaded) {
-            std::fprintf(stderr, "%s\n", loaded.error().c_str());
+            std::fprintf(stderr, "%s\n", loaded.error().message.c_str());
             return;
         }
         map = loaded.value();
         engine::Result<engine::MapBuildResult> built = engine::BuildMapScene(world, map);
         if (!built) {
-            std::fprintf(stderr, "%s\n", built.error().c_str());
+            std::fprintf(stderr, "%s\n", built.error().message.c_str());
             return;
         }
         world.Tick(0.02f);
@@ -156,7 +156,7 @@ void BM_BuildMapScene(benchmark::State& state, const char* name) {
     engine::World::Scope scope{world};
     engine::Result<engine::MapData> loaded = engine::LoadMapData(world, name);
     if (!loaded) {
-        state.SkipWithError(loaded.error().c_str());
+        state.SkipWithError(loaded.error().message.c_str());
         return;
     }
     int64_t round = 0;

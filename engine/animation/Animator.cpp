@@ -23,7 +23,7 @@ void Animator::OnDisable() { world().System<AnimationSystem>().Remove(*this); }
 bool Animator::setRuntimeAnimatorController(std::shared_ptr<const AnimatorController> controller) {
     if (controller) {
         if (auto valid = controller->Validate(); !valid) {
-            Debug::LogErrorFormat("Animator '{}': {}", name(), valid.error());
+            Debug::LogErrorFormat("Animator '{}': {}", name(), valid.error().message);
             return false;
         }
     }

@@ -180,7 +180,7 @@ Result<void> AnimatorController::Validate() const {
             }
         }
     }
-    return Result<void>::Success();
+    return Result<void>::Ok();
 }
 
 namespace {
@@ -382,7 +382,7 @@ Result<AnimatorController> AnimatorController::LoadJson(const std::string& path)
     std::ostringstream text;
     text << file.rdbuf();
     auto result = FromJson(text.str());
-    if (!result) return Failure(path + ": " + result.error());
+    if (!result) return Failure(path + ": " + result.error().message);
     return result;
 }
 

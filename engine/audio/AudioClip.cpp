@@ -156,7 +156,7 @@ Result<std::shared_ptr<AudioClip>> AudioClip::LoadWav(const std::string& path) {
         if (const size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.erase(dot);
         return ParseWav(bytes, name);
     }();
-    if (!result.ok()) Debug::LogWarningFormat("AudioClip.LoadWav: {}", result.error());
+    if (!result.ok()) Debug::LogWarningFormat("AudioClip.LoadWav: {}", result.error().message);
     return result;
 }
 

@@ -1,16 +1,7 @@
 #pragma once
-#include <cctype>
-#include <string_view>
+// The one case-insensitive compare lives in base (enum tables use it too).
+#include "base/TextCompare.h"
 
 namespace engine {
-
-/// ASCII case-insensitive equality ("Red" == "red"); other bytes compare exactly.
-inline bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
+using base::EqualsIgnoreCase;
 } // namespace engine

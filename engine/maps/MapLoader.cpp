@@ -265,11 +265,11 @@ bool RegisterMapScene(World& world, const std::string& mapName) {
     world.scenes().Register(mapName, [mapName](World& w) {
         Result<MapData> data = LoadMapData(w, mapName);
         if (!data) {
-            Debug::LogError("Map scene \"" + mapName + "\" is empty: " + data.error());
+            Debug::LogError("Map scene \"" + mapName + "\" is empty: " + data.error().message);
             return;
         }
         Result<MapBuildResult> built = BuildMapScene(w, data.value());
-        if (!built) Debug::LogError("Map scene \"" + mapName + "\" is empty: " + built.error());
+        if (!built) Debug::LogError("Map scene \"" + mapName + "\" is empty: " + built.error().message);
     });
     return true;
 }

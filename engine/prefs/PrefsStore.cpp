@@ -88,10 +88,10 @@ void PrefsStore::Load() {
     fs::rename(m_path, badPath, ec);
     if (ec)
         Debug::LogWarningFormat("Stored settings file {} is damaged ({}); could not keep it as {} ({}); using defaults",
-                                m_path, parsed.error(), badPath, ec.message());
+                                m_path, parsed.error().message, badPath, ec.message());
     else
         Debug::LogWarningFormat("Stored settings file {} is damaged ({}); kept it as {} and using defaults", m_path,
-                                parsed.error(), badPath);
+                                parsed.error().message, badPath);
     m_dirty = true;
 }
 
@@ -214,7 +214,7 @@ bool PrefsStore::Save() {
     }
     Result<void> written = WriteAtomically(Serialize(m_values));
     if (!written) {
-        Debug::LogErrorFormat("Stored settings: could not save {}: {}", m_path, written.error());
+        Debug::LogErrorFormat("Stored settings: could not save {}: {}", m_path, written.error().message);
         return false;
     }
     m_dirty = false;

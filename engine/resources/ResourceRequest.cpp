@@ -9,7 +9,7 @@ void ResourceRequest::Complete() {
     if (loaded)
         m_asset = std::move(loaded).value();
     else
-        m_error = loaded.error();
+        m_error = loaded.error().message;
     m_loader = nullptr;
     m_done = true;
 }

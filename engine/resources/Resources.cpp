@@ -4,13 +4,13 @@ namespace engine {
 
 Result<std::string> Resources::LoadText(std::string_view name) {
     Result<std::string> text = system().LoadText(name);
-    if (!text) Debug::LogWarning(text.error());
+    if (!text) Debug::LogWarning(text.error().message);
     return text;
 }
 
 Result<nlohmann::json> Resources::LoadJson(std::string_view name) {
     Result<nlohmann::json> json = system().LoadJson(name);
-    if (!json) Debug::LogWarning(json.error());
+    if (!json) Debug::LogWarning(json.error().message);
     return json;
 }
 

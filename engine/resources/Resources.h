@@ -55,7 +55,7 @@ Result<std::shared_ptr<const T>> Resources::Load(std::string_view name) {
         return std::static_pointer_cast<const T>(cached);
     Result<nlohmann::json> json = resources.LoadJson(name);
     if (!json) {
-        Debug::LogWarning(json.error());
+        Debug::LogWarning(json.error().message);
         return Failure(json.error());
     }
     std::string error;
@@ -66,7 +66,7 @@ Result<std::shared_ptr<const T>> Resources::Load(std::string_view name) {
             resources.StoreCached(type, name, asset);
             return std::shared_ptr<const T>(std::move(asset));
         }
-        error = parsed.error();
+        error = parsed.error().message;
     } catch (const std::exception& e) {
         error = e.what();
     }

@@ -2,7 +2,7 @@
 
 #include "engine/Engine.h"
 #include "engine/physics/CapsuleCollider.h"
-#include "game/content/PlayerBody.h"
+#include "game/content/PlayerBodyIdentity.h"
 #include "game/core/GameData.h"
 #include "realtime/scene/NetworkView.h"
 
@@ -16,7 +16,7 @@ engine::GameObject& BuildPlayer(const std::string& name) {
     auto& capsule = root.AddComponent<engine::CapsuleCollider>();
     capsule.setRadius(0.4f);
     capsule.setHeight(1.8f);
-    root.AddComponent<hv_PlayerBody>();
+    root.AddComponent<PlayerBodyIdentity>();
     return root;
 }
 

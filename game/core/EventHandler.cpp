@@ -8,51 +8,51 @@ namespace {
 
 // The hub's lists for one world.
 struct EventHub {
-    hv_Multicast<float> OnFall;
-    hv_Multicast<const std::string&, const std::string&, const std::string&, const std::string&, int, int> onKillFeed;
-    hv_Multicast<int> onPickUpItem;
-    hv_Multicast<const engine::Vector3&, int> onAirKit;
-    hv_Multicast<int, int, int> OnKitAmmo;
-    hv_Multicast<const KillInfo&> onLocalKill;
-    hv_Multicast<> OnRoundEnd;
-    hv_Multicast<> OnSmallImpact;
-    hv_Multicast<const DamageData&> OnDamage;
-    hv_Multicast<> onLocalPlayerDeath;
-    hv_Multicast<> onLocalPlayerSpawn;
-    hv_Multicast<const std::shared_ptr<ShakerPresent>&, const std::string&, float> onLocalPlayerShake;
-    hv_Multicast<bool, bool, bool, bool, bool> OnEffectChange;
-    hv_Multicast<const GunPickUpData&> OnPickUpGun;
-    hv_Multicast<int> OnChangeWeapon;
-    hv_Multicast<engine::Transform&, bool, bool> RemoteActorsChange;
-    hv_Multicast<> onMatchStart;
+    Multicast<float> OnFall;
+    Multicast<const std::string&, const std::string&, const std::string&, const std::string&, int, int> onKillFeed;
+    Multicast<int> onPickUpItem;
+    Multicast<const engine::Vector3&, int> onAirKit;
+    Multicast<int, int, int> OnKitAmmo;
+    Multicast<const KillInfo&> onLocalKill;
+    Multicast<> OnRoundEnd;
+    Multicast<> OnSmallImpact;
+    Multicast<const DamageData&> OnDamage;
+    Multicast<> onLocalPlayerDeath;
+    Multicast<> onLocalPlayerSpawn;
+    Multicast<const std::shared_ptr<ShakerPresent>&, const std::string&, float> onLocalPlayerShake;
+    Multicast<bool, bool, bool, bool, bool> OnEffectChange;
+    Multicast<const GunPickUpData&> OnPickUpGun;
+    Multicast<int> OnChangeWeapon;
+    Multicast<engine::Transform&, bool, bool> RemoteActorsChange;
+    Multicast<> onMatchStart;
 };
 
 EventHub& Hub() { return engine::WorldStatic<EventHub>(); }
 
 } // namespace
 
-hv_Multicast<float>& hv_EventHandler::OnFall() { return Hub().OnFall; }
-hv_Multicast<const std::string&, const std::string&, const std::string&, const std::string&, int, int>&
+Multicast<float>& hv_EventHandler::OnFall() { return Hub().OnFall; }
+Multicast<const std::string&, const std::string&, const std::string&, const std::string&, int, int>&
 hv_EventHandler::onKillFeed() {
     return Hub().onKillFeed;
 }
-hv_Multicast<int>& hv_EventHandler::onPickUpItem() { return Hub().onPickUpItem; }
-hv_Multicast<const engine::Vector3&, int>& hv_EventHandler::onAirKit() { return Hub().onAirKit; }
-hv_Multicast<int, int, int>& hv_EventHandler::OnKitAmmo() { return Hub().OnKitAmmo; }
-hv_Multicast<const KillInfo&>& hv_EventHandler::onLocalKill() { return Hub().onLocalKill; }
-hv_Multicast<>& hv_EventHandler::OnRoundEnd() { return Hub().OnRoundEnd; }
-hv_Multicast<>& hv_EventHandler::OnSmallImpact() { return Hub().OnSmallImpact; }
-hv_Multicast<const DamageData&>& hv_EventHandler::OnDamage() { return Hub().OnDamage; }
-hv_Multicast<>& hv_EventHandler::onLocalPlayerDeath() { return Hub().onLocalPlayerDeath; }
-hv_Multicast<>& hv_EventHandler::onLocalPlayerSpawn() { return Hub().onLocalPlayerSpawn; }
-hv_Multicast<const std::shared_ptr<ShakerPresent>&, const std::string&, float>& hv_EventHandler::onLocalPlayerShake() {
+Multicast<int>& hv_EventHandler::onPickUpItem() { return Hub().onPickUpItem; }
+Multicast<const engine::Vector3&, int>& hv_EventHandler::onAirKit() { return Hub().onAirKit; }
+Multicast<int, int, int>& hv_EventHandler::OnKitAmmo() { return Hub().OnKitAmmo; }
+Multicast<const KillInfo&>& hv_EventHandler::onLocalKill() { return Hub().onLocalKill; }
+Multicast<>& hv_EventHandler::OnRoundEnd() { return Hub().OnRoundEnd; }
+Multicast<>& hv_EventHandler::OnSmallImpact() { return Hub().OnSmallImpact; }
+Multicast<const DamageData&>& hv_EventHandler::OnDamage() { return Hub().OnDamage; }
+Multicast<>& hv_EventHandler::onLocalPlayerDeath() { return Hub().onLocalPlayerDeath; }
+Multicast<>& hv_EventHandler::onLocalPlayerSpawn() { return Hub().onLocalPlayerSpawn; }
+Multicast<const std::shared_ptr<ShakerPresent>&, const std::string&, float>& hv_EventHandler::onLocalPlayerShake() {
     return Hub().onLocalPlayerShake;
 }
-hv_Multicast<bool, bool, bool, bool, bool>& hv_EventHandler::OnEffectChange() { return Hub().OnEffectChange; }
-hv_Multicast<const GunPickUpData&>& hv_EventHandler::OnPickUpGun() { return Hub().OnPickUpGun; }
-hv_Multicast<int>& hv_EventHandler::OnChangeWeapon() { return Hub().OnChangeWeapon; }
-hv_Multicast<engine::Transform&, bool, bool>& hv_EventHandler::RemoteActorsChange() { return Hub().RemoteActorsChange; }
-hv_Multicast<>& hv_EventHandler::onMatchStart() { return Hub().onMatchStart; }
+Multicast<bool, bool, bool, bool, bool>& hv_EventHandler::OnEffectChange() { return Hub().OnEffectChange; }
+Multicast<const GunPickUpData&>& hv_EventHandler::OnPickUpGun() { return Hub().OnPickUpGun; }
+Multicast<int>& hv_EventHandler::OnChangeWeapon() { return Hub().OnChangeWeapon; }
+Multicast<engine::Transform&, bool, bool>& hv_EventHandler::RemoteActorsChange() { return Hub().RemoteActorsChange; }
+Multicast<>& hv_EventHandler::onMatchStart() { return Hub().onMatchStart; }
 
 void hv_EventHandler::EventFall(float amount) { Hub().OnFall.Invoke(amount); }
 void hv_EventHandler::PickUpEvent(int amount) { Hub().onPickUpItem.Invoke(amount); }

@@ -49,24 +49,24 @@ public:
     using MatchStart = std::function<void()>;
 
     // The events (this world's lists).
-    static hv_Multicast<float>& OnFall();
-    static hv_Multicast<const std::string&, const std::string&, const std::string&, const std::string&, int, int>&
+    static Multicast<float>& OnFall();
+    static Multicast<const std::string&, const std::string&, const std::string&, const std::string&, int, int>&
     onKillFeed();
-    static hv_Multicast<int>& onPickUpItem();
-    static hv_Multicast<const engine::Vector3&, int>& onAirKit();
-    static hv_Multicast<int, int, int>& OnKitAmmo();
-    static hv_Multicast<const KillInfo&>& onLocalKill();
-    static hv_Multicast<>& OnRoundEnd();
-    static hv_Multicast<>& OnSmallImpact();
-    static hv_Multicast<const DamageData&>& OnDamage();
-    static hv_Multicast<>& onLocalPlayerDeath();
-    static hv_Multicast<>& onLocalPlayerSpawn();
-    static hv_Multicast<const std::shared_ptr<ShakerPresent>&, const std::string&, float>& onLocalPlayerShake();
-    static hv_Multicast<bool, bool, bool, bool, bool>& OnEffectChange();
-    static hv_Multicast<const GunPickUpData&>& OnPickUpGun();
-    static hv_Multicast<int>& OnChangeWeapon();
-    static hv_Multicast<engine::Transform&, bool, bool>& RemoteActorsChange();
-    static hv_Multicast<>& onMatchStart();
+    static Multicast<int>& onPickUpItem();
+    static Multicast<const engine::Vector3&, int>& onAirKit();
+    static Multicast<int, int, int>& OnKitAmmo();
+    static Multicast<const KillInfo&>& onLocalKill();
+    static Multicast<>& OnRoundEnd();
+    static Multicast<>& OnSmallImpact();
+    static Multicast<const DamageData&>& OnDamage();
+    static Multicast<>& onLocalPlayerDeath();
+    static Multicast<>& onLocalPlayerSpawn();
+    static Multicast<const std::shared_ptr<ShakerPresent>&, const std::string&, float>& onLocalPlayerShake();
+    static Multicast<bool, bool, bool, bool, bool>& OnEffectChange();
+    static Multicast<const GunPickUpData&>& OnPickUpGun();
+    static Multicast<int>& OnChangeWeapon();
+    static Multicast<engine::Transform&, bool, bool>& RemoteActorsChange();
+    static Multicast<>& onMatchStart();
 
     // The raise operations: each calls every subscription in order; nothing when there is none.
     static void EventFall(float amount);

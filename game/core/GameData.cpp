@@ -110,7 +110,7 @@ hv_GameData* hv_GameData::Instance() {
     engine::Result<std::shared_ptr<const hv_GameData>> loaded = engine::Resources::Load<hv_GameData>(ResourceName);
     if (!loaded) {
         state.loadFailed = true;
-        LogLoadFailure(loaded.error());
+        LogLoadFailure(loaded.error().message);
         return nullptr;
     }
     state.data = std::make_shared<hv_GameData>(**loaded);

@@ -372,7 +372,7 @@ TEST(AnimatorController, RefusesBrokenDescriptionsNamingTheProblem) {
     for (const Case& c : cases) {
         auto result = AnimatorController::FromJson(c.json);
         ASSERT_FALSE(result.ok()) << c.what;
-        EXPECT_NE(result.error().find(c.error), std::string::npos) << c.what << ": " << result.error();
+        EXPECT_NE(result.error().message.find(c.error), std::string::npos) << c.what << ": " << result.error();
     }
     auto broken = std::make_shared<AnimatorController>();
     broken->AddLayer("Empty");

@@ -139,11 +139,11 @@ TEST(AudioClip, RefusesMalformedFiles) {
     for (const Case& c : cases) {
         auto clip = AudioClip::ParseWav(c.bytes, "bad");
         ASSERT_FALSE(clip.ok()) << c.what;
-        EXPECT_NE(clip.error().find(c.error), std::string::npos) << c.what << ": " << clip.error();
+        EXPECT_NE(clip.error().message.find(c.error), std::string::npos) << c.what << ": " << clip.error();
     }
     auto missing = AudioClip::LoadWav(TempPath("no_such_file.wav"));
     EXPECT_FALSE(missing.ok());
-    EXPECT_NE(missing.error().find("cannot open"), std::string::npos);
+    EXPECT_NE(missing.error().message.find("cannot open"), std::string::npos);
     EXPECT_TRUE(tw->logHistory().Contains("cannot open", LogLevel::Warning));
 }
 

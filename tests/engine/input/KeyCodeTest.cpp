@@ -45,6 +45,8 @@ TEST(KeyCode, ParsesInputNamesAndEnumNamesInAnyCase) {
         {"f10", KeyCode::F10},       {"escape", KeyCode::Escape},
         {"", std::nullopt},          {"shift", std::nullopt},
         {"27", std::nullopt},        {"mouse 9", std::nullopt},
+        {"equals", KeyCode::KeypadEquals}, {"Equals", KeyCode::Equals}, // exact input name first, then enum names
+        {"EQUALS", KeyCode::Equals}, {"LEFT SHIFT", KeyCode::LeftShift},
     };
     for (const Case& c : cases) EXPECT_EQ(ParseKeyCode(c.text), c.key) << '"' << c.text << '"';
     EXPECT_STREQ(ToString(static_cast<KeyCode>(1)), "None");

@@ -228,7 +228,7 @@ TEST(MapLoader, UnknownLayerIsRefusedBeforeAnythingIsBuilt) {
     const size_t objectsBefore = tw->objectCount();
     Result<MapBuildResult> built = BuildMapScene(tw.world(), ParseTestMap(document.dump()));
     ASSERT_FALSE(built.ok());
-    EXPECT_NE(built.error().find("maps/Test.json: geometry[3].layer: \"Nope\" is not a named physics layer"),
+    EXPECT_NE(built.error().message.find("maps/Test.json: geometry[3].layer: \"Nope\" is not a named physics layer"),
               std::string::npos)
         << built.error();
     EXPECT_EQ(tw->objectCount(), objectsBefore);
@@ -357,15 +357,15 @@ TEST_F(MapAssetsTest, RefusesNamesOutsideTheMapFolderAndMissingFiles) {
 
     Result<MapData> outside = LoadMapData(tw->world(), "../GameData");
     ASSERT_FALSE(outside.ok());
-    EXPECT_NE(outside.error().find("not valid"), std::string::npos) << outside.error();
+    EXPECT_NE(outside.error().message.find("not valid"), std::string::npos) << outside.error();
     Result<MapData> missing = LoadMapData(tw->world(), "Missing");
     ASSERT_FALSE(missing.ok());
-    EXPECT_NE(missing.error().find("maps/Missing.json"), std::string::npos) << missing.error();
+    EXPECT_NE(missing.error().message.find("maps/Missing.json"), std::string::npos) << missing.error();
 }
 
 TEST_F(MapAssetsTest, MalformedJsonErrorNamesTheFile) {
     Write("maps/Torn.json", R"({"geometry": [)");
     Result<MapData> torn = LoadMapData(tw->world(), "Torn");
     ASSERT_FALSE(torn.ok());
-    EXPECT_NE(torn.error().find("maps/Torn.json"), std::string::npos) << torn.error();
+    EXPECT_NE(torn.error().message.find("maps/Torn.json"), std::string::npos) << torn.error();
 }

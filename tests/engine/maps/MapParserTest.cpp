@@ -113,9 +113,9 @@ TEST(MapParser, RefusesMalformedDocumentsNamingFileAndField) {
         c.edit(document);
         Result<MapData> parsed = ParseMap(document, "Test");
         ASSERT_FALSE(parsed.ok()) << c.what;
-        EXPECT_NE(parsed.error().find(c.error), std::string::npos)
+        EXPECT_NE(parsed.error().message.find(c.error), std::string::npos)
             << c.what << "\n  expected: " << c.error << "\n  got:      " << parsed.error();
-        EXPECT_EQ(parsed.error().rfind("maps/Test.json: ", 0), 0u) << c.what << ": " << parsed.error();
+        EXPECT_EQ(parsed.error().message.rfind("maps/Test.json: ", 0), 0u) << c.what << ": " << parsed.error();
     }
 }
 

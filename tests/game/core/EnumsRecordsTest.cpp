@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "engine/physics/Collider.h"
@@ -63,6 +65,18 @@ TEST(Enums, NamesAreExactAndCaseSensitive) {
     EXPECT_FALSE(ParseTeam("team1").has_value());
     EXPECT_EQ(ToString(RoundStyle::OneMacht), "OneMacht");
     EXPECT_EQ(ToString(static_cast<DamageCause>(2)), "");
+}
+
+TEST(Enums, StoredNumbersOutsideTheEnumerationAreRefused) {
+    // Numbers come from stored settings and room properties: any 64-bit value may arrive.
+    for (int64_t number : std::initializer_list<int64_t>{-1, 9, 4294967296 /* 0 in 32 bits */, INT64_MIN, INT64_MAX}) {
+        EXPECT_FALSE(GameModeFromInt(number).has_value()) << number;
+        EXPECT_FALSE(TeamFromInt(number).has_value()) << number;
+    }
+    EXPECT_FALSE(AIAgentStateFromInt(6).has_value());
+    EXPECT_FALSE(ParseGameMode("").has_value());
+    EXPECT_FALSE(ParseGameMode("TDM ").has_value());
+    EXPECT_EQ(ToString(static_cast<Team>(7)), "");
 }
 
 TEST(Records, PartlyFilledDamageDataKeepsItsDefaults) {

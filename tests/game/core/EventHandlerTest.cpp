@@ -179,6 +179,20 @@ TEST(EventHandler, ListenerDestroyedWithoutUnsubscribingIsNeverReached) {
     tw.Step(1);
     hv_EventHandler::OnRoundEndEvent();
     EXPECT_EQ(log, (Log{"careless"}));
+    EXPECT_EQ(hv_EventHandler::OnRoundEnd().count(), 0u) << "a dead listener's subscription must not pile up";
+}
+
+TEST(EventHandler, RemoveAllTakesEveryoneOfOneOwnerOnly) {
+    Log log;
+    hvtest::TestWorld tw;
+    auto& owner = GameObject::Create("Owner").AddComponent<CarelessListener>(log);
+    auto& other = GameObject::Create("Other").AddComponent<CarelessListener>(log);
+    hv_EventHandler::OnRoundEnd().Add(owner, [&] { log.push_back("owner again"); });
+    EXPECT_EQ(hv_EventHandler::OnRoundEnd().RemoveAll(owner), 2u);
+    hv_EventHandler::OnRoundEndEvent();
+    EXPECT_EQ(log, (Log{"careless"})) << "only the other listener is left";
+    EXPECT_EQ(hv_EventHandler::OnRoundEnd().RemoveAll(other), 1u);
+    EXPECT_TRUE(hv_EventHandler::OnRoundEnd().empty());
 }
 
 TEST(EventHandler, EachWorldHasItsOwnEvents) {

@@ -52,7 +52,7 @@ nlohmann::json MinimalAsset() {
 
 std::string ParseError(const nlohmann::json& json) {
     engine::Result<hv_GameData> parsed = engine::AssetParser<hv_GameData>::Parse(json);
-    return parsed ? std::string() : parsed.error();
+    return parsed ? std::string() : parsed.error().message;
 }
 
 } // namespace

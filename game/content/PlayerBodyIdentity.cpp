@@ -1,4 +1,4 @@
-#include "game/content/PlayerBody.h"
+#include "game/content/PlayerBodyIdentity.h"
 
 #include "engine/scene/GameObject.h"
 #include "game/core/EventHandler.h"
@@ -6,7 +6,7 @@
 
 namespace game {
 
-void hv_PlayerBody::Awake() {
+void PlayerBodyIdentity::Awake() {
     realtime::NetworkView* view = networkView();
     const std::string nick = view ? view->owner().NickName() : std::string();
     if (!nick.empty()) gameObject().setName(nick);
@@ -19,7 +19,7 @@ void hv_PlayerBody::Awake() {
     }
 }
 
-void hv_PlayerBody::OnDestroy() {
+void PlayerBodyIdentity::OnDestroy() {
     if (m_announced) hv_EventHandler::OnRemoteActorChange(transform(), false, true);
 }
 

@@ -1,6 +1,6 @@
-#include "engine/ui/Utf8.h"
+#include "base/Utf8.h"
 
-namespace engine::Utf8 {
+namespace base::Utf8 {
 
 size_t Decode(std::string_view text, size_t pos, char32_t& codePoint) {
     if (pos >= text.size()) return 0;
@@ -20,7 +20,7 @@ size_t Decode(std::string_view text, size_t pos, char32_t& codePoint) {
     } else {
         return 0;
     }
-    if (pos + length > text.size()) return 0;
+    if (length > text.size() - pos) return 0;
     for (size_t i = 1; i < length; ++i) {
         const auto c = static_cast<unsigned char>(text[pos + i]);
         if ((c & 0xC0) != 0x80) return 0;
@@ -32,6 +32,7 @@ size_t Decode(std::string_view text, size_t pos, char32_t& codePoint) {
 }
 
 void Append(std::string& out, char32_t cp) {
+    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = Replacement;
     if (cp < 0x80) {
         out += static_cast<char>(cp);
     } else if (cp < 0x800) {
@@ -47,6 +48,16 @@ void Append(std::string& out, char32_t cp) {
         out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (cp & 0x3F));
     }
+}
+
+bool IsValid(std::string_view text) {
+    for (size_t pos = 0; pos < text.size();) {
+        char32_t cp;
+        const size_t n = Decode(text, pos, cp);
+        if (n == 0) return false;
+        pos += n;
+    }
+    return true;
 }
 
 size_t Length(std::string_view text) {
@@ -71,4 +82,21 @@ size_t LastLength(std::string_view text) {
     return 1;
 }
 
-} // namespace engine::Utf8
+std::string_view Truncate(std::string_view text, size_t maxBytes) {
+    if (text.size() <= maxBytes) return text;
+    const auto isContinuation = [&](size_t pos) { return (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80; };
+    const size_t cut = maxBytes;
+    if (!isContinuation(cut)) return text.substr(0, cut);
+    // The first byte left out continues a sequence: find its lead byte (at most three back) and drop the
+    // sequence when it is well-formed, since it would be cut in two.
+    for (size_t back = 1; back <= 3 && back <= cut; ++back) {
+        const size_t lead = cut - back;
+        if (isContinuation(lead)) continue;
+        char32_t cp;
+        if (Decode(text, lead, cp) > back) return text.substr(0, lead);
+        break;
+    }
+    return text.substr(0, cut);
+}
+
+} // namespace base::Utf8

@@ -1,0 +1,16 @@
+#pragma once
+#include <cctype>
+#include <string_view>
+
+namespace base {
+
+/// ASCII case-insensitive equality ("Red" == "red"); other bytes compare exactly.
+inline bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+} // namespace base
