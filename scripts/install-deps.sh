@@ -18,6 +18,7 @@ packages=(
   libsodium-dev          # password hashing
   googletest libgtest-dev libgmock-dev
   libbenchmark-dev
+  clang libclang-rt-14-dev # fuzz targets (libFuzzer, sanitizer runtimes): make fuzz
 )
 
 missing=()

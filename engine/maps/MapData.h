@@ -14,6 +14,11 @@ namespace engine {
 
 class World;
 
+/// Farthest a map reaches from the origin, m: every position, vertex, size, scale and radius, and the farthest point
+/// of each scaled piece of geometry, must lie within it, or the map is refused when read. It keeps the grids built
+/// from a map (navigation tiles, physics broadphase) within their integer ranges.
+inline constexpr float MaxMapCoordinate = 100000.0f;
+
 /// A piece of static geometry: a box or a triangle mesh, placed in the world.
 struct MapGeometry {
     enum class Shape { Box, Mesh };

@@ -1,9 +1,14 @@
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <set>
 
+#include <fmt/format.h>
+
 #include "engine/maps/MapData.h"
+#include "engine/resources/AssetParser.h"
 #include "engine/resources/Resources.h"
 
 namespace engine {
@@ -54,9 +59,10 @@ struct Parser {
     bool Number(const json& j, const std::string& path, float& out) {
         if (!j.is_number()) return Fail(path, "expected a number, got " + std::string(j.type_name()));
         const double v = j.get<double>();
-        const float f = static_cast<float>(v);
-        if (!std::isfinite(v) || !std::isfinite(f)) return Fail(path, "expected a finite number");
-        out = f;
+        // Checked before the conversion: a double outside the float range has no float value.
+        if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max())
+            return Fail(path, "expected a finite number");
+        out = static_cast<float>(v);
         return true;
     }
 
@@ -69,6 +75,56 @@ struct Parser {
     bool PositiveVec3(const json& j, const std::string& path, Vector3& out) {
         if (!Vec3(j, path, out)) return false;
         if (!(out.x > 0 && out.y > 0 && out.z > 0)) return Fail(path, "every side must be above 0");
+        return true;
+    }
+
+    bool InWorld(float v) { return std::fabs(v) <= MaxMapCoordinate; }
+
+    // Positions, vertices and lengths: every component within the world's reach.
+    bool WorldVec3(const json& j, const std::string& path, Vector3& out) {
+        if (!Vec3(j, path, out)) return false;
+        if (!InWorld(out.x) || !InWorld(out.y) || !InWorld(out.z)) return Fail(path, OutsideWorld());
+        return true;
+    }
+
+    bool PositiveWorldVec3(const json& j, const std::string& path, Vector3& out) {
+        return PositiveVec3(j, path, out) && WorldVec3(j, path, out);
+    }
+
+    bool WorldNumber(const json& j, const std::string& path, float& out) {
+        if (!Number(j, path, out)) return false;
+        if (!InWorld(out)) return Fail(path, OutsideWorld());
+        return true;
+    }
+
+    static std::string OutsideWorld() {
+        return fmt::format("outside the world: each value must be within -{0} and {0}", MaxMapCoordinate);
+    }
+
+    // The farthest point of a scaled (and perhaps rotated) piece from the origin must be in the world too, so
+    // that bounds built from it stay finite and within integer ranges.
+    bool ReachInWorld(const MapGeometry& g, const std::string& path) {
+        auto scaledLength = [&](const Vector3& v) {
+            return std::hypot(double(v.x) * g.scale.x, double(v.y) * g.scale.y, double(v.z) * g.scale.z);
+        };
+        double radius = 0;
+        if (g.shape == MapGeometry::Shape::Box) {
+            radius = 0.5 * scaledLength(g.size);
+        } else {
+            for (const Vector3& v : g.vertices) radius = std::max(radius, scaledLength(v));
+        }
+        const double farthest = std::max({std::fabs(g.position.x), std::fabs(g.position.y), std::fabs(g.position.z)});
+        const double reach = farthest + radius;
+        if (reach > MaxMapCoordinate) {
+            const bool scaled = g.scale.x > 1 || g.scale.y > 1 || g.scale.z > 1;
+            const char* field = farthest >= radius ? "position"
+                                : scaled           ? "scale"
+                                : g.shape == MapGeometry::Shape::Box ? "size"
+                                                                     : "vertices";
+            return Fail(Join(path, field),
+                        fmt::format("the piece reaches {:.0f} m from the origin, past the world's {} m", reach,
+                                    MaxMapCoordinate));
+        }
         return true;
     }
 
@@ -128,9 +184,9 @@ struct Parser {
             return Fail(path + ".type", "\"" + type + "\" is not a geometry type (box or mesh)");
         }
         if (!j.contains("position")) return Fail(path + ".position", "missing");
-        if (!Opt(j, "name", path, g.name, &Parser::Name) || !Vec3(j["position"], path + ".position", g.position) ||
+        if (!Opt(j, "name", path, g.name, &Parser::Name) || !WorldVec3(j["position"], path + ".position", g.position) ||
             !Opt(j, "rotation", path, g.rotation, &Parser::Vec3) ||
-            !Opt(j, "scale", path, g.scale, &Parser::PositiveVec3) ||
+            !Opt(j, "scale", path, g.scale, &Parser::PositiveWorldVec3) ||
             !Opt(j, "layer", path, g.layer, &Parser::Name) || !Opt(j, "tag", path, g.tag, &Parser::Name) ||
             !Opt(j, "color", path, g.color, &Parser::ColorField) ||
             !Opt(j, "material", path, g.material, &Parser::Text) ||
@@ -140,7 +196,7 @@ struct Parser {
         if (g.shape == MapGeometry::Shape::Box) {
             if (j.contains("vertices")) return Fail(path + ".vertices", "only meshes have vertices");
             if (j.contains("triangles")) return Fail(path + ".triangles", "only meshes have triangles");
-            return Opt(j, "size", path, g.size, &Parser::PositiveVec3);
+            return Opt(j, "size", path, g.size, &Parser::PositiveWorldVec3) && ReachInWorld(g, path);
         }
         if (j.contains("size")) return Fail(path + ".size", "only boxes have a size (use scale)");
         auto vertices = j.find("vertices");
@@ -148,7 +204,7 @@ struct Parser {
             return Fail(path + ".vertices", "a mesh needs an array of at least 3 [x, y, z] vertices");
         for (size_t i = 0; i < vertices->size(); ++i) {
             Vector3 v;
-            if (!Vec3((*vertices)[i], path + ".vertices[" + std::to_string(i) + "]", v)) return false;
+            if (!WorldVec3((*vertices)[i], path + ".vertices[" + std::to_string(i) + "]", v)) return false;
             g.vertices.push_back(v);
         }
         auto triangles = j.find("triangles");
@@ -165,7 +221,7 @@ struct Parser {
                                     " vertices");
             g.triangles.push_back(static_cast<int>(index));
         }
-        return true;
+        return ReachInWorld(g, path);
     }
 
     // Kind-specific params: the ones the game reads must have the right type; others pass through.
@@ -211,9 +267,10 @@ struct Parser {
             return false;
         m.kind = kind;
         if (!j.contains("position")) return Fail(path + ".position", "missing");
-        if (!Vec3(j["position"], path + ".position", m.position) || !Opt(j, "name", path, m.name, &Parser::Name) ||
+        if (!WorldVec3(j["position"], path + ".position", m.position) || !Opt(j, "name", path, m.name, &Parser::Name) ||
             !Opt(j, "team", path, m.team, &Parser::TeamField) || !Opt(j, "rotation", path, m.rotation, &Parser::Vec3) ||
-            !Opt(j, "size", path, m.size, &Parser::PositiveVec3) || !Opt(j, "radius", path, m.radius, &Parser::Number))
+            !Opt(j, "size", path, m.size, &Parser::PositiveWorldVec3) ||
+            !Opt(j, "radius", path, m.radius, &Parser::WorldNumber))
             return false;
         if (m.radius < 0) return Fail(path + ".radius", "must not be negative");
         if (kind == MapMarkerKind::Flag && m.team != MapTeam::Team1 && m.team != MapTeam::Team2)
@@ -237,7 +294,7 @@ struct Parser {
         out.name = mapName;
         out.displayName = mapName;
         if (!Opt(doc, "displayName", "", out.displayName, &Parser::Name) ||
-            !Opt(doc, "killHeight", "", out.killHeight, &Parser::Number) ||
+            !Opt(doc, "killHeight", "", out.killHeight, &Parser::WorldNumber) ||
             !Opt(doc, "ambient", "", out.ambient, &Parser::ColorField))
             return false;
         auto geometry = doc.find("geometry");
@@ -365,6 +422,8 @@ bool IsValidMapName(std::string_view name) {
 
 Result<MapData> ParseMap(const nlohmann::json& document, const std::string& mapName) {
     Parser parser{"maps/" + mapName + ".json", {}};
+    // The parameters of markers are copied as they are; copying recurses once per level.
+    if (auto tooDeep = FindTooDeepJson(document)) return Failure(parser.file + ": " + TooDeepJsonError(*tooDeep));
     MapData data;
     if (!parser.Document(document, mapName, data)) return Failure(parser.error);
     return data;

@@ -3,18 +3,22 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Debug.h"
 #include "engine/prefs/PrefsPath.h"
+#include "engine/resources/AssetParser.h"
 
 namespace engine {
 
@@ -31,8 +35,13 @@ json FloatToJson(float value) {
     return static_cast<double>(value);
 }
 
+// A number outside the float range is refused rather than converted (which would be undefined).
 std::optional<float> FloatFromJson(const json& value) {
-    if (value.is_number()) return static_cast<float>(value.get<double>());
+    if (value.is_number()) {
+        const double number = value.get<double>();
+        if (!std::isfinite(number) || std::fabs(number) > std::numeric_limits<float>::max()) return std::nullopt;
+        return static_cast<float>(number);
+    }
     if (value.is_string()) {
         const std::string& text = value.get_ref<const std::string&>();
         if (text == "nan") return std::nanf("");
@@ -99,9 +108,10 @@ Result<PrefsStore::Values> PrefsStore::Parse(std::string_view text) {
     json root;
     try {
         root = json::parse(text.begin(), text.end());
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) { // syntax errors, and numbers too large for a double ("1e400")
         return Failure(std::string("not valid JSON: ") + e.what());
     }
+    if (auto tooDeep = FindTooDeepJson(root)) return Failure(TooDeepJsonError(*tooDeep));
     if (!root.is_object()) return Failure("the top level is not an object");
     auto version = root.find("version");
     if (version == root.end() || !version->is_number_integer())
@@ -130,7 +140,7 @@ Result<PrefsStore::Values> PrefsStore::Parse(std::string_view text) {
             out.emplace(it.key(), static_cast<int>(value->get<long long>()));
         } else if (typeName == "float") {
             std::optional<float> f = FloatFromJson(*value);
-            if (!f) return Failure(where + ": \"v\" is not a number");
+            if (!f) return Failure(where + ": \"v\" is not a number in the float range");
             out.emplace(it.key(), *f);
         } else if (typeName == "string") {
             if (!value->is_string()) return Failure(where + ": \"v\" is not a text");
@@ -167,15 +177,17 @@ Result<void> PrefsStore::WriteAtomically(const std::string& text) const {
         fs::create_directories(target.parent_path(), ec);
         if (ec) return Failure("cannot create folder " + target.parent_path().string() + ": " + ec.message());
     }
-    const std::string temporary = m_path + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return Failure("cannot create " + temporary + ": " + ErrnoText(errno));
+    // A temporary of its own per save, so that processes saving the same file never write into each other's.
+    std::string temporary = m_path + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) return Failure("cannot create a temporary file beside " + m_path + ": " + ErrnoText(errno));
     auto fail = [&](const std::string& what) {
         const int error = errno;
         ::close(fd);
         ::unlink(temporary.c_str());
         return Failure(what + " " + temporary + ": " + ErrnoText(error));
     };
+    if (::fchmod(fd, 0644) != 0) return fail("cannot set the permissions of");
     size_t written = 0;
     while (written < text.size()) {
         const ssize_t n = ::write(fd, text.data() + written, text.size() - written);

@@ -12,7 +12,7 @@ namespace engine {
 
 /// The stored settings of one world: typed int, float and text values by key, kept in one JSON file.
 /// The file is read on first use, written by Save() and, when something changed since, when the world
-/// ends. Writes are atomic (a temporary file beside it, flushed to disk, renamed over the old one). A
+/// ends. Writes are atomic (a temporary file of its own beside it, flushed to disk, renamed over the old one). A
 /// damaged file is kept aside as "<file>.bad", a warning names it, and the values start empty.
 /// With WorldConfig::persistPrefs false nothing is read or written. Worlds that share one file each write
 /// all their values: the last save wins.
@@ -46,7 +46,8 @@ public:
 
     /// The file's text for `values`: {"version":1,"values":{"key":{"t":"int","v":3}, ...}}.
     static std::string Serialize(const Values& values);
-    /// Reads a file's text; the error names what is wrong.
+    /// Reads a file's text; the error names what is wrong. Never throws: numbers beyond a double, floats beyond a
+    /// float and nesting past MaxJsonDepth are refused like syntax errors.
     static Result<Values> Parse(std::string_view text);
 
 private:

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "engine/core/Debug.h"
+#include "engine/resources/AssetParser.h"
 
 namespace engine {
 
@@ -107,10 +108,15 @@ Result<nlohmann::json> ResourcesSystem::LoadJson(std::string_view name) const {
     Result<std::string> text = ReadFile(*path, shownName);
     if (!text) return Failure(text.error());
     try {
-        return nlohmann::json::parse(*text);
+        nlohmann::json document = nlohmann::json::parse(*text);
+        if (auto tooDeep = FindTooDeepJson(document)) return Failure(shownName + ": " + TooDeepJsonError(*tooDeep));
+        return document;
     } catch (const nlohmann::json::parse_error& e) {
         return Failure(shownName + ": malformed JSON at " + LineAndColumn(*text, e.byte) + ": " +
                        ParseErrorReason(e.what()));
+    } catch (const nlohmann::json::exception& e) {
+        // A number too large for a double ("1e400") and the like: refused as the file's fault, never thrown on.
+        return Failure(shownName + ": malformed JSON: " + ParseErrorReason(e.what()));
     }
 }
 

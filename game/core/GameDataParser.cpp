@@ -30,8 +30,12 @@ struct Errors {
     }
 };
 
+// A short form of a wrong value for an error text. Arrays and objects are only named: printing them whole would
+// recurse through every level and could be as long as the file.
 std::string Shown(const json& value) {
-    std::string text = value.dump();
+    if (value.is_array()) return fmt::format("a list of {}", value.size());
+    if (value.is_object()) return fmt::format("an object of {} fields", value.size());
+    std::string text = value.dump(-1, ' ', false, json::error_handler_t::replace);
     return text.size() > 40 ? text.substr(0, 37) + "..." : text;
 }
 
@@ -42,8 +46,12 @@ void Read(const json& j, const std::string& path, bool& out, Errors& errors) {
 
 void Read(const json& j, const std::string& path, int& out, Errors& errors) {
     if (!j.is_number_integer()) return errors.Fail(path, "expected a whole number, got " + Shown(j));
+    // Unsigned numbers above the int64 range would wrap when read as int64.
+    const bool fits = j.is_number_unsigned() ? j.get<uint64_t>() <= uint64_t(std::numeric_limits<int32_t>::max())
+                                             : j.get<int64_t>() >= std::numeric_limits<int32_t>::min() &&
+                                                   j.get<int64_t>() <= std::numeric_limits<int32_t>::max();
     const auto value = j.get<int64_t>();
-    if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
+    if (!fits)
         return errors.Fail(path, "number out of range: " + Shown(j));
     out = static_cast<int>(value);
 }
@@ -303,6 +311,7 @@ void Read(const json& j, hv_GameData& out, Errors& errors) {
 } // namespace game
 
 engine::Result<game::hv_GameData> engine::AssetParser<game::hv_GameData>::Parse(const nlohmann::json& json) {
+    if (auto tooDeep = engine::FindTooDeepJson(json)) return engine::Failure(engine::TooDeepJsonError(*tooDeep));
     game::hv_GameData data;
     game::Errors errors;
     game::Read(json, data, errors);

@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/core/World.h"
 #include "engine/maps/MapData.h"
+#include "engine/resources/AssetParser.h"
+#include "tests/support/TestWorld.h"
 
 using namespace engine;
 using nlohmann::json;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -182,4 +188,102 @@ TEST(MapParser, MapNamesStayInsideTheMapFolder) {
     EXPECT_TRUE(IsValidMapName("test_map-2"));
     for (const char* bad : {"", "../GameData", "maps/Arena", "a.b", "with space", "/etc/passwd", "..\\x"})
         EXPECT_FALSE(IsValidMapName(bad)) << bad;
+}
+
+namespace {
+
+// `depth` arrays around `inner`: "[[[1]]]".
+std::string Nested(size_t depth, const std::string& inner = "1") {
+    return std::string(depth, '[') + inner + std::string(depth, ']');
+}
+
+// A map around one hostile piece: "@" in `shape` is replaced by `piece`.
+std::string HostileMap(const std::string& shape, const std::string& piece) {
+    std::string text = shape;
+    text.replace(text.find('@'), 1, piece);
+    return text;
+}
+
+const char* FloorWith = R"({"geometry": [{"position": @, "size": [10, 1, 10]}]})";
+const char* FloorSized = R"({"geometry": [{"position": [0, 0, 0], "size": @}]})";
+const char* FloorScaled = R"({"geometry": [{"position": [0, 0, 0], "size": [100000, 1, 1], "scale": @}]})";
+const char* MeshWith = R"({"geometry": [{"type": "mesh", "position": [0, 0, 0], "vertices": [[0, 0, 0], [1, 0, 0], @],
+                                          "triangles": [0, 1, 2]}]})";
+const char* SpawnWith = R"({"geometry": [{"position": [0, 0, 0]}], "spawnPoints": [{"position": [0, 1, 0], @}]})";
+const char* TopLevel = R"({"geometry": [{"position": [0, 0, 0]}], @})";
+
+} // namespace
+
+// Files a user or a mod hands the game: every one is refused with an error naming the file (and the field where
+// there is one), never with an exception, an abort or a stack overflow.
+TEST(MapParser, RefusesHostileFilesWithAClearError) {
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* error; // expected inside the message
+    };
+    const std::vector<Case> cases = {
+        {"number too large for a double", HostileMap(FloorWith, "[1e400, 0, 0]"), "number overflow parsing '1e400'"},
+        {"negative number too large", HostileMap(TopLevel, R"("killHeight": -1e400)"), "number overflow"},
+        {"too large inside free params", HostileMap(SpawnWith, R"("params": {"x": [1, {"y": 1e400}]})"), "number overflow"},
+        {"NaN as a text", HostileMap(FloorWith, R"(["NaN", 0, 0])"), "geometry[0].position[0]: expected a number, got string"},
+        {"NaN literal", HostileMap(FloorWith, "[NaN, 0, 0]"), "malformed JSON"},
+        {"infinity as a text", HostileMap(TopLevel, R"("killHeight": "Infinity")"), "killHeight: expected a number"},
+        {"params 10,000 deep", HostileMap(SpawnWith, R"("params": {"x": )" + Nested(10000) + "}"), "nested deeper than 64"},
+        {"params 100,000 deep", HostileMap(SpawnWith, R"("params": {"x": )" + Nested(100000) + "}"), "nested deeper than 64"},
+        {"objects 100,000 deep", HostileMap(SpawnWith, R"("params": )" + [] {
+             std::string text;
+             for (int i = 0; i < 100000; ++i) text += R"({"a":)";
+             return text + "1" + std::string(100000, '}');
+         }()),
+         "nested deeper than 64"},
+        {"position wrongly typed 100,000 deep", HostileMap(FloorWith, Nested(100000)), "nested deeper than 64"},
+        {"position far out", HostileMap(FloorWith, "[1e6, 0, 0]"), "geometry[0].position: outside the world"},
+        {"position finite but past float", HostileMap(FloorWith, "[0, 1e300, 0]"), "geometry[0].position[1]: expected a finite number"},
+        {"box size far out", HostileMap(FloorSized, "[300000, 1, 1]"), "geometry[0].size: outside the world"},
+        {"scale far out", HostileMap(FloorSized, "[1, 1, 1], \"scale\": [1e7, 1, 1]"),
+         "geometry[0].scale: outside the world"},
+        {"scaled box past the world", HostileMap(FloorScaled, "[2, 1, 1]"), "geometry[0].scale: the piece reaches"},
+        {"box near the edge reaching past it", HostileMap(R"({"geometry": [{"position": [99999, 0, 0], "size": @}]})", "[10, 1, 1]"),
+         "geometry[0].position: the piece reaches"},
+        {"mesh vertex far out", HostileMap(MeshWith, "[0, 0, 2e5]"), "geometry[0].vertices[2]: outside the world"},
+        {"marker far out", HostileMap(SpawnWith, R"("size": [1, 1e9, 1])"), "spawnPoints[0].size: outside the world"},
+        {"marker radius far out", HostileMap(SpawnWith, R"("radius": 1e7)"), "spawnPoints[0].radius: outside the world"},
+        {"kill height far out", HostileMap(TopLevel, R"("killHeight": -1e6)"), "killHeight: outside the world"},
+    };
+    const fs::path folder = fs::temp_directory_path() /
+                            ("hv-hostile-maps-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    fs::create_directories(folder / "maps");
+    engine::WorldConfig config = hvtest::TestWorldConfig();
+    config.assetsDir = folder.string();
+    World world(config);
+    for (const Case& c : cases) {
+        std::ofstream(folder / "maps" / "Hostile.json", std::ios::binary | std::ios::trunc) << c.text;
+        Result<MapData> parsed = LoadMapData(world, "Hostile");
+        ASSERT_FALSE(parsed.ok()) << c.what;
+        EXPECT_NE(parsed.error().find(c.error), std::string::npos)
+            << c.what << "\n  expected: " << c.error << "\n  got:      " << parsed.error();
+        EXPECT_EQ(parsed.error().rfind("maps/Hostile.json: ", 0), 0u) << c.what << ": " << parsed.error();
+    }
+    // A map reaching close to the edge is sound; the limits themselves are inclusive.
+    std::ofstream(folder / "maps" / "Hostile.json", std::ios::binary | std::ios::trunc)
+        << HostileMap(R"({"geometry": [{"position": [99980, 0, 0], "size": @}], "killHeight": -100000})", "[20, 0.001, 0.001]");
+    Result<MapData> edge = LoadMapData(world, "Hostile");
+    EXPECT_TRUE(edge.ok()) << edge.error();
+    fs::remove_all(folder);
+}
+
+// A document handed over already parsed is checked for depth before anything copies it.
+TEST(MapParser, RefusesDeeplyNestedDocumentsBeforeCopyingThem) {
+    for (size_t depth : {size_t(MaxJsonDepth), size_t(10000), size_t(100000)}) {
+        json document = ValidDocument();
+        document["spawnPoints"][0]["params"] = json::parse(R"({"deep": )" + Nested(depth) + "}");
+        Result<MapData> parsed = ParseMap(document, "Test");
+        ASSERT_FALSE(parsed.ok()) << depth;
+        EXPECT_NE(parsed.error().find("maps/Test.json: spawnPoints[0].params.deep"), std::string::npos) << parsed.error();
+        EXPECT_NE(parsed.error().find("nested deeper than 64"), std::string::npos) << parsed.error();
+    }
+    json document = ValidDocument();
+    document["spawnPoints"][0]["params"] = json::parse(R"({"deep": )" + Nested(MaxJsonDepth - 5) + "}");
+    EXPECT_TRUE(ParseMap(document, "Test").ok());
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -10,6 +11,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "engine/core/LogHistory.h"
 #include "engine/core/World.h"
@@ -289,4 +293,93 @@ TEST(PrefsStoreFormat, WritesTypedEntries) {
     Result<PrefsStore::Values> back = PrefsStore::Parse(text);
     ASSERT_TRUE(back.ok()) << back.error();
     EXPECT_EQ(*back, values);
+}
+
+namespace {
+
+std::string Nested(size_t depth, const std::string& inner = "1") {
+    return std::string(depth, '[') + inner + std::string(depth, ']');
+}
+
+std::string Entry(const std::string& type, const std::string& value) {
+    return R"({"version":1,"values":{"a":{"t":)" + type + R"(,"v":)" + value + "}}}";
+}
+
+} // namespace
+
+// A damaged or hostile file is refused with a clear error: never an exception, an abort or a stack overflow.
+TEST(PrefsStoreFormat, RefusesHostileFilesWithAClearError) {
+    struct Case {
+        const char* label;
+        std::string text;
+        const char* problem; // part of the error
+    };
+    const Case cases[] = {
+        {"float too large for a double", Entry(R"("float")", "1e400"), "number overflow parsing '1e400'"},
+        {"negative float too large", Entry(R"("float")", "-1e400"), "number overflow"},
+        {"int too large for a double", Entry(R"("int")", "1e400"), "number overflow"},
+        {"version too large", R"({"version":1e400,"values":{}})", "number overflow"},
+        {"too large under an unknown key", R"({"version":1,"values":{},"x":[1e400]})", "number overflow"},
+        {"finite but past float", Entry(R"("float")", "1e300"), "not a number in the float range"},
+        {"NaN spelt otherwise", Entry(R"("float")", R"("NaN")"), "not a number"},
+        {"Infinity spelt otherwise", Entry(R"("float")", R"("Infinity")"), "not a number"},
+        {"NaN literal", Entry(R"("float")", "NaN"), "not valid JSON"},
+        {"unsigned past int64", Entry(R"("int")", "18446744073709551615"), "int range"},
+        {"value 10,000 deep", Entry(R"("int")", Nested(10000)), "nested deeper than 64"},
+        {"value 100,000 deep", Entry(R"("float")", Nested(100000)), "nested deeper than 64"},
+        {"type wrongly typed 100,000 deep", Entry(Nested(100000), "1"), "nested deeper than 64"},
+        {"version wrongly typed 100,000 deep", R"({"version":)" + Nested(100000) + R"(,"values":{}})",
+         "nested deeper than 64"},
+    };
+    for (const Case& c : cases) {
+        Result<PrefsStore::Values> parsed = PrefsStore::Parse(c.text);
+        ASSERT_FALSE(parsed.ok()) << c.label;
+        EXPECT_NE(parsed.error().find(c.problem), std::string::npos) << c.label << ": " << parsed.error();
+    }
+}
+
+TEST_F(PrefsTest, HostileFileIsKeptAsideAndDefaultsAreUsed) {
+    WriteFile(file, Entry(R"("float")", "1e400"));
+    auto world = MakeWorld();
+    World::Scope scope(*world);
+    EXPECT_EQ(PlayerPrefs::GetFloat("a", 2.5f), 2.5f);
+    EXPECT_TRUE(world->logHistory().Contains("number overflow", LogLevel::Warning));
+    EXPECT_TRUE(fs::exists(folder / "prefs.json.bad"));
+}
+
+// Two processes saving one file: every save succeeds and a reader always finds a whole file.
+TEST_F(PrefsTest, TwoProcessesSavingOneFileNeverFailOrLeaveItEmpty) {
+    constexpr int Saves = 150;
+    auto saveLoop = [&](const char* key, const std::function<bool()>& check) {
+        auto world = MakeWorld();
+        World::Scope scope(*world);
+        int failures = 0;
+        for (int i = 0; i < Saves; ++i) {
+            PlayerPrefs::SetInt(key, i);
+            if (!PlayerPrefs::Save()) ++failures;
+            if (!check()) ++failures;
+        }
+        return failures;
+    };
+    {
+        auto first = MakeWorld(); // both start from an existing file
+        World::Scope scope(*first);
+        PlayerPrefs::SetInt("start", 1);
+        ASSERT_TRUE(PlayerPrefs::Save());
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(std::min(saveLoop("child", [] { return true; }), 100));
+    int unreadable = 0;
+    const int failures = saveLoop("parent", [&] {
+        const bool whole = PrefsStore::Parse(ReadFile(file)).ok();
+        unreadable += whole ? 0 : 1;
+        return whole;
+    });
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "failed saves in the child";
+    EXPECT_EQ(failures, 0) << unreadable << " reads found a damaged file";
+    EXPECT_EQ(FolderListing(folder), std::vector<std::string>{"prefs.json"}) << "temporaries left behind";
 }

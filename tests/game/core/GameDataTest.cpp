@@ -195,6 +195,66 @@ TEST(GameData, BrokenJsonIsRefusedWithAClearError) {
     EXPECT_TRUE(tw->logHistory().Contains("\"GameData\" could not be loaded", engine::LogLevel::Error));
 }
 
+namespace {
+
+std::string Nested(size_t depth, const std::string& inner = "1") {
+    return std::string(depth, '[') + inner + std::string(depth, ']');
+}
+
+// The minimal asset's text with one more field: `"name": text`.
+std::string AssetWith(const std::string& field, const std::string& text) {
+    std::string asset = MinimalAsset().dump();
+    return asset.substr(0, asset.size() - 1) + ",\"" + field + "\":" + text + "}";
+}
+
+} // namespace
+
+// A file a user or a mod hands the game is refused with an error naming the file and the field, never with an
+// exception, an abort or a stack overflow.
+TEST(GameData, HostileFileIsRefusedWithAClearError) {
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* expected; // inside the logged error
+    };
+    const Case cases[] = {
+        {"number too large for a double", AssetWith("AFKTimeLimit", "1e400"), "number overflow parsing '1e400'"},
+        {"negative number too large", AssetWith("PlayerRespawnTime", "-1e400"), "number overflow"},
+        {"too large inside a record", AssetWith("ScoreReward", R"({"ScorePerKill": 1e400})"), "number overflow"},
+        {"too large inside a list", AssetWith("gameModes", R"([{"GameGoalsOptions": [1e400]}])"), "number overflow"},
+        {"finite but past float", AssetWith("AFKTimeLimit", "1e300"), "AFKTimeLimit: number out of range"},
+        {"unsigned past int64", AssetWith("CountDownTime", "18446744073709551615"), "CountDownTime: number out of range"},
+        {"NaN as a text", AssetWith("AFKTimeLimit", R"("NaN")"), "AFKTimeLimit: expected a number, got \"NaN\""},
+        {"NaN literal", AssetWith("AFKTimeLimit", "NaN"), "malformed JSON"},
+        {"wrong type 10,000 deep", AssetWith("CountDownTime", Nested(10000)), "nested deeper than 64"},
+        {"wrong type 100,000 deep", AssetWith("GameVersion", Nested(100000)), "nested deeper than 64"},
+        {"record 100,000 deep", AssetWith("ScoreReward", [] {
+             std::string text;
+             for (int i = 0; i < 100000; ++i) text += R"({"ScorePerKill":)";
+             return text + "1" + std::string(100000, '}');
+         }()),
+         "nested deeper than 64"},
+        {"wrong type shallow", AssetWith("CountDownTime", Nested(3)), "CountDownTime: expected a whole number, got a list of 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempAssets assets("hostile");
+        assets.Write(c.text);
+        hvtest::TestWorld tw(assets.Config());
+        EXPECT_EQ(hv_GameData::Instance(), nullptr);
+        EXPECT_TRUE(tw->logHistory().Contains("GameData.json: ", engine::LogLevel::Error));
+        EXPECT_TRUE(tw->logHistory().Contains(c.expected, engine::LogLevel::Error));
+    }
+}
+
+// The parser itself refuses an already parsed document that nests too deep, before printing any of it.
+TEST(GameData, DeeplyNestedDocumentIsRefusedBeforeItIsRead) {
+    nlohmann::json asset = MinimalAsset();
+    asset["GameVersion"] = nlohmann::json::parse(Nested(100000));
+    EXPECT_NE(ParseError(asset).find("GameVersion[0]"), std::string::npos) << ParseError(asset);
+    EXPECT_NE(ParseError(asset).find("nested deeper than 64"), std::string::npos) << ParseError(asset);
+}
+
 TEST(GameData, AsyncLoadHandsOutOnlyTheCompleteAsset) {
     hvtest::TestWorld tw;
     auto& host = engine::GameObject::Create("Lobby").AddComponent<Host>();
