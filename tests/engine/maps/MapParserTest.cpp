@@ -261,9 +261,9 @@ TEST(MapParser, RefusesHostileFilesWithAClearError) {
         std::ofstream(folder / "maps" / "Hostile.json", std::ios::binary | std::ios::trunc) << c.text;
         Result<MapData> parsed = LoadMapData(world, "Hostile");
         ASSERT_FALSE(parsed.ok()) << c.what;
-        EXPECT_NE(parsed.error().find(c.error), std::string::npos)
+        EXPECT_NE(parsed.error().message.find(c.error), std::string::npos)
             << c.what << "\n  expected: " << c.error << "\n  got:      " << parsed.error();
-        EXPECT_EQ(parsed.error().rfind("maps/Hostile.json: ", 0), 0u) << c.what << ": " << parsed.error();
+        EXPECT_EQ(parsed.error().message.rfind("maps/Hostile.json: ", 0), 0u) << c.what << ": " << parsed.error();
     }
     // A map reaching close to the edge is sound; the limits themselves are inclusive.
     std::ofstream(folder / "maps" / "Hostile.json", std::ios::binary | std::ios::trunc)
@@ -280,8 +280,8 @@ TEST(MapParser, RefusesDeeplyNestedDocumentsBeforeCopyingThem) {
         document["spawnPoints"][0]["params"] = json::parse(R"({"deep": )" + Nested(depth) + "}");
         Result<MapData> parsed = ParseMap(document, "Test");
         ASSERT_FALSE(parsed.ok()) << depth;
-        EXPECT_NE(parsed.error().find("maps/Test.json: spawnPoints[0].params.deep"), std::string::npos) << parsed.error();
-        EXPECT_NE(parsed.error().find("nested deeper than 64"), std::string::npos) << parsed.error();
+        EXPECT_NE(parsed.error().message.find("maps/Test.json: spawnPoints[0].params.deep"), std::string::npos) << parsed.error();
+        EXPECT_NE(parsed.error().message.find("nested deeper than 64"), std::string::npos) << parsed.error();
     }
     json document = ValidDocument();
     document["spawnPoints"][0]["params"] = json::parse(R"({"deep": )" + Nested(MaxJsonDepth - 5) + "}");

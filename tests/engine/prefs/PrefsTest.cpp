@@ -334,7 +334,7 @@ TEST(PrefsStoreFormat, RefusesHostileFilesWithAClearError) {
     for (const Case& c : cases) {
         Result<PrefsStore::Values> parsed = PrefsStore::Parse(c.text);
         ASSERT_FALSE(parsed.ok()) << c.label;
-        EXPECT_NE(parsed.error().find(c.problem), std::string::npos) << c.label << ": " << parsed.error();
+        EXPECT_NE(parsed.error().message.find(c.problem), std::string::npos) << c.label << ": " << parsed.error();
     }
 }
 
