@@ -63,11 +63,11 @@ public:
         m_network = realtime::LoopbackNetwork::Create().value();
         realtime::ServerConfig config;
         // The bench pushes far more than a game would through simulated time: no rate limits.
-        config.rateLimit.messagesPerSecond = 1e7;
-        config.rateLimit.messageBurst = 1e8;
-        config.rateLimit.bytesPerSecond = 1e10;
-        config.rateLimit.byteBurst = 1e11;
-        config.rateLimitDisconnectAfter = 0;
+        config.peer.rateLimit.framesPerSecond = 1e7;
+        config.peer.rateLimit.frameBurst = 1e8;
+        config.peer.rateLimit.bytesPerSecond = 1e10;
+        config.peer.rateLimit.byteBurst = 1e11;
+        config.peer.rateLimitDisconnectAfter = 0;
         auto quiet = std::make_shared<spdlog::logger>("bench", std::make_shared<spdlog::sinks::null_sink_st>());
         m_transport = std::make_unique<realtime::LoopbackServerTransport>(m_network, config.transportConfig());
         m_server = std::make_unique<realtime::RoomServer>(config, *m_transport, quiet);

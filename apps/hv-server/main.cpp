@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     app.add_option("--accept-version", config.acceptedAppVersions,
                    "application version to serve (repeatable; none given: every version)");
-    app.add_option("--log-level", config.logLevel, "trace, debug, info, warn, error, critical or off")
+    app.add_option("--log-level", config.peer.logLevel, "trace, debug, info, warn, error, critical or off")
         ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
 
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     }
 
     auto logger = std::make_shared<spdlog::logger>("hv-server", std::make_shared<spdlog::sinks::stderr_color_sink_mt>());
-    logger->set_level(spdlog::level::from_str(config.logLevel));
+    logger->set_level(spdlog::level::from_str(config.peer.logLevel));
 
     realtime::EnetServerTransport roomTransport(config.transportConfig(), logger);
     realtime::RoomServer rooms(config, roomTransport, logger);
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
     realtime::ChatServerConfig chatConfig;
     chatConfig.bindHost = config.bindHost;
     chatConfig.port = config.chatPort;
-    chatConfig.logLevel = config.logLevel;
+    chatConfig.peer.logLevel = config.peer.logLevel;
     if (const auto problems = chatConfig.Validate(); !problems.empty()) {
         for (const std::string& problem : problems) std::fprintf(stderr, "hv-server: chat: %s\n", problem.c_str());
         return 2;

@@ -1,6 +1,5 @@
 #include "realtime/server/ConfigChecks.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -26,15 +25,6 @@ void CheckListenAddress(std::vector<std::string>& problems, const std::string& b
     if (port == 0) problems.push_back("port = 0: must be a UDP port in [1, 65535]");
 }
 
-void CheckPeerLimits(std::vector<std::string>& problems, double maxErrorRepliesPerSecond, double peerTimeoutSeconds,
-                     double loginTimeoutSeconds, size_t maxFrameBytes, size_t channelCount) {
-    CheckNumber(problems, "maxErrorRepliesPerSecond", maxErrorRepliesPerSecond, 0.1, 1e6, "replies per second");
-    CheckNumber(problems, "peerTimeoutSeconds", peerTimeoutSeconds, 1.0, 3600.0, "seconds");
-    CheckNumber(problems, "loginTimeoutSeconds", loginTimeoutSeconds, 0.1, 3600.0, "seconds");
-    CheckCount(problems, "maxFrameBytes", maxFrameBytes, 1024, MaxTransportFrameBytes);
-    CheckCount(problems, "channelCount", channelCount, 1, MaxTransportChannels);
-}
-
 void CheckLogLevel(std::vector<std::string>& problems, const std::string& logLevel) {
     static constexpr const char* Levels[] = {"trace", "debug", "info", "warn", "warning", "error", "err", "critical", "off"};
     bool knownLevel = false;
@@ -43,25 +33,8 @@ void CheckLogLevel(std::vector<std::string>& problems, const std::string& logLev
         problems.push_back(fmt::format("logLevel = '{}': must be trace, debug, info, warn, error, critical or off", logLevel));
 }
 
-void CheckCodecLimits(std::vector<std::string>& problems, const CodecLimits& limits) {
-    for (const std::string& problem : limits.Validate()) problems.push_back("codec: " + problem);
-}
-
-CodecLimits ServiceCodecLimits(size_t maxFrameBytes) {
-    CodecLimits limits;
-    limits.maxFrameBytes = maxFrameBytes;
-    return limits;
-}
-
-TransportConfig ServiceTransportConfig(size_t channelCount, size_t maxFrameBytes, size_t maxSessions,
-                                       double peerTimeoutSeconds) {
-    TransportConfig transport;
-    transport.channelCount = channelCount;
-    transport.maxFrameBytes = maxFrameBytes;
-    // A few slots beyond the sessions served, so that a refused login still gets its ServerFull answer.
-    transport.maxPeers = std::min(maxSessions + 16, MaxTransportPeers);
-    transport.peerTimeoutSeconds = peerTimeoutSeconds;
-    return transport;
+void AddNested(std::vector<std::string>& problems, const char* prefix, const std::vector<std::string>& found) {
+    for (const std::string& problem : found) problems.push_back(fmt::format("{}.{}", prefix, problem));
 }
 
 } // namespace realtime

@@ -21,8 +21,28 @@ bool EventCache::Matches(const CachedEvent& event, const CacheFilter& filter) {
     return true;
 }
 
-size_t EventCache::Remove(const CacheFilter& filter) {
-    return RemoveIf([&](const CachedEvent& e) { return Matches(e, filter); });
+EventCache::Removal EventCache::Remove(const CacheFilter& filter,
+                                       const std::function<bool(const CachedEvent&)>& mayRemove) {
+    Removal removal;
+    removal.removed = RemoveIf([&](const CachedEvent& e) {
+        if (!Matches(e, filter)) return false;
+        if (mayRemove(e)) return true;
+        ++removal.kept;
+        return false;
+    });
+    return removal;
+}
+
+size_t EventCache::CountRaisedBy(int32_t actor) const {
+    return static_cast<size_t>(
+        std::count_if(m_events.begin(), m_events.end(), [&](const CachedEvent& e) { return e.senderActor == actor; }));
+}
+
+size_t EventCache::BytesRaisedBy(int32_t actor) const {
+    size_t bytes = 0;
+    for (const CachedEvent& e : m_events)
+        if (e.senderActor == actor) bytes += e.bytes;
+    return bytes;
 }
 
 size_t EventCache::RemoveOwnedBy(int32_t actor) {

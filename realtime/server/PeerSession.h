@@ -1,21 +1,16 @@
 #pragma once
-#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 
-#include "realtime/server/SessionState.h"
-#include "realtime/server/TokenBucket.h"
 #include "realtime/transport/Transport.h"
 
 namespace realtime {
 
-/// What the room server knows about one peer.
+/// What the room server knows about one logged-in peer (the transport side is the core's PeerLink).
 struct PeerSession {
     PeerId peer = InvalidPeerId;
-    std::string address;
-    SessionState state = SessionState::AwaitingConnect;
-    double connectedAt = 0.0;  // seconds since server start, transport connect
     uint32_t sessionId = 0;
 
     // From Connect.
@@ -29,12 +24,7 @@ struct PeerSession {
     std::string roomName;                  // in this room of its app version when not empty
     int32_t actorNumber = 0;               // its actor number there
 
-    // Abuse control.
-    TokenBucket messageBudget;
-    TokenBucket byteBudget;
-    TokenBucket errorReplyBudget;
-    size_t rateLimitedInARow = 0;
-    size_t malformedFrames = 0;
+    std::deque<double> roomsCreatedAt;  // when it created rooms in the last minute, seconds since server start
 
     bool isInRoom() const { return !roomName.empty(); }
 };

@@ -74,13 +74,14 @@ std::vector<int32_t> Room::ActiveActors() const {
     return actors;
 }
 
-RoomPlayer& Room::AddPlayer(PeerId peer, std::string nickName, std::string userId) {
+RoomPlayer& Room::AddPlayer(PeerId peer, std::string nickName, std::string userId, Hashtable properties) {
     const int32_t actor = m_nextActor++;
     RoomPlayer& player = m_players[actor];
     player.actorNumber = actor;
     player.peer = peer;
     player.nickName = std::move(nickName);
     player.userId = std::move(userId);
+    player.properties = std::move(properties);
     m_emptySince.reset();
     return player;
 }

@@ -69,8 +69,10 @@ public:
     /// Actor numbers of the active players, ascending.
     std::vector<int32_t> ActiveActors() const;
 
+    /// True once a second actor has entered: the room was never only its creator's.
+    bool hadGuests() const { return m_nextActor > 2; }
     /// Adds an active player with the next actor number (from 1, never reused in this room's life).
-    RoomPlayer& AddPlayer(PeerId peer, std::string nickName, std::string userId);
+    RoomPlayer& AddPlayer(PeerId peer, std::string nickName, std::string userId, Hashtable properties = {});
     void Deactivate(int32_t actor, double nowSeconds);
     void Reactivate(int32_t actor, PeerId peer);
     void RemovePlayer(int32_t actor);

@@ -37,15 +37,7 @@ std::vector<std::string> ServerConfig::Validate() const {
             problems.push_back(fmt::format("acceptedAppVersions['{}']: a version has 1 to {} bytes", version,
                                            MaxAppVersionBytes));
 
-    CheckNumber(problems, "rateLimit.messagesPerSecond", rateLimit.messagesPerSecond, 1.0, 1e7, "messages per second");
-    CheckNumber(problems, "rateLimit.messageBurst", rateLimit.messageBurst, 1.0, 1e8, "messages");
-    CheckNumber(problems, "rateLimit.bytesPerSecond", rateLimit.bytesPerSecond, 1024.0, 1e10, "bytes per second");
-    CheckNumber(problems, "rateLimit.byteBurst", rateLimit.byteBurst, 1024.0, 1e11, "bytes");
-    if (std::isfinite(rateLimit.byteBurst) && rateLimit.byteBurst < static_cast<double>(maxFrameBytes))
-        problems.push_back(fmt::format("rateLimit.byteBurst = {}: must hold one frame of maxFrameBytes ({})",
-                                       rateLimit.byteBurst, maxFrameBytes));
-    CheckPeerLimits(problems, maxErrorRepliesPerSecond, peerTimeoutSeconds, loginTimeoutSeconds, maxFrameBytes,
-                    channelCount);
+    AddNested(problems, "peer", peer.Validate());
 
     if (passwordMarkerKey.size() > MaxPropertyKeyBytes)
         problems.push_back(fmt::format("passwordMarkerKey = '{}': at most {} bytes", passwordMarkerKey, MaxPropertyKeyBytes));
@@ -56,25 +48,24 @@ std::vector<std::string> ServerConfig::Validate() const {
     if (maxPlayersPerRoom >= 1 && maxPlayersPerRoom <= MaxPlayersPerRoom) {
         const size_t state = RoomEnvelopeBytes + maxRoomPropertiesBytes +
                              static_cast<size_t>(maxPlayersPerRoom) * (maxPlayerPropertiesBytes + PlayerEnvelopeBytes);
-        if (state > maxFrameBytes)
+        if (state > peer.maxFrameBytes)
             problems.push_back(fmt::format(
                 "maxPlayerPropertiesBytes = {}: a full room's state ({} bytes with maxRoomPropertiesBytes {} and "
                 "maxPlayersPerRoom {}) must fit maxFrameBytes ({})",
-                maxPlayerPropertiesBytes, state, maxRoomPropertiesBytes, maxPlayersPerRoom, maxFrameBytes));
+                maxPlayerPropertiesBytes, state, maxRoomPropertiesBytes, maxPlayersPerRoom, peer.maxFrameBytes));
     }
 
+    CheckNumber(problems, "masterReserveShare", masterReserveShare, 0.0, 0.9, "a share");
+    CheckNumber(problems, "memberCacheShare", memberCacheShare, 0.01, 1.0, "a share");
+    CheckCount(problems, "maxRoomsCreatedPerMinute", maxRoomsCreatedPerMinute, 0, 1'000'000);
+    CheckNumber(problems, "abandonedRoomTtlSeconds", abandonedRoomTtlSeconds, 0.0, MaxRoomTtlMs / 1000.0, "seconds");
+
     CheckNumber(problems, "lobbyStatsIntervalSeconds", lobbyStatsIntervalSeconds, 0.0, 86400.0, "seconds");
-    CheckLogLevel(problems, logLevel);
-    CheckCodecLimits(problems, codecLimits());
     return problems;
 }
 
 std::string ServerConfig::roomAddress() const { return fmt::format("{}:{}", bindHost, port); }
 
-CodecLimits ServerConfig::codecLimits() const { return ServiceCodecLimits(maxFrameBytes); }
-
-TransportConfig ServerConfig::transportConfig() const {
-    return ServiceTransportConfig(channelCount, maxFrameBytes, maxPlayers, peerTimeoutSeconds);
-}
+TransportConfig ServerConfig::transportConfig() const { return peer.transportConfig(maxPlayers); }
 
 } // namespace realtime

@@ -6,18 +6,11 @@
 #include <vector>
 
 #include "realtime/protocol/Limits.h"
+#include "realtime/server/PeerLimits.h"
 #include "realtime/server/RegionTable.h"
 #include "realtime/transport/TransportConfig.h"
 
 namespace realtime {
-
-/// A token bucket per peer: a sustained rate and a burst the bucket holds.
-struct RateLimitConfig {
-    double messagesPerSecond = 1000.0;  // frames per second, sustained (a master streams every bot it runs)
-    double messageBurst = 2000.0;       // frames a quiet peer may send at once
-    double bytesPerSecond = 256.0 * 1024.0;  // bytes per second, sustained
-    double byteBurst = 512.0 * 1024.0;       // bytes a quiet peer may send at once (>= maxFrameBytes)
-};
 
 /// Everything a room server is set up with. Defaults suit the game; Validate() before use.
 struct ServerConfig {
@@ -35,21 +28,8 @@ struct ServerConfig {
     std::vector<std::string> acceptedAppVersions;  // empty: every application version is served
 
     // ---- Per peer ----
-    RateLimitConfig rateLimit;
-    /// Frames refused for rate in a row after which the peer is dropped (DisconnectCause RateLimited); 0: never.
-    size_t rateLimitDisconnectAfter = 2000;
-    /// Undecodable frames after which the peer is dropped (DisconnectCause ProtocolViolation); 0: never.
-    size_t maxMalformedFrames = 64;
-    /// OperationError replies per peer per second; refusals beyond are counted and logged at debug only.
-    double maxErrorRepliesPerSecond = 20.0;
-    /// A peer that sends nothing for this long is dropped by the transport, seconds.
-    double peerTimeoutSeconds = 10.0;
-    /// A peer must send Connect within this long after its transport connected, seconds.
-    double loginTimeoutSeconds = 10.0;
-    /// Largest frame accepted or sent, bytes (codec and transport).
-    size_t maxFrameBytes = 64 * 1024;
-    /// Transport channels; 0 carries reliable traffic, 1.. unreliable (must match the clients).
-    size_t channelCount = 4;
+    /// Rates, abuse rules, time-outs, frame size, channels and the log level (shared with the chat service).
+    PeerLimits peer;
 
     // ---- Rooms ----
     /// Room property the server keeps as the "has a password" marker: "" without, "*" with a password.
@@ -59,6 +39,16 @@ struct ServerConfig {
     size_t maxPlayerPropertiesBytes = 1024;      // encoded size of one player's property table, bytes
     size_t maxCachedEventsPerRoom = 4096;        // events in a room's cache
     size_t maxCacheBytesPerRoom = 1024 * 1024;   // encoded contents in a room's cache, bytes
+    /// Of each room budget (cache events, cache bytes, room property bytes), the part only the master may fill,
+    /// so that the others can never lock it out of instantiating or writing the room's state; 0..0.9.
+    double masterReserveShare = 0.25;
+    /// Of each cache budget (events, bytes), the most one actor other than the master may hold; 0.01..1.
+    double memberCacheShare = 0.25;
+    /// Rooms one session may create per minute (the rest are refused with RateLimited); 0: no limit.
+    size_t maxRoomsCreatedPerMinute = 10;
+    /// A room left empty by its creator before anyone else ever joined lives this long at most, seconds (its
+    /// own emptyRoomTtlMs when shorter).
+    double abandonedRoomTtlSeconds = 5.0;
     /// Two sessions may not use one user id (the second Connect is refused with UserIdTaken).
     bool uniqueUserIds = true;
 
@@ -68,14 +58,11 @@ struct ServerConfig {
 
     // ---- Misc ----
     uint64_t randomSeed = 1;                     // matchmaking's random choice
-    std::string logLevel = "info";               // trace, debug, info, warn, error, critical, off
 
     /// Each problem as "field = value: rule"; empty when the config is usable.
     std::vector<std::string> Validate() const;
     /// "bindHost:port".
     std::string roomAddress() const;
-    /// The codec limits the server decodes and encodes with.
-    CodecLimits codecLimits() const;
     /// The transport settings this config implies (peers, frame size, channels, time-out).
     TransportConfig transportConfig() const;
 };

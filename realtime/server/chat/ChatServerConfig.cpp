@@ -1,8 +1,5 @@
 #include "realtime/server/chat/ChatServerConfig.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include <fmt/format.h>
 
 #include "realtime/server/ConfigChecks.h"
@@ -30,25 +27,26 @@ std::vector<std::string> ChatServerConfig::Validate() const {
 
     CheckNumber(problems, "messagesPerSecond", messagesPerSecond, 0.01, 1e6, "messages per second");
     CheckNumber(problems, "messageBurst", messageBurst, 1.0, 1e7, "messages");
-    CheckNumber(problems, "framesPerSecond", framesPerSecond, 1.0, 1e7, "frames per second");
-    CheckNumber(problems, "frameBurst", frameBurst, 1.0, 1e8, "frames");
-    CheckPeerLimits(problems, maxErrorRepliesPerSecond, peerTimeoutSeconds, loginTimeoutSeconds, maxFrameBytes,
-                    channelCount);
-    if (maxFrameBytes < maxMessageBytes + MessageEnvelopeBytes)
-        problems.push_back(fmt::format("maxFrameBytes = {}: must hold one message of maxMessageBytes ({}) plus {} bytes",
-                                       maxFrameBytes, maxMessageBytes, MessageEnvelopeBytes));
-
-    CheckLogLevel(problems, logLevel);
-    CheckCodecLimits(problems, codecLimits());
+    AddNested(problems, "peer", peer.Validate());
+    if (peer.maxFrameBytes < maxMessageBytes + MessageEnvelopeBytes)
+        problems.push_back(fmt::format(
+            "peer.maxFrameBytes = {}: must hold one message of maxMessageBytes ({}) plus {} bytes", peer.maxFrameBytes,
+            maxMessageBytes, MessageEnvelopeBytes));
     return problems;
 }
 
 std::string ChatServerConfig::address() const { return fmt::format("{}:{}", bindHost, port); }
 
-CodecLimits ChatServerConfig::codecLimits() const { return ServiceCodecLimits(maxFrameBytes); }
-
-TransportConfig ChatServerConfig::transportConfig() const {
-    return ServiceTransportConfig(channelCount, maxFrameBytes, maxUsers, peerTimeoutSeconds);
+PeerLimits ChatServerConfig::DefaultPeerLimits() {
+    PeerLimits limits;
+    limits.rateLimit.framesPerSecond = 50.0;
+    limits.rateLimit.frameBurst = 100.0;
+    limits.rateLimitDisconnectAfter = 500;
+    limits.maxMalformedFrames = 16;
+    limits.maxErrorRepliesPerSecond = 10.0;
+    return limits;
 }
+
+TransportConfig ChatServerConfig::transportConfig() const { return peer.transportConfig(maxUsers); }
 
 } // namespace realtime

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "realtime/protocol/Limits.h"
+#include "realtime/server/PeerLimits.h"
 #include "realtime/transport/TransportConfig.h"
 
 namespace realtime {
@@ -36,32 +37,16 @@ struct ChatServerConfig {
     /// Beyond, the message is refused with ChatError(RateLimited) and the session stays open.
     double messagesPerSecond = 5.0;
     double messageBurst = 10.0;
-    /// Frames of any kind a peer may send: sustained rate and burst (flood protection).
-    double framesPerSecond = 50.0;
-    double frameBurst = 100.0;
-    /// Frames refused for the frame rate in a row after which the peer is dropped (RateLimited); 0: never.
-    size_t rateLimitDisconnectAfter = 500;
-    /// Undecodable frames after which the peer is dropped (ProtocolViolation); 0: never.
-    size_t maxMalformedFrames = 16;
-    /// ChatError replies per peer per second; refusals beyond are counted and not answered.
-    double maxErrorRepliesPerSecond = 10.0;
-    /// A peer that answers nothing for this long is dropped by the transport, seconds.
-    double peerTimeoutSeconds = 10.0;
-    /// A peer must send ChatConnect within this long after its transport connected, seconds.
-    double loginTimeoutSeconds = 10.0;
-    /// Largest frame accepted or sent, bytes (codec and transport).
-    size_t maxFrameBytes = 64 * 1024;
-    /// Transport channels; 0 carries reliable traffic, 1 the unreliable Pong (must match the clients).
-    size_t channelCount = 4;
-
-    std::string logLevel = "info";  // trace, debug, info, warn, error, critical, off
+    /// Frames of any kind (flood protection), abuse rules, time-outs, frame size, channels and the log level.
+    PeerLimits peer = DefaultPeerLimits();
 
     /// Each problem as "field = value: rule"; empty when the config is usable.
     std::vector<std::string> Validate() const;
+    /// The chat service's peer limits: 50 frames per second (burst 100), dropped after 500 rate refusals in a
+    /// row or 16 malformed frames, 10 error replies per second.
+    static PeerLimits DefaultPeerLimits();
     /// "bindHost:port".
     std::string address() const;
-    /// The codec limits the server decodes and encodes with.
-    CodecLimits codecLimits() const;
     /// The transport settings this config implies (peers, frame size, channels, time-out).
     TransportConfig transportConfig() const;
 };

@@ -1,25 +1,18 @@
 #pragma once
-#include <cstddef>
 #include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "realtime/protocol/Value.h"
-#include "realtime/server/SessionState.h"
 #include "realtime/server/TokenBucket.h"
 #include "realtime/transport/Transport.h"
 
 namespace realtime {
 
-using ChatSessionState = SessionState;
-
-/// What the chat server knows about one peer.
+/// What the chat server knows about one logged-in peer (the transport side is the core's PeerLink).
 struct ChatSession {
     PeerId peer = InvalidPeerId;
-    std::string address;
-    ChatSessionState state = ChatSessionState::AwaitingConnect;
-    double connectedAt = 0.0;  // seconds since server start, transport connect
 
     // From ChatConnect.
     std::string userId;
@@ -34,12 +27,7 @@ struct ChatSession {
     bool statusSet = false;    // the user has set a status this session
     std::vector<std::string> friends;  // user ids whose status updates this user receives
 
-    // Abuse control.
-    TokenBucket messageBudget;     // chat messages (publish, private, status)
-    TokenBucket frameBudget;       // frames of any kind
-    TokenBucket errorReplyBudget;  // ChatError replies
-    size_t rateLimitedInARow = 0;
-    size_t malformedFrames = 0;
+    TokenBucket messageBudget;  // chat messages (publish, private, status)
 };
 
 } // namespace realtime

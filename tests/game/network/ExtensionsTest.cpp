@@ -284,7 +284,7 @@ TEST(Extensions, WritesOutsideARoomAreRefusedNotLost) {
 TEST(TeamScore, RefusalsTheServiceLeavesUnansweredAreSentAgainToo) {
     // The service answers almost no refusal of these clients; three of them score every frame for 0.8 s.
     hvtest::NetHarnessConfig config = netglue::Clients(3);
-    config.server.maxErrorRepliesPerSecond = 0.1;
+    config.server.peer.maxErrorRepliesPerSecond = 0.1;
     hvtest::NetHarness net(config);
     ASSERT_TRUE(net.JoinAll("room"));
     int sent = 0;
@@ -300,7 +300,7 @@ TEST(TeamScore, RefusalsTheServiceLeavesUnansweredAreSentAgainToo) {
     };
     ASSERT_TRUE(net.RunUntil([&] { return score(0) == sent && score(1) == sent && score(2) == sent; }, 10.0))
         << "got " << score(0) << " of " << sent;
-    EXPECT_GT(net.server().stats().errorRepliesSuppressed, 0u) << "refusals did go unanswered";
+    EXPECT_GT(net.server().stats().traffic.errorRepliesSuppressed, 0u) << "refusals did go unanswered";
     for (size_t i : {0, 1, 2})
         EXPECT_EQ(net.With(i, [] { return engine::World::current().System<TeamScoreCounter>().unconfirmed("rTs2"); }), 0);
     net.StepSeconds(3.0);

@@ -65,7 +65,7 @@ TEST(ChatChannels, LargeHistoryArrivesWholeAcrossSeveralFrames) {
     EXPECT_GT(bob.events.messageCallbacks, 1u);
     for (int i = 0; i < MaxChatHistory; ++i)
         EXPECT_EQ(bob.events.lines[i].message, Value(std::to_string(i) + std::string(3000, 'x'))) << i;
-    EXPECT_EQ(h.server().stats().sendFailures, 0u);
+    EXPECT_EQ(h.server().stats().traffic.sendFailures, 0u);
 }
 
 TEST(ChatChannels, PublishReachesEverySubscriberInOneOrderWithTheStampedSender) {
@@ -134,7 +134,7 @@ TEST(ChatChannels, PublishToAChannelNotSubscribedIsRefused) {
     ASSERT_TRUE(alice->Unsubscribe({"lobby"}).ok());
     h.Settle();
     EXPECT_EQ(alice.events.ErrorCount(ErrorCode::NotSubscribed), 1u);
-    EXPECT_EQ(h.server().stats().refusedFor(ErrorCode::NotSubscribed), 2u);
+    EXPECT_EQ(h.server().stats().traffic.refusedFor(ErrorCode::NotSubscribed), 2u);
 }
 
 TEST(ChatChannels, ChannelAndSubscriptionCapsRefuseOnlyTheChannelsBeyond) {

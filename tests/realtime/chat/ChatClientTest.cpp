@@ -90,7 +90,7 @@ TEST(ChatClient, ASecondSessionWithATakenUserIdIsRefused) {
     ASSERT_TRUE(h.StepUntil([&] { return second->state() == ChatState::Disconnected; }));
     EXPECT_EQ(second->disconnectCause(), ClientDisconnectCause::UserIdTaken);
     EXPECT_EQ(second.events.connected, 0);
-    EXPECT_EQ(h.server().stats().refusedFor(ErrorCode::UserIdTaken), 1u);
+    EXPECT_EQ(h.server().stats().traffic.refusedFor(ErrorCode::UserIdTaken), 1u);
 
     // The first session keeps its identity.
     ASSERT_TRUE(first->PublishMessage("lobby", "still me").ok());
@@ -169,9 +169,9 @@ TEST(ChatClientParts, ConfigsNameTheirBadFields) {
         {"maxFriends", [](ChatServerConfig& c) { c.maxFriends = MaxStatusFriends + 1; }},
         {"messagesPerSecond", [](ChatServerConfig& c) { c.messagesPerSecond = 0.0; }},
         {"messageBurst", [](ChatServerConfig& c) { c.messageBurst = std::nan(""); }},
-        {"maxFrameBytes", [](ChatServerConfig& c) { c.maxFrameBytes = 2048; }},
+        {"peer.maxFrameBytes", [](ChatServerConfig& c) { c.peer.maxFrameBytes = 2048; }},
         {"port", [](ChatServerConfig& c) { c.port = 0; }},
-        {"logLevel", [](ChatServerConfig& c) { c.logLevel = "loud"; }},
+        {"peer.logLevel", [](ChatServerConfig& c) { c.peer.logLevel = "loud"; }},
     };
     for (const Case& c : cases) {
         ChatServerConfig config;

@@ -37,11 +37,11 @@ size_t ChatRecorder::ErrorCount(ErrorCode code) const {
 
 ChatServerConfig ChatHarness::TestConfig() {
     ChatServerConfig config;
-    config.logLevel = "off";
+    config.peer.logLevel = "off";
     config.messagesPerSecond = 1000.0;
     config.messageBurst = 1000.0;
-    config.framesPerSecond = 5000.0;
-    config.frameBurst = 5000.0;
+    config.peer.rateLimit.framesPerSecond = 5000.0;
+    config.peer.rateLimit.frameBurst = 5000.0;
     return config;
 }
 

@@ -72,7 +72,7 @@ TEST(ChatLimits, MessagesBeyondTheRateAreRefusedAndOthersGoOn) {
     ASSERT_EQ(t.alice.events.errors.size(), 2u);
     EXPECT_EQ(t.alice.events.ErrorCount(ErrorCode::RateLimited), 2u);
     EXPECT_EQ(t.alice.events.errors[0].operation, MessageType::ChatPublish);
-    EXPECT_EQ(t.h.server().stats().rateLimited, 2u);
+    EXPECT_EQ(t.h.server().stats().traffic.rateLimited, 2u);
 
     // The budget refills at the sustained rate; the session never ended.
     t.h.StepFor(1.0);
@@ -84,9 +84,9 @@ TEST(ChatLimits, MessagesBeyondTheRateAreRefusedAndOthersGoOn) {
 
 TEST(ChatLimits, AFrameFloodIsRefusedThenDropped) {
     ChatServerConfig config = ChatHarness::TestConfig();
-    config.framesPerSecond = 10.0;
-    config.frameBurst = 10.0;
-    config.rateLimitDisconnectAfter = 20;
+    config.peer.rateLimit.framesPerSecond = 10.0;
+    config.peer.rateLimit.frameBurst = 10.0;
+    config.peer.rateLimitDisconnectAfter = 20;
     ChatHarness h(config);
     ChatUser& bob = h.ConnectedUser("bob");
     RawProtocolClient& raw = h.AddRaw();
@@ -96,14 +96,14 @@ TEST(ChatLimits, AFrameFloodIsRefusedThenDropped) {
     ASSERT_NE(notice, nullptr);
     EXPECT_EQ(notice->cause, DisconnectCause::RateLimited);
     EXPECT_TRUE(h.StepUntil([&] { return raw.wasDisconnected(); }));
-    EXPECT_EQ(h.server().stats().peersDropped, 1u);
+    EXPECT_EQ(h.server().stats().traffic.peersDropped, 1u);
     EXPECT_TRUE(bob->isConnected());
 }
 
 TEST(ChatLimits, MalformedAndOutOfPlaceFramesAreRefusedWithTheirReason) {
     ChatServerConfig config = ChatHarness::TestConfig();
-    config.maxMalformedFrames = 0;
-    config.maxErrorRepliesPerSecond = 1000.0;
+    config.peer.maxMalformedFrames = 0;
+    config.peer.maxErrorRepliesPerSecond = 1000.0;
     TwoInLobby t(config);
     RawProtocolClient& early = t.h.AddRaw();
     early.Send(ChatPublish{"lobby", Value("before connecting")});
@@ -149,7 +149,7 @@ TEST(ChatLimits, MalformedAndOutOfPlaceFramesAreRefusedWithTheirReason) {
         EXPECT_EQ(error->operation, c.operation);
         EXPECT_EQ(error->code, c.code);
     }
-    EXPECT_EQ(t.h.server().stats().malformedFrames, 5u);
+    EXPECT_EQ(t.h.server().stats().traffic.malformedFrames, 5u);
     EXPECT_TRUE(t.alice.events.lines.empty());  // the forged message went nowhere
 
     // The peer and everyone else go on.
@@ -160,7 +160,7 @@ TEST(ChatLimits, MalformedAndOutOfPlaceFramesAreRefusedWithTheirReason) {
 
 TEST(ChatLimits, RandomAndSpoiledFramesNeverBreakTheServer) {
     ChatServerConfig config = ChatHarness::TestConfig();
-    config.maxMalformedFrames = 0;
+    config.peer.maxMalformedFrames = 0;
     TwoInLobby t(config);
     RawProtocolClient& raw = t.h.AddRaw();
     raw.Send(ChatConnect{ProtocolVersion, "mallory", "m", "1.0"});
@@ -190,8 +190,8 @@ TEST(ChatLimits, RandomAndSpoiledFramesNeverBreakTheServer) {
 
 TEST(ChatLimits, RepeatedMalformedFramesOrASilentLoginEndTheSession) {
     ChatServerConfig config = ChatHarness::TestConfig();
-    config.maxMalformedFrames = 3;
-    config.loginTimeoutSeconds = 1.0;
+    config.peer.maxMalformedFrames = 3;
+    config.peer.loginTimeoutSeconds = 1.0;
     ChatHarness h(config);
     RawProtocolClient& garbage = h.AddRaw();
     RawProtocolClient& silent = h.AddRaw();

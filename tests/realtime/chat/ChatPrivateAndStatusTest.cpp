@@ -83,6 +83,7 @@ TEST(ChatStatus, FollowersSeeChangesAndOthersSeeNothing) {
     const ValueArray list{Value("i am state 0"), Value("busy")};
     const std::vector<Step> steps = {
         {ChatUserStatus::Online, Value("ready"), true, ChatUserStatus::Online, Value("ready")},
+        {ChatUserStatus::Online, Value("ready"), false, 0, Value()},             // the same again: nothing changed
         {ChatUserStatus::Online, Value(), false, 0, Value()},                    // nothing changed
         {ChatUserStatus::Away, Value(), true, ChatUserStatus::Away, Value()},    // the message stands
         {ChatUserStatus::Invisible, Value("hidden"), true, ChatUserStatus::Offline, Value()},

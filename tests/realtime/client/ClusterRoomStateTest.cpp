@@ -199,7 +199,7 @@ TEST_F(RoomFixture, PausedClientHoldsEverythingInOrderAndSurvivesPastTheTimeout)
     EXPECT_FALSE(paused.currentRoom().customProperties().Contains("WaitingState"));
     EXPECT_EQ(paused.heldMessageCount(), 4u);
     EXPECT_GE(paused.stats().pingsSent - pingsBefore, static_cast<uint64_t>(pause / paused.settings().pingIntervalSeconds) - 1);
-    EXPECT_EQ(cluster.server().stats().peersTimedOut, 0u);
+    EXPECT_EQ(cluster.server().stats().traffic.peersTimedOut, 0u);
 
     paused.SetMessageQueueRunning(true);
     EXPECT_TRUE(cluster.recorder(1).lines.empty());

@@ -49,10 +49,10 @@ std::vector<AnyMessage> SampleMessages() {
     options.emptyRoomTtlMs = 30000;
     options.playerTtlMs = 5000;
     options.password = "hunter2";
-    out.push_back(CreateRoom{"Room 1", options});
-    out.push_back(JoinRoom{"Room 1", "hunter2", true});
-    out.push_back(JoinRandomRoom{Hashtable{{"rPsw", Value("")}}, 8, MatchmakingMode::RandomMatching});
-    out.push_back(JoinOrCreateRoom{"Room 2", options});
+    out.push_back(CreateRoom{"Room 1", options, {}});
+    out.push_back(JoinRoom{"Room 1", "hunter2", true, {}});
+    out.push_back(JoinRandomRoom{Hashtable{{"rPsw", Value("")}}, 8, MatchmakingMode::RandomMatching, {}});
+    out.push_back(JoinOrCreateRoom{"Room 2", options, {}});
     out.push_back(LeaveRoom{true});
 
     SetProperties set;

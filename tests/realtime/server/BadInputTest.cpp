@@ -73,7 +73,7 @@ TEST_F(BadInput, MalformedFramesAreRefusedCountedAndChangeNothing) {
         {"invalid UTF-8", ConnectWithInvalidUtf8(), ErrorCode::InvalidUtf8, MessageType::Connect},
         {"too deep", DeeplyNestedRaiseEvent(40), ErrorCode::TooDeep, MessageType::RaiseEvent},
         {"lying length", LyingLengthFrame(), ErrorCode::Truncated, MessageType::JoinRoom},
-        {"oversize", OversizeRaiseEvent(config.maxFrameBytes + 100), ErrorCode::FrameTooLarge, MessageType::RaiseEvent},
+        {"oversize", OversizeRaiseEvent(config.peer.maxFrameBytes + 100), ErrorCode::FrameTooLarge, MessageType::RaiseEvent},
     };
     ASSERT_FALSE(join.empty());
     for (const Case& k : cases) {
@@ -91,9 +91,9 @@ TEST_F(BadInput, MalformedFramesAreRefusedCountedAndChangeNothing) {
         EXPECT_TRUE(a->received().empty()) << "another client was affected";
         EXPECT_TRUE(RoomSnapshot::Of(*RoomNamed("r1")) == before);
         const ServerStats statsAfter = server->stats();
-        EXPECT_EQ(statsAfter.refusedFor(ErrorCode::MalformedMessage), statsBefore.refusedFor(ErrorCode::MalformedMessage) + 1);
-        EXPECT_EQ(statsAfter.malformedFor(k.reason), statsBefore.malformedFor(k.reason) + 1);
-        EXPECT_EQ(statsAfter.malformedFrames, statsBefore.malformedFrames + 1);
+        EXPECT_EQ(statsAfter.traffic.refusedFor(ErrorCode::MalformedMessage), statsBefore.traffic.refusedFor(ErrorCode::MalformedMessage) + 1);
+        EXPECT_EQ(statsAfter.traffic.malformedFor(k.reason), statsBefore.traffic.malformedFor(k.reason) + 1);
+        EXPECT_EQ(statsAfter.traffic.malformedFrames, statsBefore.traffic.malformedFrames + 1);
     }
     // The session survived all of it.
     b->Send(RaiseEvent{2, Value(int32_t{2}), ReceiverGroup::Others, {}, true, 0, EventCaching::DoNotCache, {}});
@@ -149,24 +149,24 @@ TEST_F(BadInput, OutOfPlaceRequestsAreRefusedWithTheirReason) {
 
 TEST_F(BadInput, FloodsAreRefusedPastTheRateAndAcceptedAgainLater) {
     ServerConfig c = TestConfig();
-    c.rateLimit.messagesPerSecond = 10;
-    c.rateLimit.messageBurst = 20;
+    c.peer.rateLimit.framesPerSecond = 10;
+    c.peer.rateLimit.frameBurst = 20;
     Boot(c);
     auto& flooder = Login("Flo");
     auto& calm = Login("Cal");
-    const uint64_t before = server->stats().rateLimited;
+    const uint64_t before = server->stats().traffic.rateLimited;
     for (int i = 0; i < 50; ++i) flooder.Send(Ping{static_cast<double>(i)});
     calm.Send(Ping{1.0});
     Step(1);
     // The login used one message of the burst.
     EXPECT_EQ(flooder.Count<Pong>(), 19u);
-    EXPECT_EQ(server->stats().rateLimited - before, 31u);
-    EXPECT_EQ(server->stats().refusedFor(ErrorCode::RateLimited), 31u);
+    EXPECT_EQ(server->stats().traffic.rateLimited - before, 31u);
+    EXPECT_EQ(server->stats().traffic.refusedFor(ErrorCode::RateLimited), 31u);
     ASSERT_NE(LastError(flooder), nullptr);
     EXPECT_EQ(LastError(flooder)->code, ErrorCode::RateLimited);
     EXPECT_EQ(LastError(flooder)->operation, MessageType::Ping);
     // Refusals are answered within a budget, not one reply per flooded frame.
-    EXPECT_LE(flooder.Count<OperationError>(), static_cast<size_t>(config.maxErrorRepliesPerSecond));
+    EXPECT_LE(flooder.Count<OperationError>(), static_cast<size_t>(config.peer.maxErrorRepliesPerSecond));
     EXPECT_EQ(calm.Count<Pong>(), 1u) << "a flood must not cost other peers";
 
     flooder.Clear();
@@ -179,8 +179,8 @@ TEST_F(BadInput, FloodsAreRefusedPastTheRateAndAcceptedAgainLater) {
 
 TEST_F(BadInput, ByteRateIsLimitedToo) {
     ServerConfig c = TestConfig();
-    c.rateLimit.bytesPerSecond = 4096;
-    c.rateLimit.byteBurst = c.maxFrameBytes;
+    c.peer.rateLimit.bytesPerSecond = 4096;
+    c.peer.rateLimit.byteBurst = c.peer.maxFrameBytes;
     Boot(c);
     auto& flooder = Login("Flo");
     RaiseEvent big;
@@ -188,15 +188,15 @@ TEST_F(BadInput, ByteRateIsLimitedToo) {
     for (int i = 0; i < 5; ++i) flooder.Send(big);
     Step(1);
     // 64 KiB of burst hold three such frames (login included); the other two are refused.
-    EXPECT_EQ(server->stats().rateLimited, 2u);
+    EXPECT_EQ(server->stats().traffic.rateLimited, 2u);
 }
 
 TEST_F(BadInput, PersistentAbuseDisconnects) {
     ServerConfig c = TestConfig();
-    c.rateLimit.messagesPerSecond = 10;
-    c.rateLimit.messageBurst = 10;
-    c.rateLimitDisconnectAfter = 20;
-    c.maxMalformedFrames = 5;
+    c.peer.rateLimit.framesPerSecond = 10;
+    c.peer.rateLimit.frameBurst = 10;
+    c.peer.rateLimitDisconnectAfter = 20;
+    c.peer.maxMalformedFrames = 5;
     Boot(c);
     auto& flooder = Login("Flo");
     for (int i = 0; i < 40; ++i) flooder.Send(Ping{0.0});
@@ -210,12 +210,38 @@ TEST_F(BadInput, PersistentAbuseDisconnects) {
     Step();
     ASSERT_NE(garbler.Last<DisconnectNotice>(), nullptr);
     EXPECT_EQ(garbler.Last<DisconnectNotice>()->cause, DisconnectCause::ProtocolViolation);
-    EXPECT_EQ(server->stats().peersDropped, 2u);
+    EXPECT_EQ(server->stats().traffic.peersDropped, 2u);
+}
+
+TEST_F(BadInput, ASessionThatStaysOverItsRateIsEnded) {
+    ServerConfig c = TestConfig();
+    c.peer.rateLimit.framesPerSecond = 10;
+    c.peer.rateLimit.frameBurst = 10;
+    Boot(c);
+    // Ten frames a second get through, so the refusals never come many in a row; the flood still ends it.
+    auto& flooder = Login("Flo");
+    // Bursts over the rate with quiet seconds between them are not a flood.
+    auto& bursty = Login("Bur");
+    const double floodTime = config.peer.floodDisconnectSeconds;
+    const double until = now + floodTime + 1.0;
+    int round = 0;
+    while (now < until && !flooder.wasDisconnected()) {
+        flooder.Send(Ping{now});
+        if (round++ % 300 < 100) bursty.Send(Ping{now});
+        Step(1);
+    }
+    Step();
+    ASSERT_NE(flooder.Last<DisconnectNotice>(), nullptr);
+    EXPECT_EQ(flooder.Last<DisconnectNotice>()->cause, DisconnectCause::RateLimited);
+    EXPECT_TRUE(flooder.wasDisconnected());
+    EXPECT_GE(now, floodTime);
+    EXPECT_FALSE(bursty.wasDisconnected());
+    EXPECT_EQ(server->stats().traffic.peersDropped, 1u);
 }
 
 TEST_F(BadInput, PeersThatNeverLogInAreSentAway) {
     ServerConfig c = TestConfig();
-    c.loginTimeoutSeconds = 2.0;
+    c.peer.loginTimeoutSeconds = 2.0;
     Boot(c);
     auto& silent = NewClient();
     Advance(1.5);
@@ -224,13 +250,13 @@ TEST_F(BadInput, PeersThatNeverLogInAreSentAway) {
     ASSERT_NE(silent.Last<DisconnectNotice>(), nullptr);
     EXPECT_EQ(silent.Last<DisconnectNotice>()->cause, DisconnectCause::Timeout);
     EXPECT_TRUE(silent.wasDisconnected());
-    EXPECT_EQ(server->stats().peersTimedOut, 1u);
+    EXPECT_EQ(server->stats().traffic.peersTimedOut, 1u);
 }
 
 TEST_F(BadInput, SilentPeersTimeOutAndLeaveTheirRoom) {
     InRoom();
     // Bob stops polling: the transport times him out and the room hears he left.
-    const double timeout = config.peerTimeoutSeconds;
+    const double timeout = config.peer.peerTimeoutSeconds;
     const double until = now + timeout + 1.0;
     while (now < until) {
         now += 0.05;
@@ -240,16 +266,16 @@ TEST_F(BadInput, SilentPeersTimeOutAndLeaveTheirRoom) {
     ASSERT_NE(a->Last<PlayerLeft>(), nullptr);
     EXPECT_EQ(a->Last<PlayerLeft>()->actorNumber, 2);
     EXPECT_EQ(RoomNamed("r1")->activeCount(), 1u);
-    EXPECT_GE(server->stats().peersTimedOut, 1u);
+    EXPECT_GE(server->stats().traffic.peersTimedOut, 1u);
 }
 
 TEST_F(BadInput, RandomAndSpoiledFramesNeverBreakTheServer) {
     ServerConfig c = TestConfig();
-    c.maxMalformedFrames = 0;  // keep the fuzzing peer connected
-    c.rateLimit.messagesPerSecond = 1e6;
-    c.rateLimit.messageBurst = 1e6;
-    c.rateLimit.bytesPerSecond = 1e9;
-    c.rateLimit.byteBurst = 1e9;
+    c.peer.maxMalformedFrames = 0;  // keep the fuzzing peer connected
+    c.peer.rateLimit.framesPerSecond = 1e6;
+    c.peer.rateLimit.frameBurst = 1e6;
+    c.peer.rateLimit.bytesPerSecond = 1e9;
+    c.peer.rateLimit.byteBurst = 1e9;
     Boot(c);
     const uint64_t seed = FuzzSeed(0x5EED5EEDull);
     std::printf("fuzz seed %llu (replay with HV_FUZZ_SEED=%llu)\n", static_cast<unsigned long long>(seed),
@@ -285,8 +311,8 @@ TEST_F(BadInput, RandomAndSpoiledFramesNeverBreakTheServer) {
     const ServerStats stats = server->stats();
     std::printf("after fuzzing: %s\n", stats.ToString().c_str());
     // Both kinds were exercised: frames the codec refused and spoiled frames that still decoded.
-    EXPECT_GT(stats.malformedFrames, 500u);
-    EXPECT_GT(stats.messagesIn - stats.malformedFrames, 500u);
+    EXPECT_GT(stats.traffic.malformedFrames, 500u);
+    EXPECT_GT(stats.traffic.messagesIn - stats.traffic.malformedFrames, 500u);
     EXPECT_TRUE(server->isRunning());
     EXPECT_EQ(a->undecodableFrames(), 0u);
     EXPECT_EQ(b->undecodableFrames(), 0u);

@@ -258,13 +258,112 @@ TEST_F(Events, CacheRemovalByCodeSenderAndContent) {
         b->Send(Event(30, Value(Hashtable{{"view", Value(int32_t{2002})}}), ReceiverGroup::Others, EventCaching::AddToRoomCache));
         c->Send(Event(32, Value(int32_t{0}), ReceiverGroup::Others, EventCaching::AddToRoomCacheGlobal));
         Step();
-        c->Send(CacheRemoval(k.filter));
+        a->Send(CacheRemoval(k.filter));  // the master may remove anyone's entries
         Step();
         // Removals are not forwarded.
         EXPECT_EQ(a->Count<EventData>(), 3u);
         auto& d = LateJoiner("Dee" + std::to_string(round++));
         EXPECT_EQ(Codes(d.All<EventData>()), k.left);
     }
+}
+
+TEST_F(Events, CachedEventsAreRemovedOnlyByTheirSenderOrTheMaster) {
+    b->Send(Event(50, Value(int32_t{0}), ReceiverGroup::Others, EventCaching::AddToRoomCache));
+    c->Send(Event(51, Value(int32_t{0}), ReceiverGroup::Others, EventCaching::AddToRoomCache));
+    c->Send(Event(52, Value(int32_t{0}), ReceiverGroup::Others, EventCaching::AddToRoomCacheGlobal));
+    Step();
+    ClearAll();
+    // Bob asks for everything to go: only his own entry does, and he is told why the rest stayed.
+    b->Send(CacheRemoval(CacheFilter{}));
+    Step();
+    ASSERT_NE(LastError(*b), nullptr);
+    EXPECT_EQ(LastError(*b)->code, ErrorCode::NotAllowed);
+    EXPECT_EQ(LastError(*b)->operation, MessageType::RaiseEvent);
+    EXPECT_EQ(Codes(LateJoiner("Dee").All<EventData>()), (std::vector<uint8_t>{51, 52}));
+
+    // Cid may remove his own global entry; the master may remove anyone's.
+    c->Send(CacheRemoval([] {
+        CacheFilter f;
+        f.code = 52;
+        return f;
+    }()));
+    Step();
+    EXPECT_EQ(LastError(*c), nullptr);
+    a->Send(CacheRemoval(CacheFilter{}));
+    Step();
+    EXPECT_EQ(LastError(*a), nullptr);
+    EXPECT_EQ(RoomNamed("r1")->cache().size(), 0u);
+}
+
+TEST_F(Events, OnlyTheMasterRemovesTheCachedEventsOfDepartedActors) {
+    ServerFixture::Boot(TestConfig());
+    RoomOptions options;
+    options.cleanupCacheOnLeave = false;
+    SetUpRoom(options);
+    c->Send(Event(60, Value(int32_t{0}), ReceiverGroup::Others, EventCaching::AddToRoomCache));
+    Step();
+    c->Send(LeaveRoom{});
+    Step();
+    RaiseEvent sweep;
+    sweep.caching = EventCaching::RemoveFromCacheForActorsLeft;
+    b->Send(sweep);
+    Step();
+    ASSERT_NE(LastError(*b), nullptr);
+    EXPECT_EQ(LastError(*b)->code, ErrorCode::NotAllowed);
+    EXPECT_EQ(RoomNamed("r1")->cache().size(), 1u);
+    a->Send(sweep);
+    Step();
+    EXPECT_EQ(RoomNamed("r1")->cache().size(), 0u);
+}
+
+TEST_F(Events, AnEventWhoseForwardedFormWouldNotFitAFrameIsRefused) {
+    // The largest event that fits a frame: its forwarded form, with the stamped sender and time, does not.
+    const CodecLimits limits = config.peer.codecLimits();
+    RaiseEvent big = Event(70, {}, ReceiverGroup::Others, EventCaching::AddToRoomCache);
+    // A byte string holds at most maxBytesLength: two of them fill the frame.
+    const size_t first = limits.maxBytesLength;
+    size_t length = config.peer.maxFrameBytes - first;
+    for (;; --length) {
+        big.content = Value(ValueArray{Value(Bytes(first, 7)), Value(Bytes(length, 7))});
+        if (MeasureMessage(AnyMessage(big), limits)) break;
+    }
+    const EventData forwarded{big.code, big.content, 2, 1.0, false, 0};
+    ASSERT_FALSE(MeasureMessage(AnyMessage(forwarded), limits)) << "the case needs a forwarded form over the limit";
+
+    for (EventCaching caching : {EventCaching::AddToRoomCache, EventCaching::DoNotCache}) {
+        SCOPED_TRACE(ToString(caching));
+        ClearAll();
+        big.caching = caching;
+        b->Send(big);
+        Step();
+        ASSERT_NE(LastError(*b), nullptr);
+        EXPECT_EQ(LastError(*b)->code, ErrorCode::FrameTooLarge);
+        EXPECT_EQ(a->Count<EventData>(), 0u);
+        EXPECT_EQ(RoomNamed("r1")->cache().size(), 0u);
+    }
+    EXPECT_EQ(server->stats().traffic.sendFailures, 0u);
+}
+
+TEST_F(Events, AMemberHoldsOnlyItsShareOfTheCacheAndTheMasterKeepsItsReserve) {
+    ServerConfig small = TestConfig();
+    small.maxCachedEventsPerRoom = 8;
+    small.memberCacheShare = 0.25;
+    small.masterReserveShare = 0.25;
+    ServerFixture::Boot(small);
+    SetUpRoom({});
+    // Each member holds two entries at most; together the members leave the master's quarter free.
+    for (int i = 0; i < 3; ++i) b->Send(Event(80, Value(int32_t{i}), ReceiverGroup::Others, EventCaching::AddToRoomCache));
+    Step();
+    ASSERT_NE(LastError(*b), nullptr);
+    EXPECT_EQ(LastError(*b)->code, ErrorCode::QueueFull);
+    EXPECT_EQ(RoomNamed("r1")->cache().size(), 2u);
+    for (int i = 0; i < 2; ++i) c->Send(Event(81, Value(int32_t{i}), ReceiverGroup::Others, EventCaching::AddToRoomCacheGlobal));
+    Step();
+    EXPECT_EQ(LastError(*c), nullptr);
+    for (int i = 0; i < 4; ++i) a->Send(Event(82, Value(int32_t{i}), ReceiverGroup::Others, EventCaching::AddToRoomCache));
+    Step();
+    EXPECT_EQ(LastError(*a), nullptr) << "the master can still instantiate";
+    EXPECT_EQ(RoomNamed("r1")->cache().size(), 8u);
 }
 
 TEST_F(Events, AFullCacheRefusesNewEntriesAndForwardsNothing) {

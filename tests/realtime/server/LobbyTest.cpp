@@ -74,7 +74,7 @@ TEST_F(LobbyFixture, MembersGetTheFullListThenDeltasWithListedPropertiesOnly) {
     EXPECT_EQ(watcher.Last<RoomListUpdate>()->removed, std::vector<std::string>{"before"});
 
     // A member that enters a room leaves the lobby and hears no more.
-    watcher.Send(CreateRoom{"mine", {}});
+    watcher.Send(CreateRoom{"mine", {}, {}});
     Step();
     const auto after = watcher.Types();
     EXPECT_EQ(after[after.size() - 2], MessageType::LobbyLeft);
@@ -134,7 +134,7 @@ TEST_F(LobbyFixture, JoinRandomHonoursFiltersMaxPlayersAndFlags) {
     int n = 0;
     for (const Case& k : cases) {
         auto& seeker = Login("S" + std::to_string(n++));
-        seeker.Send(JoinRandomRoom{k.expected, k.maxPlayers, MatchmakingMode::FillRoom});
+        seeker.Send(JoinRandomRoom{k.expected, k.maxPlayers, MatchmakingMode::FillRoom, {}});
         Step();
         if (k.room) {
             ASSERT_NE(seeker.Last<RoomJoined>(), nullptr) << k.expected.ToString();
@@ -167,7 +167,7 @@ TEST_F(LobbyFixture, FillRoomPrefersTheFullestRoom) {
     Create(h3, "pair", two);
     Join(Login("P1"), "pair");
     auto& other = Login("Other");
-    other.Send(JoinRandomRoom{Hashtable{}, 2, MatchmakingMode::FillRoom});
+    other.Send(JoinRandomRoom{Hashtable{}, 2, MatchmakingMode::FillRoom, {}});
     Step();
     EXPECT_EQ(LastError(other)->code, ErrorCode::NoMatchFound);
 }
@@ -178,7 +178,7 @@ TEST_F(LobbyFixture, SerialMatchingTakesMatchingRoomsInTurn) {
     std::vector<std::string> chosen;
     for (int i = 0; i < 3; ++i) {
         auto& seeker = Login("S" + std::to_string(i));
-        seeker.Send(JoinRandomRoom{Hashtable{}, 0, MatchmakingMode::SerialMatching});
+        seeker.Send(JoinRandomRoom{Hashtable{}, 0, MatchmakingMode::SerialMatching, {}});
         Step();
         ASSERT_NE(seeker.Last<RoomJoined>(), nullptr);
         chosen.push_back(seeker.Last<RoomJoined>()->roomName);

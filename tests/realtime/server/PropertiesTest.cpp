@@ -122,6 +122,37 @@ TEST_F(Properties, UnknownTargetAndOversizeTablesAreRefusedAndChangeNothing) {
     EXPECT_EQ(b->Count<PropertiesChanged>(), 0u);
 }
 
+TEST_F(Properties, AMemberCannotFillTheRoomTableForTheMaster) {
+    // Bob's write would leave the table within its limit but past the part members may fill.
+    const size_t junk = config.maxRoomPropertiesBytes - 64;
+    b->Send(SetProperties{1, 0, Hashtable{{"junk", Value(Bytes(junk, 1))}}, {}, true});
+    Step();
+    ASSERT_NE(LastError(*b), nullptr);
+    EXPECT_EQ(LastError(*b)->code, ErrorCode::InvalidArgument);
+    EXPECT_FALSE(RoomProps().Contains(HashKey("junk")));
+
+    // The master may use the whole table, and a member may still rewrite what is there without growing it.
+    a->Send(SetProperties{2, 0, Hashtable{{"junk", Value(Bytes(junk, 1))}}, {}, true});
+    Step();
+    EXPECT_TRUE(RoomProps().Contains(HashKey("junk")));
+    ClearAll();
+    b->Send(SetProperties{3, 0, Hashtable{{"junk", Value(Bytes(junk, 2))}}, {}, true});
+    a->Send(SetProperties{4, 0, Hashtable{{"clock", Value(12.5)}}, {}, true});
+    Step();
+    EXPECT_EQ(LastError(*b), nullptr);
+    EXPECT_EQ(LastError(*a), nullptr);
+    EXPECT_EQ(RoomProps().GetAs<double>("clock"), 12.5);
+}
+
+TEST_F(Properties, AnEmptyWriteIsRefused) {
+    b->Send(SetProperties{7, 0, Hashtable{}, Hashtable{{"rGm", Value("TDM")}}, true});
+    Step();
+    ASSERT_NE(LastError(*b), nullptr);
+    EXPECT_EQ(LastError(*b)->code, ErrorCode::InvalidArgument);
+    EXPECT_EQ(LastError(*b)->requestId, 7u);
+    EXPECT_EQ(a->Count<PropertiesChanged>(), 0u);
+}
+
 TEST_F(Properties, WriteWithoutBroadcastIsStoredSilently) {
     a->Send(SetProperties{1, 0, Hashtable{{"quiet", Value(int32_t{5})}}, {}, false});
     Step();

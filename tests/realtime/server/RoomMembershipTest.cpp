@@ -202,8 +202,8 @@ TEST_F(RoomMembership, OnlyTheMasterPassesTheMasterRoleOn) {
 TEST_F(RoomMembership, JoinOrCreateCreatesThenJoins) {
     auto& a = Login("Ann");
     auto& b = Login("Bob");
-    a.Send(JoinOrCreateRoom{"r1", {}});
-    b.Send(JoinOrCreateRoom{"r1", {}});
+    a.Send(JoinOrCreateRoom{"r1", {}, {}});
+    b.Send(JoinOrCreateRoom{"r1", {}, {}});
     Step();
     ASSERT_TRUE(a.Last<RoomJoined>() && b.Last<RoomJoined>());
     EXPECT_TRUE(a.Last<RoomJoined>()->created);
@@ -323,6 +323,103 @@ TEST_F(RoomMembership, EmptyRoomLivesForItsTimeToLive) {
     EXPECT_EQ(server->stats().roomsRemoved, 2u);
 }
 
+TEST_F(RoomMembership, ARoomOnlyItsCreatorWasEverInExpiresSoon) {
+    auto& a = Login("Ann");
+    auto& b = Login("Bob");
+    RoomOptions options;
+    options.emptyRoomTtlMs = MaxRoomTtlMs;
+    Create(a, "abandoned", options);
+    Create(b, "played", options);
+    ASSERT_NE(Join(Login("Cid"), "played"), nullptr);
+    clients.back()->Send(LeaveRoom{});
+    a.Send(LeaveRoom{});
+    b.Send(LeaveRoom{});
+    Step();
+    Advance(config.abandonedRoomTtlSeconds - 0.5);
+    EXPECT_NE(RoomNamed("abandoned"), nullptr);
+    Advance(1.0);
+    EXPECT_EQ(RoomNamed("abandoned"), nullptr) << "creating and leaving rooms must not hold the server's rooms";
+    EXPECT_NE(RoomNamed("played"), nullptr) << "a room someone else joined keeps its own time to live";
+}
+
+TEST_F(RoomMembership, RoomsCreatedPerSessionAreLimitedPerMinute) {
+    ServerConfig c = TestConfig();
+    c.maxRoomsCreatedPerMinute = 3;
+    Boot(c);
+    auto& a = Login("Ann");
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(Create(a, "r" + std::to_string(i)), nullptr) << i;
+        a.Send(LeaveRoom{});
+        Step();
+    }
+    a.Clear();
+    EXPECT_EQ(Create(a, "r3"), nullptr);
+    ASSERT_NE(LastError(a), nullptr);
+    EXPECT_EQ(LastError(a)->code, ErrorCode::RateLimited);
+    EXPECT_EQ(LastError(a)->operation, MessageType::CreateRoom);
+    a.Clear();
+    a.Send(JoinOrCreateRoom{"r4", {}, {}});
+    Step();
+    ASSERT_NE(LastError(a), nullptr);
+    EXPECT_EQ(LastError(a)->code, ErrorCode::RateLimited);
+    EXPECT_NE(Create(Login("Bob"), "other"), nullptr) << "the limit is per session";
+
+    Advance(60.0);
+    EXPECT_NE(Create(a, "r5"), nullptr);
+}
+
+TEST_F(RoomMembership, JoinersBringTheirPlayerPropertiesBeforeAnyoneSeesThem) {
+    auto& a = Login("Ann");
+    auto& b = Login("Bob");
+    const Hashtable annTeam{{"team", Value(int32_t{1})}, {"gone", Value()}};
+    a.Send(CreateRoom{"r1", {}, annTeam});
+    Step();
+    ASSERT_NE(a.Last<RoomJoined>(), nullptr);
+    EXPECT_EQ(a.Last<RoomJoined>()->players.at(0).properties, (Hashtable{{"team", Value(int32_t{1})}}));
+
+    struct Case {
+        const char* name;
+        AnyMessage request;
+    };
+    const Hashtable team{{"team", Value(int32_t{2})}};
+    const std::vector<Case> cases = {
+        {"join", JoinRoom{"r1", "", false, team}},
+        {"join or create", JoinOrCreateRoom{"r1", {}, team}},
+        {"join random", JoinRandomRoom{{}, 0, MatchmakingMode::FillRoom, team}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ClearAll();
+        b.Send(k.request);
+        Step();
+        const RoomJoined* joined = b.Last<RoomJoined>();
+        ASSERT_NE(joined, nullptr);
+        ASSERT_EQ(joined->players.size(), 2u);
+        EXPECT_EQ(joined->players[1].properties, team);
+        ASSERT_EQ(a.Count<PlayerJoined>(), 1u);
+        EXPECT_EQ(a.Last<PlayerJoined>()->player.properties, team) << "the others never see the player without them";
+        b.Send(LeaveRoom{});
+        Step();
+    }
+
+    // Properties a write could not hold are refused, and nobody sees the player.
+    ClearAll();
+    const Hashtable huge{{"big", Value(std::string(config.maxPlayerPropertiesBytes, 'x'))}};
+    b.Send(JoinRoom{"r1", "", false, huge});
+    Step();
+    ASSERT_NE(LastError(b), nullptr);
+    EXPECT_EQ(LastError(b)->code, ErrorCode::InvalidArgument);
+    EXPECT_EQ(b.Count<RoomJoined>(), 0u);
+    EXPECT_EQ(a.Count<PlayerJoined>(), 0u);
+    EXPECT_EQ(RoomNamed("r1")->activeCount(), 1u);
+    auto& c = Login("Cid");
+    c.Send(CreateRoom{"r2", {}, huge});
+    Step();
+    ASSERT_NE(LastError(c), nullptr);
+    EXPECT_EQ(LastError(c)->code, ErrorCode::InvalidArgument);
+    EXPECT_EQ(RoomNamed("r2"), nullptr);
+}
+
 TEST_F(RoomMembership, InactivePlayerKeepsItsSlotForItsTimeToLive) {
     auto& a = Login("Ann", TestAppVersion, "id-ann");
     auto& b = Login("Bob", TestAppVersion, "id-bob");
@@ -336,7 +433,7 @@ TEST_F(RoomMembership, InactivePlayerKeepsItsSlotForItsTimeToLive) {
     Step();
     ASSERT_NE(a.Last<PlayerLeft>(), nullptr);
     EXPECT_TRUE(a.Last<PlayerLeft>()->becameInactive);
-    b.Send(JoinRoom{"r1", "", true});
+    b.Send(JoinRoom{"r1", "", true, {}});
     Step();
     ASSERT_NE(b.Last<RoomJoined>(), nullptr);
     EXPECT_EQ(b.Last<RoomJoined>()->actorNumber, 2);
@@ -347,7 +444,7 @@ TEST_F(RoomMembership, InactivePlayerKeepsItsSlotForItsTimeToLive) {
     Step();
     auto& imposter = Login("Bob", TestAppVersion, "id-other");
     ASSERT_NE(Join(imposter, "r1"), nullptr);
-    b.Send(JoinRoom{"r1", "", true});
+    b.Send(JoinRoom{"r1", "", true, {}});
     Step();
     EXPECT_EQ(LastError(b)->code, ErrorCode::NickNameTaken);
     imposter.Send(LeaveRoom{});

@@ -20,7 +20,7 @@ TEST(ServerConfigTest, DefaultsAreValid) {
     EXPECT_EQ(ServerConfig{}.roomAddress(), "0.0.0.0:7350");
     const TransportConfig transport = ServerConfig{}.transportConfig();
     EXPECT_TRUE(transport.Validate().empty());
-    EXPECT_EQ(transport.maxFrameBytes, ServerConfig{}.maxFrameBytes);
+    EXPECT_EQ(transport.maxFrameBytes, ServerConfig{}.peer.maxFrameBytes);
 }
 
 TEST(ServerConfigTest, ProblemsNameTheFieldTheValueAndTheRule) {
@@ -33,12 +33,16 @@ TEST(ServerConfigTest, ProblemsNameTheFieldTheValueAndTheRule) {
         {"chatPort = 7350", [](ServerConfig& c) { c.chatPort = 7350; }},
         {"maxRooms = 0", [](ServerConfig& c) { c.maxRooms = 0; }},
         {"maxPlayersPerRoom = 300", [](ServerConfig& c) { c.maxPlayersPerRoom = 300; }},
-        {"rateLimit.messagesPerSecond = 0", [](ServerConfig& c) { c.rateLimit.messagesPerSecond = 0; }},
-        {"rateLimit.byteBurst = 2048", [](ServerConfig& c) { c.rateLimit.byteBurst = 2048; }},
-        {"peerTimeoutSeconds = nan", [](ServerConfig& c) { c.peerTimeoutSeconds = std::nan(""); }},
-        {"maxFrameBytes = 100", [](ServerConfig& c) { c.maxFrameBytes = 100; }},
+        {"peer.rateLimit.framesPerSecond = 0", [](ServerConfig& c) { c.peer.rateLimit.framesPerSecond = 0; }},
+        {"peer.rateLimit.byteBurst = 2048", [](ServerConfig& c) { c.peer.rateLimit.byteBurst = 2048; }},
+        {"peer.peerTimeoutSeconds = nan", [](ServerConfig& c) { c.peer.peerTimeoutSeconds = std::nan(""); }},
+        {"peer.maxFrameBytes = 100", [](ServerConfig& c) { c.peer.maxFrameBytes = 100; }},
         {"maxPlayerPropertiesBytes = 60000", [](ServerConfig& c) { c.maxPlayerPropertiesBytes = 60000; }},
-        {"logLevel = 'loud'", [](ServerConfig& c) { c.logLevel = "loud"; }},
+        {"peer.floodDisconnectSeconds = -1", [](ServerConfig& c) { c.peer.floodDisconnectSeconds = -1; }},
+        {"masterReserveShare = 1", [](ServerConfig& c) { c.masterReserveShare = 1.0; }},
+        {"memberCacheShare = 0", [](ServerConfig& c) { c.memberCacheShare = 0.0; }},
+        {"abandonedRoomTtlSeconds = 400", [](ServerConfig& c) { c.abandonedRoomTtlSeconds = 400.0; }},
+        {"peer.logLevel = 'loud'", [](ServerConfig& c) { c.peer.logLevel = "loud"; }},
         {"regions['eu'] = 'nowhere'", [](ServerConfig& c) { c.regions["eu"] = "nowhere"; }},
         {"bindHost = ''", [](ServerConfig& c) { c.bindHost.clear(); }},
     };
@@ -55,7 +59,7 @@ TEST(ServerConfigTest, StartRefusesAnInvalidConfig) {
     auto network = LoopbackNetwork::Create().value();
     LoopbackServerTransport transport(network);
     ServerConfig c;
-    c.logLevel = "off";
+    c.peer.logLevel = "off";
     c.maxRooms = 0;
     RoomServer server(c, transport);
     auto started = server.Start(0.0, "rooms");

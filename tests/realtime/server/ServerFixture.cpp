@@ -8,7 +8,7 @@ using namespace realtime;
 
 ServerConfig ServerFixture::TestConfig() {
     ServerConfig c;
-    c.logLevel = "off";
+    c.peer.logLevel = "off";
     return c;
 }
 
@@ -19,7 +19,7 @@ void ServerFixture::Boot(ServerConfig c) {
     config = std::move(c);
     network = LoopbackNetwork::Create().value();
     TransportConfig tc = config.transportConfig();
-    tc.maxFrameBytes = config.maxFrameBytes * 4;
+    tc.maxFrameBytes = config.peer.maxFrameBytes * 4;
     transport = std::make_unique<LoopbackServerTransport>(network, tc);
     server = std::make_unique<RoomServer>(config, *transport);
     now = 0.0;
@@ -29,7 +29,7 @@ void ServerFixture::Boot(ServerConfig c) {
 
 RawProtocolClient& ServerFixture::NewClient() {
     TransportConfig tc = config.transportConfig();
-    tc.maxFrameBytes = config.maxFrameBytes * 4;
+    tc.maxFrameBytes = config.peer.maxFrameBytes * 4;
     clients.push_back(std::make_unique<RawProtocolClient>(network, tc));
     RawProtocolClient& client = *clients.back();
     EXPECT_TRUE(client.Connect(TestServerName).ok());
@@ -54,13 +54,13 @@ RawProtocolClient& ServerFixture::Login(const std::string& nick, const std::stri
 }
 
 const RoomJoined* ServerFixture::Create(RawProtocolClient& client, const std::string& name, const RoomOptions& options) {
-    client.Send(CreateRoom{name, options});
+    client.Send(CreateRoom{name, options, {}});
     Step();
     return client.Last<RoomJoined>();
 }
 
 const RoomJoined* ServerFixture::Join(RawProtocolClient& client, const std::string& name, const std::string& password) {
-    client.Send(JoinRoom{name, password, false});
+    client.Send(JoinRoom{name, password, false, {}});
     Step();
     return client.Last<RoomJoined>();
 }
