@@ -42,7 +42,7 @@ inline realtime::RoomOptions MatchRoom(const std::string& mode, int seconds, int
 inline hvtest::NetHarnessConfig MatchConfig(const MatchSetup& setup) {
     hvtest::NetHarnessConfig config;
     config.clients = setup.clients;
-    config.server.peerTimeoutSeconds = setup.peerTimeoutSeconds;
+    config.server.peer.peerTimeoutSeconds = setup.peerTimeoutSeconds;
     config.conditions = setup.conditions;
     config.setupWorld = [setup](engine::World& world, size_t) {
         engine::RegisterMapScenes(world);
