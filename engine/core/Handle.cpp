@@ -3,6 +3,7 @@
 namespace engine {
 
 HandleTable::Handle HandleTable::Add(Object* object) {
+    if (m_closed) return {};
     uint32_t index;
     if (!m_free.empty()) {
         index = m_free.back();
@@ -27,5 +28,19 @@ void HandleTable::Remove(Handle handle) {
     m_free.push_back(handle.index);
     --m_live;
 }
+
+void HandleTable::Close() {
+    m_closed = true;
+    // Emptied, not just cleared: Refs may keep the table for a long time after its world.
+    std::vector<Slot>().swap(m_slots);
+    std::vector<uint32_t>().swap(m_free);
+    m_live = 0;
+}
+
+void SharedHandleTable::Release(HandleTable* table) {
+    if (table && --table->m_owners == 0) delete table;
+}
+
+SharedHandleTable SharedHandleTable::Create() { return SharedHandleTable(new HandleTable()); }
 
 } // namespace engine

@@ -7,8 +7,9 @@
 
 namespace engine {
 
-/// A handle to an object or component you do not own. Reads as null once the target is destroyed.
-/// A Ref must not outlive the world its target lived in.
+/// A handle to an object or component you do not own. Reads as null once the target is destroyed, and once
+/// the world it came from is gone (it shares that world's handle table, which the world closes as it goes).
+/// It always resolves in its own world, whichever world is current.
 template <class T>
 class Ref {
 public:
@@ -29,7 +30,10 @@ public:
     T* operator->() const { return get(); }
     T& operator*() const { return *get(); }
     explicit operator bool() const { return get() != nullptr; }
-    void reset() { m_table = nullptr; m_index = m_generation = 0; }
+    void reset() {
+        m_table.reset();
+        m_index = m_generation = 0;
+    }
 
     /// A ref to the same target as another type, null when the target is not one.
     template <class U>
@@ -50,7 +54,7 @@ public:
 private:
     void Assign(T* target);
 
-    const HandleTable* m_table = nullptr;
+    SharedHandleTable m_table;
     uint32_t m_index = 0;
     uint32_t m_generation = 0;
 };
@@ -67,7 +71,8 @@ void Ref<T>::Assign(T* target) {
         return;
     }
     const Object* object = target;
-    m_table = &object->world().handles();
+    const HandleTable* table = &object->world().handles();
+    if (m_table.get() != table) m_table = SharedHandleTable(table);
     m_index = object->handle().index;
     m_generation = object->handle().generation;
 }

@@ -99,6 +99,8 @@ World::~World() {
     }
     for (auto it = m_staticOrder.rbegin(); it != m_staticOrder.rend(); ++it) m_statics.erase(*it);
     m_scenes.reset();
+    m_objects.clear();
+    m_handles->Close();
 }
 
 void World::AddSystem(std::type_index type, std::unique_ptr<WorldSystem> system) {
@@ -158,7 +160,8 @@ void World::Tick(float deltaTime) {
 
 void World::RunStarts() {
     for (size_t i = 0; i < m_startQueue.size(); ++i) {
-        auto* behaviour = static_cast<Behaviour*>(m_handles.Resolve(m_startQueue[i].index, m_startQueue[i].generation));
+        const HandleTable::Handle handle = m_startQueue[i];
+        auto* behaviour = static_cast<Behaviour*>(m_handles->Resolve(handle.index, handle.generation));
         if (!behaviour) continue;
         behaviour->m_startQueued = false;
         if (behaviour->m_started || !behaviour->isLive()) continue;
@@ -256,7 +259,7 @@ GameObject& World::CreateGameObject(std::string name) {
     auto object = std::unique_ptr<GameObject>(new GameObject(std::move(name)));
     GameObject& ref = *object;
     ref.m_world = this;
-    ref.m_handle = m_handles.Add(&ref);
+    ref.m_handle = m_handles->Add(&ref);
     ref.m_worldIndex = m_objects.size();
     m_objects.push_back(std::move(object));
     auto transform = std::make_unique<Transform>();
@@ -299,7 +302,7 @@ void World::EndConstruction() {
     // Creation hooks run in hierarchy order of the trees that were built.
     std::vector<GameObject*> roots;
     for (HandleTable::Handle h : m_pendingAwake) {
-        auto* component = static_cast<Component*>(m_handles.Resolve(h.index, h.generation));
+        auto* component = static_cast<Component*>(m_handles->Resolve(h.index, h.generation));
         if (!component) continue;
         GameObject* root = &component->gameObject();
         while (GameObject* parent = root->ParentObject()) root = parent;
@@ -424,7 +427,7 @@ void World::RunDeferredDestruction() {
         std::vector<PendingDestroy> pending = std::move(m_pendingDestroy);
         m_pendingDestroy.clear();
         for (const PendingDestroy& p : pending) {
-            Object* target = m_handles.Resolve(p.target.index, p.target.generation);
+            Object* target = m_handles->Resolve(p.target.index, p.target.generation);
             if (!target) continue;
             if (p.dueTime > m_time.time + 1e-6) {
                 later.push_back(p);
@@ -489,7 +492,7 @@ void World::DestroyNow(std::vector<GameObject*> roots, std::vector<Component*> c
     for (Component* c : components) {
         if (std::find(all.begin(), all.end(), &c->gameObject()) != all.end()) continue;
         if (Behaviour* b = dynamic_cast<Behaviour*>(c)) Withdraw(*b);
-        m_handles.Remove(c->m_handle);
+        m_handles->Remove(c->m_handle);
         c->gameObject().RemoveComponent(c);
     }
     // Free the trees: unhook from parents and scenes, then release every object.
@@ -505,9 +508,9 @@ void World::DestroyNow(std::vector<GameObject*> roots, std::vector<Component*> c
     for (GameObject* o : all) {
         for (const auto& c : o->m_components) {
             if (Behaviour* b = dynamic_cast<Behaviour*>(c.get())) Withdraw(*b);
-            m_handles.Remove(c->m_handle);
+            m_handles->Remove(c->m_handle);
         }
-        m_handles.Remove(o->m_handle);
+        m_handles->Remove(o->m_handle);
     }
     for (GameObject* o : all) {
         const size_t index = o->m_worldIndex;

@@ -89,8 +89,8 @@ public:
 
     const WorldConfig& config() const { return m_config; }
     const std::string& name() const { return m_config.name; }
-    HandleTable& handles() { return m_handles; }
-    const HandleTable& handles() const { return m_handles; }
+    HandleTable& handles() { return *m_handles; }
+    const HandleTable& handles() const { return *m_handles; }
     TimeState& time() { return m_time; }
     Scheduler& scheduler() { return *m_scheduler; }
     SceneSystem& scenes() { return *m_scenes; }
@@ -184,7 +184,7 @@ private:
     friend class SceneSystem;
 
     WorldConfig m_config;
-    HandleTable m_handles;
+    SharedHandleTable m_handles = SharedHandleTable::Create(); // closed when the world goes
     TimeState m_time;
     std::unique_ptr<Scheduler> m_scheduler;
     std::unique_ptr<SceneSystem> m_scenes;

@@ -1,9 +1,12 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace engine {
+
+class NavMeshCache;
 
 /// How a world is set up. Every field has a usable default.
 struct WorldConfig {
@@ -16,6 +19,9 @@ struct WorldConfig {
     float fixedDeltaTime = 0.02f;     // s, length of one physics step
     float maximumDeltaTime = 0.3333f; // s, longest frame the fixed steps catch up on
     int maxFixedStepsPerFrame = 8;    // physics steps at most per frame
+    /// Navigation meshes shared with the other worlds given the same cache (one build per map per process,
+    /// optionally stored on disk). Null: the world keeps a cache of its own.
+    std::shared_ptr<NavMeshCache> navMeshCache;
 
     /// Each problem as "field: value (rule)"; empty when valid.
     std::vector<std::string> Validate() const;

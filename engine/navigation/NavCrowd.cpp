@@ -15,7 +15,8 @@ NavCrowd::~NavCrowd() { dtFreeCrowd(m_crowd); }
 bool NavCrowd::Init(const NavMeshStore& store, int maxAgents, float maxAgentRadius) {
     m_store = &store;
     m_crowd = dtAllocCrowd();
-    if (!m_crowd || !m_crowd->init(maxAgents, maxAgentRadius, store.navMesh())) {
+    // The crowd only reads the mesh (through its own query object); its set-up just takes a mutable pointer.
+    if (!m_crowd || !m_crowd->init(maxAgents, maxAgentRadius, const_cast<dtNavMesh*>(store.navMesh()))) {
         Debug::LogError("Navigation: could not set up the agent crowd");
         return false;
     }

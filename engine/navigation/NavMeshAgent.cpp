@@ -62,16 +62,16 @@ bool NavMeshAgent::SetDestination(Vector3 target) {
         m_warnedDestination = true;
         return false;
     }
-    return world().System<NavigationSystem>().AgentSetDestination(*this, target);
+    return world().System<NavigationSystem>().agents().SetDestination(*this, target);
 }
 
 float NavMeshAgent::remainingDistance() const {
     const NavigationSystem* system = world().FindSystem<NavigationSystem>();
-    return system ? system->AgentRemainingDistance(*this) : 0.0f;
+    return system ? system->agents().RemainingDistance(*this) : 0.0f;
 }
 
 void NavMeshAgent::ResetPath() {
-    if (NavigationSystem* system = world().FindSystem<NavigationSystem>()) system->AgentResetPath(*this);
+    if (NavigationSystem* system = world().FindSystem<NavigationSystem>()) system->agents().ResetPath(*this);
 }
 
 bool NavMeshAgent::Warp(Vector3 position) {
@@ -79,19 +79,19 @@ bool NavMeshAgent::Warp(Vector3 position) {
         Debug::LogWarningFormat("NavMeshAgent on '{}' is not enabled: Warp ignored", name());
         return false;
     }
-    return world().System<NavigationSystem>().AgentWarp(*this, position);
+    return world().System<NavigationSystem>().agents().Warp(*this, position);
 }
 
 void NavMeshAgent::setIsStopped(bool stopped) {
     m_isStopped = stopped;
     if (stopped)
-        if (NavigationSystem* system = world().FindSystem<NavigationSystem>()) system->AgentHalt(*this);
+        if (NavigationSystem* system = world().FindSystem<NavigationSystem>()) system->agents().Halt(*this);
 }
 
-void NavMeshAgent::OnEnable() { world().System<NavigationSystem>().Enroll(*this); }
+void NavMeshAgent::OnEnable() { world().System<NavigationSystem>().agents().Enroll(*this); }
 
 void NavMeshAgent::OnDisable() {
-    if (NavigationSystem* system = world().FindSystem<NavigationSystem>()) system->Withdraw(*this);
+    if (NavigationSystem* system = world().FindSystem<NavigationSystem>()) system->agents().Withdraw(*this);
 }
 
 } // namespace engine

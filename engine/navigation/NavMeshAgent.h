@@ -105,7 +105,7 @@ protected:
     void OnDisable() override;
 
 private:
-    friend class NavigationSystem;
+    friend class NavAgentDriver;
     bool SetIfValid(float value, float minimum, const char* what, float& field);
 
     // Settings.
@@ -124,7 +124,7 @@ private:
     int m_avoidancePriority = 50;
     int m_areaMask = NavMeshAreas::AllAreas;
 
-    // State kept by the NavigationSystem.
+    // State kept by the NavAgentDriver.
     int m_crowdIndex = -1;
     bool m_hasPath = false;
     bool m_hasTarget = false; // a destination is set and the path to it still stands (or was finished)

@@ -11,6 +11,8 @@
 #include <DetourNavMeshBuilder.h>
 #include <Recast.h>
 
+#include "engine/navigation/Fnv1a64.h"
+
 namespace engine {
 
 namespace {
@@ -380,14 +382,8 @@ NavMeshBuildOutput BuildNavMeshTiles(const std::vector<NavMeshBuildSource>& sour
 }
 
 uint64_t NavMeshContentHash(const std::vector<NavMeshBuildSource>& sources, const NavMeshBuildSettings& settings) {
-    uint64_t hash = 1469598103934665603ULL;
-    auto bytes = [&](const void* data, size_t size) {
-        const auto* p = static_cast<const unsigned char*>(data);
-        for (size_t i = 0; i < size; ++i) {
-            hash ^= p[i];
-            hash *= 1099511628211ULL;
-        }
-    };
+    Fnv1a64 hash;
+    auto bytes = [&](const void* data, size_t size) { hash.Add(data, size); };
     auto f = [&](float v) {
         if (v == 0.0f) v = 0.0f; // -0 and +0 build the same mesh
         bytes(&v, sizeof(v));
@@ -424,7 +420,7 @@ uint64_t NavMeshContentHash(const std::vector<NavMeshBuildSource>& sources, cons
         integer(static_cast<int64_t>(source.indices.size()));
         for (int index : source.indices) integer(index);
     }
-    return hash;
+    return hash.value;
 }
 
 } // namespace engine

@@ -2,16 +2,16 @@
 
 #include <cfloat>
 #include <cmath>
-#include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include <fmt/format.h>
 
-#include <DetourAlloc.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
 
-#include "engine/navigation/NavMeshBuilder.h"
+#include "engine/navigation/NavMeshData.h"
+#include "engine/navigation/NavVectors.h"
 
 namespace engine {
 
@@ -19,13 +19,6 @@ static_assert(std::is_same_v<dtPolyRef, NavPolyRef>, "the mesh library must use 
 
 namespace {
 constexpr int QueryNodes = 4096;
-
-void ToArray(Vector3 v, float* out) {
-    out[0] = v.x;
-    out[1] = v.y;
-    out[2] = v.z;
-}
-Vector3 FromArray(const float* v) { return {v[0], v[1], v[2]}; }
 } // namespace
 
 NavMeshStore::NavMeshStore() {
@@ -38,51 +31,28 @@ NavMeshStore::~NavMeshStore() { Clear(); }
 void NavMeshStore::Clear() {
     dtFreeNavMeshQuery(m_query);
     m_query = nullptr;
-    dtFreeNavMesh(m_mesh);
     m_mesh = nullptr;
+    m_data.reset();
     m_tileCount = 0;
     m_polygonCount = 0;
 }
 
-bool NavMeshStore::Load(const NavMeshTileSet& set, std::string& error) {
+bool NavMeshStore::Load(std::shared_ptr<const NavMeshData> data, std::string& error) {
     Clear();
-    dtNavMeshParams params;
-    std::memset(&params, 0, sizeof(params));
-    ToArray(set.origin, params.orig);
-    params.tileWidth = set.tileWorldSize;
-    params.tileHeight = set.tileWorldSize;
-    params.maxTiles = set.tilesX * set.tilesZ;
-    params.maxPolys = set.maxPolysPerTile;
-    m_mesh = dtAllocNavMesh();
-    if (!m_mesh || dtStatusFailed(m_mesh->init(&params))) {
-        error = "could not set up the navigation mesh";
-        Clear();
+    if (!data) {
+        error = "no navigation mesh";
         return false;
     }
-    for (const NavMeshTileData& tile : set.tiles) {
-        const int size = static_cast<int>(tile.bytes.size());
-        auto* data = static_cast<unsigned char*>(dtAlloc(tile.bytes.size(), DT_ALLOC_PERM));
-        if (!data) {
-            error = "out of memory loading navigation mesh tiles";
-            Clear();
-            return false;
-        }
-        std::memcpy(data, tile.bytes.data(), tile.bytes.size());
-        if (dtStatusFailed(m_mesh->addTile(data, size, DT_TILE_FREE_DATA, 0, nullptr))) {
-            dtFree(data);
-            error = fmt::format("could not add navigation mesh tile ({}, {})", tile.x, tile.z);
-            Clear();
-            return false;
-        }
-    }
     m_query = dtAllocNavMeshQuery();
-    if (!m_query || dtStatusFailed(m_query->init(m_mesh, QueryNodes))) {
+    if (!m_query || dtStatusFailed(m_query->init(&data->mesh(), QueryNodes))) {
         error = "could not set up navigation mesh queries";
         Clear();
         return false;
     }
-    m_tileCount = static_cast<int>(set.tiles.size());
-    m_polygonCount = set.polygonCount;
+    m_data = std::move(data);
+    m_mesh = &m_data->mesh();
+    m_tileCount = m_data->tileCount();
+    m_polygonCount = m_data->polygonCount();
     return true;
 }
 

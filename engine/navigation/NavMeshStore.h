@@ -3,6 +3,7 @@
 // only forward-declared here; its headers stay in the .cpp files of this folder.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,12 +16,13 @@ class dtQueryFilter;
 
 namespace engine {
 
-struct NavMeshTileSet;
+class NavMeshData;
 
 /// The mesh library's 32-bit polygon reference (0 = none).
 using NavPolyRef = std::uint32_t;
 
-/// The navigation mesh of one world, a query object on it and the travel cost of each area.
+/// One world's view of a navigation mesh: the (shared, read-only) mesh, this world's query object on it and
+/// the travel cost of each area.
 class NavMeshStore {
 public:
     /// Search box around an agent's position when it is put on the mesh (half sizes, m).
@@ -35,8 +37,8 @@ public:
     NavMeshStore(const NavMeshStore&) = delete;
     NavMeshStore& operator=(const NavMeshStore&) = delete;
 
-    /// Replaces the mesh with the given tiles; on failure the store is empty and `error` says why.
-    bool Load(const NavMeshTileSet& set, std::string& error);
+    /// Puts queries on the given mesh; on failure the store is empty and `error` says why.
+    bool Load(std::shared_ptr<const NavMeshData> data, std::string& error);
     void Clear();
     bool loaded() const { return m_mesh != nullptr; }
     int tileCount() const { return m_tileCount; }
@@ -69,14 +71,16 @@ public:
     /// Path searches so far (every FindPath, including those of CalculatePath and agents).
     int64_t pathSearchCount() const { return m_pathSearches; }
 
-    dtNavMesh* navMesh() const { return m_mesh; }
+    const dtNavMesh* navMesh() const { return m_mesh; }
     dtNavMeshQuery* query() const { return m_query; }
+    const std::shared_ptr<const NavMeshData>& data() const { return m_data; }
 
 private:
     Vector3 PolyNormal(NavPolyRef ref) const;
     int PolyMask(NavPolyRef ref) const;
 
-    dtNavMesh* m_mesh = nullptr;
+    std::shared_ptr<const NavMeshData> m_data;
+    const dtNavMesh* m_mesh = nullptr; // m_data's mesh
     dtNavMeshQuery* m_query = nullptr;
     std::array<float, NavMeshAreas::MaxAreas> m_areaCosts{};
     int m_tileCount = 0;

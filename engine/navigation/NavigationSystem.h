@@ -7,17 +7,17 @@
 #include "engine/core/Ref.h"
 #include "engine/core/World.h"
 #include "engine/math/Vector3.h"
+#include "engine/navigation/NavAgentDriver.h"
 #include "engine/navigation/NavMeshBuildSettings.h"
 #include "engine/navigation/NavMeshBuildSource.h"
+#include "engine/navigation/NavMeshCache.h"
 #include "engine/navigation/NavMeshTypes.h"
-
-struct dtCrowdAgentParams;
 
 namespace engine {
 
 class NavMeshAgent;
+class NavMeshData;
 class NavMeshStore;
-class NavCrowd;
 
 /// What a navigation mesh build did.
 struct NavMeshBuildResult {
@@ -26,17 +26,17 @@ struct NavMeshBuildResult {
     uint64_t contentHash = 0; // of the sources and settings (see NavigationSystem::ContentHash)
     int tileCount = 0;
     int polygonCount = 0;
-    bool reused = false; // the input matched the last build, whose tiles were loaded again
+    bool reused = false; // the mesh came from the cache (memory or disk) instead of a build
+    NavMeshCache::Origin origin = NavMeshCache::Origin::Built;
 };
 
-/// The navigation of one world: its mesh, the queries on it and the crowd that moves every enabled
-/// NavMeshAgent. Agents move at the PreLateUpdate phase (frame step 6), before LateUpdate hooks.
+/// The navigation of one world: its mesh (shared with other worlds through the NavMeshCache of
+/// WorldConfig::navMeshCache, else a cache of its own), the queries on it and the agents (NavAgentDriver).
+/// Agents move at the PreLateUpdate phase (frame step 6), before LateUpdate hooks.
 class NavigationSystem final : public WorldSystem {
 public:
-    /// Upper bound of agents in the crowd at once; more are refused with a warning.
-    static constexpr int MaxAgents = 128;
-    /// Agent radius the crowd plans its neighbour searches for, m.
-    static constexpr float MaxAgentRadius = 2.0f;
+    static constexpr int MaxAgents = NavAgentDriver::MaxAgents;
+    static constexpr float MaxAgentRadius = NavAgentDriver::MaxAgentRadius;
 
     explicit NavigationSystem(World& world);
     ~NavigationSystem() override;
@@ -47,8 +47,8 @@ public:
     void OnSceneUnloaded() override;
 
     /// Builds the mesh from world-space triangles and replaces the current one (which stays when the build
-    /// fails). Agents are put on the new mesh again, without paths. An input equal to the last build's
-    /// (same content hash) reloads its tiles instead of building.
+    /// fails). Agents are put on the new mesh again, without paths. An input the cache knows (same content
+    /// hash) takes the cached mesh instead of building.
     NavMeshBuildResult Build(const std::vector<NavMeshBuildSource>& sources, const NavMeshBuildSettings& settings = {});
     /// Removes the mesh; agents stay enrolled and go back on the next mesh.
     void Clear();
@@ -58,6 +58,9 @@ public:
     const NavMeshBuildSettings& buildSettings() const { return m_settings; }
     int tileCount() const;
     int polygonCount() const;
+    /// The current mesh (null without one); worlds loading the same input share it.
+    std::shared_ptr<const NavMeshData> sharedMesh() const;
+    NavMeshCache& meshCache() { return *m_meshCache; }
 
     /// The hash Build would give for this input, without building.
     static uint64_t ContentHash(const std::vector<NavMeshBuildSource>& sources, const NavMeshBuildSettings& settings);
@@ -73,50 +76,22 @@ public:
     /// Path searches so far: CalculatePath, and agents' destinations that needed a new path.
     int64_t pathSearchCount() const;
     /// Destination changes that moved the end of an agent's path without a search.
-    int64_t pathAdjustCount() const { return m_pathAdjusts; }
+    int64_t pathAdjustCount() const { return m_agents.pathAdjustCount(); }
     /// Agents on the mesh (in the crowd).
-    int agentCount() const;
+    int agentCount() const { return m_agents.agentCount(); }
     /// Agents enrolled (enabled and active), on the mesh or not.
-    int enrolledAgentCount() const;
+    int enrolledAgentCount() const { return m_agents.enrolledAgentCount(); }
+
+    /// Engine internal: NavMeshAgent hands its calls to the driver.
+    NavAgentDriver& agents() { return m_agents; }
+    const NavAgentDriver& agents() const { return m_agents; }
 
 private:
-    friend class NavMeshAgent;
-
-    // Called by NavMeshAgent.
-    void Enroll(NavMeshAgent& agent);
-    void Withdraw(NavMeshAgent& agent);
-    bool AgentSetDestination(NavMeshAgent& agent, Vector3 target);
-    void AgentResetPath(NavMeshAgent& agent);
-    bool AgentWarp(NavMeshAgent& agent, Vector3 position);
-    void AgentHalt(NavMeshAgent& agent);
-    float AgentRemainingDistance(const NavMeshAgent& agent) const;
-
-    void StepAgents(float deltaTime);
-    void TryPlace(NavMeshAgent& agent, bool force);
-    bool PutOnMesh(NavMeshAgent& agent, Vector3 surfacePosition);
-    void TakeOffMesh(NavMeshAgent& agent);
-    bool PlanPath(NavMeshAgent& agent, Vector3 target);
-    bool AdjustPathEnd(NavMeshAgent& agent, Vector3 target);
-    void PreStep(NavMeshAgent& agent);
-    void PostStep(NavMeshAgent& agent, float deltaTime);
-    void Relocate(NavMeshAgent& agent, Vector3 surfacePosition);
-    void WriteTransform(NavMeshAgent& agent);
-    void ClearPathState(NavMeshAgent& agent);
-    void FillParams(const NavMeshAgent& agent, float maxSpeed, dtCrowdAgentParams& params);
-    /// Length of the straight path left along the agent's corridor; `exact` is false when only the first
-    /// corners were summed because the sum already exceeds `enough`. Leaves the corners in the crowd's scratch.
-    float CorridorDistance(const NavMeshAgent& agent, float enough, bool& exact) const;
-    void RebuildCrowd();
-
-    World& m_world;
+    std::shared_ptr<NavMeshCache> m_meshCache;
     std::unique_ptr<NavMeshStore> m_store;
-    std::unique_ptr<NavCrowd> m_crowd;
-    std::vector<Ref<NavMeshAgent>> m_agents;
+    NavAgentDriver m_agents; // after the store it drives on
     NavMeshBuildSettings m_settings;
     uint64_t m_contentHash = 0;
-    int64_t m_pathAdjusts = 0;
-    struct Cache;
-    std::unique_ptr<Cache> m_cache; // tiles of the last successful build
 };
 
 } // namespace engine

@@ -1,8 +1,9 @@
-// Conversions between engine maths and Bullet, and the records' out-of-line members (they own Bullet objects).
+// Conversions between engine maths and Bullet, a proxy's SimObject, and the records' out-of-line members
+// (they own Bullet objects).
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 
-#include "engine/physics/PhysicsScene.h"
+#include "engine/physics/PhysicsRecords.h"
 
 namespace engine {
 
@@ -10,6 +11,11 @@ btVector3 ToBt(const Vector3& v) { return btVector3(v.x, v.y, v.z); }
 Vector3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 btQuaternion ToBt(const Quaternion& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
 Quaternion FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+
+const SimObject* SimOf(const btBroadphaseProxy* proxy) {
+    const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    return object ? static_cast<const SimObject*>(object->getUserPointer()) : nullptr;
+}
 btTransform MakeTransform(const Vector3& position, const Quaternion& rotation) {
     return btTransform(ToBt(rotation.normalized()), ToBt(position));
 }

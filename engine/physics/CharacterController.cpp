@@ -7,6 +7,7 @@
 #include "engine/core/Debug.h"
 #include "engine/physics/PhysicsScene.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/QueryEngine.h"
 #include "engine/scene/GameObject.h"
 #include "engine/time/Time.h"
 
@@ -42,7 +43,7 @@ public:
 
     void Depenetrate(Vector3& center) {
         for (int i = 0; i < DepenetrationIterations; ++i) {
-            const PhysicsWorld::Penetration p = m_physics.ControllerPenetration(m_controller, center);
+            const QueryEngine::Penetration p = m_physics.queries().ControllerPenetration(m_controller, center);
             if (!p.found) return;
             center += p.direction * (p.depth + 0.001f);
         }
@@ -92,7 +93,7 @@ private:
 
     // The rounded bottom resting on the edge of a step touches it at a steep angle although the step's top is
     // flat: look at the surface just beyond the contact, on the same collider.
-    bool OnWalkableEdge(const Vector3& center, const PhysicsWorld::SweepHit& hit) {
+    bool OnWalkableEdge(const Vector3& center, const QueryEngine::SweepHit& hit) {
         Collider* struck = hit.collider.get();
         if (!struck || hit.normal.y <= 0.0f || hit.point.y > m_climbLimit) return false;
         Vector3 outward{hit.point.x - center.x, 0.0f, hit.point.z - center.z};
@@ -100,17 +101,17 @@ private:
         outward = outward.normalized();
         const Vector3 probe = hit.point + outward * 0.02f + Vector3::up() * 0.05f;
         RaycastHit below;
-        const int mask = static_cast<int>(m_physics.scene().layerMasks[size_t(m_controller.layer() & 31)]);
-        if (!m_physics.Raycast(probe, Vector3::down(), &below, 0.1f, mask, QueryTriggerInteraction::Ignore))
+        const int mask = static_cast<int>(m_physics.scene().rules.LayerMask(m_controller.layer()));
+        if (!m_physics.queries().Raycast(probe, Vector3::down(), &below, 0.1f, mask, QueryTriggerInteraction::Ignore))
             return false;
         return below.collider() == struck && Walkable(below.normal);
     }
 
-    PhysicsWorld::SweepHit Sweep(const Vector3& from, const Vector3& direction, float distance) {
-        return m_physics.SweepController(m_controller, from, direction, distance);
+    QueryEngine::SweepHit Sweep(const Vector3& from, const Vector3& direction, float distance) {
+        return m_physics.queries().SweepController(m_controller, from, direction, distance);
     }
 
-    void Note(const PhysicsWorld::SweepHit& hit, const Vector3& direction, float length) {
+    void Note(const QueryEngine::SweepHit& hit, const Vector3& direction, float length) {
         touches.push_back({hit.collider, hit.point, hit.normal, direction, length});
     }
 
@@ -138,7 +139,7 @@ private:
         const float total = rise + lift;
         if (total <= 0.0f) return CollisionFlags::None;
         const Vector3 up = Vector3::up();
-        const PhysicsWorld::SweepHit hit = Sweep(center, up, total + m_skin);
+        const QueryEngine::SweepHit hit = Sweep(center, up, total + m_skin);
         float moved = total;
         CollisionFlags flags = CollisionFlags::None;
         if (hit.hit) {
@@ -159,7 +160,7 @@ private:
             const float distance = remaining.magnitude();
             if (distance < 1e-5f) break;
             const Vector3 direction = remaining / distance;
-            const PhysicsWorld::SweepHit hit = Sweep(center, direction, distance + m_skin);
+            const QueryEngine::SweepHit hit = Sweep(center, direction, distance + m_skin);
             if (!hit.hit) {
                 center += remaining;
                 break;
@@ -184,7 +185,7 @@ private:
 
     CollisionFlags Down(Vector3& center, float fall, float snap, bool& steep) {
         const Vector3 down = Vector3::down();
-        const PhysicsWorld::SweepHit hit = Sweep(center, down, fall + snap + m_skin);
+        const QueryEngine::SweepHit hit = Sweep(center, down, fall + snap + m_skin);
         if (!hit.hit) {
             center += down * fall;
             return CollisionFlags::None;
@@ -211,7 +212,7 @@ private:
             const float distance = remaining.magnitude();
             if (distance < 1e-5f) break;
             const Vector3 direction = remaining / distance;
-            const PhysicsWorld::SweepHit next = Sweep(center, direction, distance + m_skin);
+            const QueryEngine::SweepHit next = Sweep(center, direction, distance + m_skin);
             if (!next.hit) {
                 center += remaining;
                 break;
@@ -300,7 +301,7 @@ CollisionFlags CharacterController::Move(const Vector3& motion) {
         return m_flags;
     }
     PhysicsWorld& physics = world().System<PhysicsWorld>();
-    physics.scene().Sync(true);
+    physics.scene().registry.Sync(true);
 
     const Vector3 start = geometry().center;
     Vector3 center = start;

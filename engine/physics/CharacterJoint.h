@@ -44,8 +44,7 @@ protected:
     void OnDisable() override;
 
 private:
-    friend class PhysicsWorld;
-    friend struct PhysicsScene;
+    friend class BodyRegistry;
     void Changed();
     JointRecord* m_record = nullptr;
     Ref<Rigidbody> m_connectedBody;

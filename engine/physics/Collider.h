@@ -60,8 +60,8 @@ protected:
     void NotifyShapeChanged();
 
 private:
-    friend class PhysicsWorld;
-    friend struct PhysicsScene;
+    friend class BodyRegistry;
+    friend class QueryEngine;
     ColliderRecord* m_record = nullptr;
     bool m_isTrigger = false;
     bool m_isController = false;

@@ -1,9 +1,12 @@
 #include "engine/physics/Physics.h"
 
+#include "engine/physics/QueryEngine.h"
+
 namespace engine {
 
 namespace {
 PhysicsWorld& Current() { return World::current().System<PhysicsWorld>(); }
+QueryEngine& Queries() { return Current().queries(); }
 } // namespace
 
 Vector3 Physics::gravity() { return Current().gravity(); }
@@ -13,78 +16,78 @@ void Physics::setQueriesHitTriggers(bool value) { Current().setQueriesHitTrigger
 
 bool Physics::Raycast(const Vector3& origin, const Vector3& direction, float maxDistance, int layerMask,
                       QueryTriggerInteraction triggers) {
-    return Current().Raycast(origin, direction, nullptr, maxDistance, layerMask, triggers);
+    return Queries().Raycast(origin, direction, nullptr, maxDistance, layerMask, triggers);
 }
 bool Physics::Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance,
                       int layerMask, QueryTriggerInteraction triggers) {
-    return Current().Raycast(origin, direction, &hit, maxDistance, layerMask, triggers);
+    return Queries().Raycast(origin, direction, &hit, maxDistance, layerMask, triggers);
 }
 bool Physics::Raycast(const Ray& ray, float maxDistance, int layerMask, QueryTriggerInteraction triggers) {
-    return Current().Raycast(ray.origin, ray.direction, nullptr, maxDistance, layerMask, triggers);
+    return Queries().Raycast(ray.origin, ray.direction, nullptr, maxDistance, layerMask, triggers);
 }
 bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, int layerMask,
                       QueryTriggerInteraction triggers) {
-    return Current().Raycast(ray.origin, ray.direction, &hit, maxDistance, layerMask, triggers);
+    return Queries().Raycast(ray.origin, ray.direction, &hit, maxDistance, layerMask, triggers);
 }
 std::vector<RaycastHit> Physics::RaycastAll(const Vector3& origin, const Vector3& direction, float maxDistance,
                                             int layerMask, QueryTriggerInteraction triggers) {
-    return Current().RaycastAll(origin, direction, maxDistance, layerMask, triggers);
+    return Queries().RaycastAll(origin, direction, maxDistance, layerMask, triggers);
 }
 std::vector<RaycastHit> Physics::RaycastAll(const Ray& ray, float maxDistance, int layerMask,
                                             QueryTriggerInteraction triggers) {
-    return Current().RaycastAll(ray.origin, ray.direction, maxDistance, layerMask, triggers);
+    return Queries().RaycastAll(ray.origin, ray.direction, maxDistance, layerMask, triggers);
 }
 
 bool Physics::Linecast(const Vector3& start, const Vector3& end, int layerMask, QueryTriggerInteraction triggers) {
     const Vector3 segment = end - start;
-    return Current().Raycast(start, segment, nullptr, segment.magnitude(), layerMask, triggers);
+    return Queries().Raycast(start, segment, nullptr, segment.magnitude(), layerMask, triggers);
 }
 bool Physics::Linecast(const Vector3& start, const Vector3& end, RaycastHit& hit, int layerMask,
                        QueryTriggerInteraction triggers) {
     const Vector3 segment = end - start;
-    return Current().Raycast(start, segment, &hit, segment.magnitude(), layerMask, triggers);
+    return Queries().Raycast(start, segment, &hit, segment.magnitude(), layerMask, triggers);
 }
 
 bool Physics::SphereCast(const Vector3& origin, float radius, const Vector3& direction, RaycastHit& hit,
                          float maxDistance, int layerMask, QueryTriggerInteraction triggers) {
-    return Current().SphereCast(origin, radius, direction, &hit, maxDistance, layerMask, triggers);
+    return Queries().SphereCast(origin, radius, direction, &hit, maxDistance, layerMask, triggers);
 }
 bool Physics::SphereCast(const Ray& ray, float radius, float maxDistance, int layerMask,
                          QueryTriggerInteraction triggers) {
-    return Current().SphereCast(ray.origin, radius, ray.direction, nullptr, maxDistance, layerMask, triggers);
+    return Queries().SphereCast(ray.origin, radius, ray.direction, nullptr, maxDistance, layerMask, triggers);
 }
 bool Physics::SphereCast(const Ray& ray, float radius, RaycastHit& hit, float maxDistance, int layerMask,
                          QueryTriggerInteraction triggers) {
-    return Current().SphereCast(ray.origin, radius, ray.direction, &hit, maxDistance, layerMask, triggers);
+    return Queries().SphereCast(ray.origin, radius, ray.direction, &hit, maxDistance, layerMask, triggers);
 }
 std::vector<RaycastHit> Physics::SphereCastAll(const Vector3& origin, float radius, const Vector3& direction,
                                                float maxDistance, int layerMask, QueryTriggerInteraction triggers) {
-    return Current().SphereCastAll(origin, radius, direction, maxDistance, layerMask, triggers);
+    return Queries().SphereCastAll(origin, radius, direction, maxDistance, layerMask, triggers);
 }
 
 std::vector<Collider*> Physics::OverlapSphere(const Vector3& position, float radius, int layerMask,
                                               QueryTriggerInteraction triggers) {
-    return Current().OverlapSphere(position, radius, layerMask, triggers);
+    return Queries().OverlapSphere(position, radius, layerMask, triggers);
 }
 bool Physics::CheckSphere(const Vector3& position, float radius, int layerMask, QueryTriggerInteraction triggers) {
-    return Current().CheckSphere(position, radius, layerMask, triggers);
+    return Queries().CheckSphere(position, radius, layerMask, triggers);
 }
 std::vector<Collider*> Physics::OverlapBox(const Vector3& center, const Vector3& halfExtents,
                                            const Quaternion& orientation, int layerMask,
                                            QueryTriggerInteraction triggers) {
-    return Current().OverlapBox(center, halfExtents, orientation, layerMask, triggers);
+    return Queries().OverlapBox(center, halfExtents, orientation, layerMask, triggers);
 }
 bool Physics::CheckBox(const Vector3& center, const Vector3& halfExtents, const Quaternion& orientation,
                        int layerMask, QueryTriggerInteraction triggers) {
-    return !Current().OverlapBox(center, halfExtents, orientation, layerMask, triggers).empty();
+    return !Queries().OverlapBox(center, halfExtents, orientation, layerMask, triggers).empty();
 }
 std::vector<Collider*> Physics::OverlapCapsule(const Vector3& point0, const Vector3& point1, float radius,
                                                int layerMask, QueryTriggerInteraction triggers) {
-    return Current().OverlapCapsule(point0, point1, radius, layerMask, triggers);
+    return Queries().OverlapCapsule(point0, point1, radius, layerMask, triggers);
 }
 bool Physics::CheckCapsule(const Vector3& point0, const Vector3& point1, float radius, int layerMask,
                            QueryTriggerInteraction triggers) {
-    return !Current().OverlapCapsule(point0, point1, radius, layerMask, triggers).empty();
+    return !Queries().OverlapCapsule(point0, point1, radius, layerMask, triggers).empty();
 }
 
 void Physics::IgnoreLayerCollision(int layerA, int layerB, bool ignore) {

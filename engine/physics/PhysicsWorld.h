@@ -17,13 +17,15 @@ class Collider;
 class Rigidbody;
 class CharacterJoint;
 class CharacterController;
+class QueryEngine;
 struct PhysicsScene;
 
 /// A world's physics: one Bullet dynamics world, stepped in the FixedStep phase with the step it is given.
 /// Each step: pending MovePosition/MoveRotation are applied, every collider and body is brought to its
 /// Transform, the simulation advances, dynamic bodies write their poses back, then trigger overlaps and
 /// contacts are compared with the previous step and the Enter/Stay/Exit messages are sent (never from
-/// inside Bullet). Queries bring moved colliders up to date first.
+/// inside Bullet). Queries bring moved colliders up to date first. The work is done by the parts of its
+/// PhysicsScene: PhysicsRules, BodyRegistry, PhysicsStepper, ContactTracker and QueryEngine.
 ///
 /// Message rules:
 /// - Triggers: a pair of colliders, at least one a trigger, overlapping, whose layers collide, not ignored
@@ -69,22 +71,8 @@ public:
     /// Brings every collider and body to its Transform now.
     void SyncTransforms();
 
-    // Queries (see Physics for the rules).
-    bool Raycast(const Vector3& origin, const Vector3& direction, RaycastHit* hit, float maxDistance, int layerMask,
-                 QueryTriggerInteraction triggers);
-    std::vector<RaycastHit> RaycastAll(const Vector3& origin, const Vector3& direction, float maxDistance,
-                                       int layerMask, QueryTriggerInteraction triggers);
-    bool SphereCast(const Vector3& origin, float radius, const Vector3& direction, RaycastHit* hit,
-                    float maxDistance, int layerMask, QueryTriggerInteraction triggers);
-    std::vector<RaycastHit> SphereCastAll(const Vector3& origin, float radius, const Vector3& direction,
-                                          float maxDistance, int layerMask, QueryTriggerInteraction triggers);
-    std::vector<Collider*> OverlapSphere(const Vector3& center, float radius, int layerMask,
-                                         QueryTriggerInteraction triggers);
-    bool CheckSphere(const Vector3& center, float radius, int layerMask, QueryTriggerInteraction triggers);
-    std::vector<Collider*> OverlapBox(const Vector3& center, const Vector3& halfExtents, const Quaternion& rotation,
-                                      int layerMask, QueryTriggerInteraction triggers);
-    std::vector<Collider*> OverlapCapsule(const Vector3& point0, const Vector3& point1, float radius,
-                                          int layerMask, QueryTriggerInteraction triggers);
+    /// Ray casts, sphere casts and overlaps (Physics forwards here; see there for the rules).
+    QueryEngine& queries();
 
     /// Counts for tests and benchmarks.
     struct Stats {
@@ -109,25 +97,6 @@ public:
     void RemoveJoint(CharacterJoint& joint);
     void JointChanged(CharacterJoint& joint);
 
-    /// A controller capsule swept from `fromCenter` along a unit direction: the first obstacle it would
-    /// touch (solid, layer-colliding, not ignored, not itself; surfaces it moves away from are skipped).
-    struct SweepHit {
-        bool hit = false;
-        float distance = 0.0f;
-        Vector3 point;
-        Vector3 normal;
-        Ref<Collider> collider;
-    };
-    SweepHit SweepController(const CharacterController& controller, const Vector3& fromCenter,
-                             const Vector3& direction, float distance);
-    /// The deepest overlap of the controller capsule centred at `center` with an obstacle.
-    struct Penetration {
-        bool found = false;
-        Vector3 direction; // unit, the way out
-        float depth = 0.0f;
-        Ref<Collider> collider;
-    };
-    Penetration ControllerPenetration(const CharacterController& controller, const Vector3& center);
     /// Puts the controller's capsule where its Transform is now.
     void PlaceController(const CharacterController& controller);
 

@@ -68,7 +68,7 @@ void Rigidbody::setUseGravity(bool value) {
 void Rigidbody::setIsKinematic(bool value) {
     if (m_isKinematic == value) return;
     m_isKinematic = value;
-    if (m_record) m_record->sim.scene->RebuildBody(*m_record);
+    if (m_record) m_record->sim.scene->registry.RebuildBody(*m_record);
 }
 
 void Rigidbody::setDetectCollisions(bool value) {
@@ -78,7 +78,7 @@ void Rigidbody::setDetectCollisions(bool value) {
 
 void Rigidbody::setConstraints(RigidbodyConstraints value) {
     m_constraints = value;
-    if (m_record) m_record->sim.scene->ApplyBodySettings(*m_record);
+    if (m_record) m_record->sim.scene->registry.ApplyBodySettings(*m_record);
 }
 
 float Rigidbody::maxAngularVelocity() const {
@@ -123,12 +123,12 @@ Vector3 Rigidbody::centerOfMass() const {
 void Rigidbody::setCenterOfMass(const Vector3& value) {
     if (!Finite(value, "centerOfMass")) return;
     m_centerOfMass = value;
-    if (m_record) m_record->sim.scene->RebuildBody(*m_record);
+    if (m_record) m_record->sim.scene->registry.RebuildBody(*m_record);
 }
 
 void Rigidbody::ResetCenterOfMass() {
     m_centerOfMass.reset();
-    if (m_record) m_record->sim.scene->RebuildBody(*m_record);
+    if (m_record) m_record->sim.scene->registry.RebuildBody(*m_record);
 }
 
 Vector3 Rigidbody::worldCenterOfMass() const {
@@ -142,12 +142,12 @@ Quaternion Rigidbody::rotation() const { return transform().rotation(); }
 void Rigidbody::setPosition(const Vector3& value) {
     if (!Finite(value, "position")) return;
     transform().setPosition(value);
-    if (m_record) m_record->sim.scene->SyncBody(*m_record);
+    if (m_record) m_record->sim.scene->registry.SyncBody(*m_record);
 }
 
 void Rigidbody::setRotation(const Quaternion& value) {
     transform().setRotation(value);
-    if (m_record) m_record->sim.scene->SyncBody(*m_record);
+    if (m_record) m_record->sim.scene->registry.SyncBody(*m_record);
 }
 
 void Rigidbody::MovePosition(const Vector3& position) {

@@ -88,8 +88,8 @@ protected:
     void OnDisable() override;
 
 private:
-    friend class PhysicsWorld;
-    friend struct PhysicsScene;
+    friend class BodyRegistry;
+    friend class PhysicsStepper;
     BodyRecord* m_record = nullptr;
     float m_mass = 1.0f;
     float m_drag = 0.0f;

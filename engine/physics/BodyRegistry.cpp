@@ -1,7 +1,9 @@
-// Registration of colliders, bodies and joints, and the Bullet objects built for them.
+#include "engine/physics/BodyRegistry.h"
+
 #include <algorithm>
 #include <cmath>
 
+#include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -10,7 +12,6 @@
 #include "engine/physics/CharacterJoint.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/PhysicsScene.h"
-#include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/scene/GameObject.h"
 
@@ -50,9 +51,67 @@ float SmallestExtent(const ShapeGeometry& g) {
     return 0.0f;
 }
 
+
+bool Near(float a, float b) { return std::fabs(a - b) <= 1e-6f; }
+
+bool ShapeDiffers(const ColliderRecord& r, const ShapeGeometry& a, const ShapeGeometry& b) {
+    if (a.kind != b.kind) return true;
+    switch (a.kind) {
+    case ShapeKind::Box: return !(Near(a.halfExtents.x, b.halfExtents.x) && Near(a.halfExtents.y, b.halfExtents.y) &&
+                                  Near(a.halfExtents.z, b.halfExtents.z));
+    case ShapeKind::Sphere: return !Near(a.radius, b.radius);
+    case ShapeKind::Capsule: return a.axis != b.axis || !Near(a.radius, b.radius) || !Near(a.halfSegment, b.halfSegment);
+    case ShapeKind::Mesh:
+        return !ExactlyEqual(a.meshScale, b.meshScale) ||
+               r.meshVersion != static_cast<const MeshCollider*>(r.collider)->meshVersion();
+    }
+    return false;
+}
+
+bool ChainChanged(const ColliderRecord& r) {
+    size_t i = 0;
+    for (const Transform* t = r.collider->transform().parent(); t; t = t->parent(), ++i)
+        if (i >= r.chain.size() || r.chain[i] != t) return true;
+    return i != r.chain.size();
+}
+
 } // namespace
 
-BodyRecord* PhysicsScene::FindBody(const Collider& collider) const {
+BodyRegistry::BodyRegistry(PhysicsScene& scene) : m_scene(scene) {}
+
+BodyRegistry::~BodyRegistry() = default;
+
+void BodyRegistry::ReleaseAll() {
+    for (auto& joint : joints)
+        if (joint->constraint) m_scene.dynamics->removeConstraint(joint->constraint.get());
+    joints.clear();
+    for (auto& record : colliders)
+        if (record->object && record->object->getBroadphaseHandle())
+            m_scene.dynamics->removeCollisionObject(record->object.get());
+    for (auto& body : bodies)
+        if (body->inWorld) m_scene.dynamics->removeRigidBody(body->body.get());
+    colliders.clear();
+    bodies.clear();
+}
+
+void BodyRegistry::JointChanged(CharacterJoint& joint) {
+    if (!joint.m_record) return;
+    JointRecord& j = *joint.m_record;
+    j.dirty = true;
+    m_jointsDirty = true;
+    m_needsSync = true;
+}
+
+void BodyRegistry::PlaceController(const CharacterController& controller) {
+    ColliderRecord* self = controller.m_record;
+    if (!self) return;
+    self->syncedVersion = ~uint64_t(0);
+    SyncCollider(*self);
+}
+
+void BodyRegistry::MarkSynced() { m_lastClock = m_scene.world.NextTransformVersion(); }
+
+BodyRecord* BodyRegistry::FindBody(const Collider& collider) const {
     if (collider.isController()) return nullptr;
     for (const GameObject* o = &collider.gameObject(); o; o = o->ParentObject())
         if (const Rigidbody* rb = o->GetComponent<Rigidbody>())
@@ -62,7 +121,7 @@ BodyRecord* PhysicsScene::FindBody(const Collider& collider) const {
 
 // ---------------------------------------------------------------------------------------------- shapes
 
-void PhysicsScene::BuildShape(ColliderRecord& record) {
+void BodyRegistry::BuildShape(ColliderRecord& record) {
     const ShapeGeometry& g = record.geometry;
     record.built = g;
     record.shape.reset();
@@ -105,7 +164,7 @@ void PhysicsScene::BuildShape(ColliderRecord& record) {
     }
 }
 
-void PhysicsScene::ApplyMaterial(ColliderRecord& record) {
+void BodyRegistry::ApplyMaterial(ColliderRecord& record) {
     const PhysicsMaterial& m = record.collider->material();
     if (record.object) {
         record.object->setFriction(m.friction);
@@ -124,7 +183,7 @@ void PhysicsScene::ApplyMaterial(ColliderRecord& record) {
     }
 }
 
-void PhysicsScene::CreateObject(ColliderRecord& record) {
+void BodyRegistry::CreateObject(ColliderRecord& record) {
     if (!record.shape) return;
     auto object = std::make_unique<btCollisionObject>();
     object->setCollisionShape(record.shape.get());
@@ -136,16 +195,17 @@ void PhysicsScene::CreateObject(ColliderRecord& record) {
     if (record.moves()) object->forceActivationState(DISABLE_DEACTIVATION);
     record.object = std::move(object);
     ApplyMaterial(record);
-    dynamics->addCollisionObject(record.object.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+    m_scene.dynamics->addCollisionObject(record.object.get(), btBroadphaseProxy::DefaultFilter,
+                                         btBroadphaseProxy::AllFilter);
 }
 
-void PhysicsScene::DestroyObject(ColliderRecord& record) {
+void BodyRegistry::DestroyObject(ColliderRecord& record) {
     if (!record.object) return;
-    if (record.object->getBroadphaseHandle()) dynamics->removeCollisionObject(record.object.get());
+    if (record.object->getBroadphaseHandle()) m_scene.dynamics->removeCollisionObject(record.object.get());
     record.object.reset();
 }
 
-void PhysicsScene::Attach(ColliderRecord& record, BodyRecord* body, bool rebuild) {
+void BodyRegistry::Attach(ColliderRecord& record, BodyRecord* body, bool rebuild) {
     record.body = body;
     record.childIndex = -1;
     const bool solid = body && !record.isTrigger && record.kind != ShapeKind::Mesh && !record.isController &&
@@ -160,7 +220,7 @@ void PhysicsScene::Attach(ColliderRecord& record, BodyRecord* body, bool rebuild
     CreateObject(record);
 }
 
-void PhysicsScene::Detach(ColliderRecord& record, bool rebuild) {
+void BodyRegistry::Detach(ColliderRecord& record, bool rebuild) {
     BodyRecord* body = record.body;
     const bool wasSolid = record.isSolidPart();
     record.body = nullptr;
@@ -177,17 +237,17 @@ void PhysicsScene::Detach(ColliderRecord& record, bool rebuild) {
 
 // ---------------------------------------------------------------------------------------------- colliders
 
-void PhysicsScene::AddCollider(Collider& collider) {
+void BodyRegistry::AddCollider(Collider& collider) {
     if (collider.m_record) return;
     auto record = std::make_unique<ColliderRecord>();
     ColliderRecord& r = *record;
     r.collider = &collider;
     r.id = Ref<Collider>(collider).id();
-    r.order = nextOrder++;
+    r.order = m_nextOrder++;
     r.kind = collider.shapeKind();
     r.isController = collider.isController();
     r.isTrigger = collider.isTrigger() && !r.isController;
-    r.sim.scene = this;
+    r.sim.scene = &m_scene;
     r.sim.collider = &r;
     r.geometry = collider.geometry();
     BuildShape(r);
@@ -198,10 +258,10 @@ void PhysicsScene::AddCollider(Collider& collider) {
     collider.m_record = &r;
     colliders.push_back(std::move(record));
     Attach(r, FindBody(collider), true);
-    needsSync = true;
+    m_needsSync = true;
 }
 
-void PhysicsScene::RemoveCollider(Collider& collider) {
+void BodyRegistry::RemoveCollider(Collider& collider) {
     ColliderRecord* r = collider.m_record;
     if (!r) return;
     Detach(*r, true);
@@ -209,12 +269,12 @@ void PhysicsScene::RemoveCollider(Collider& collider) {
     const uint64_t id = r->id;
     std::unique_ptr<ColliderRecord> owned = TakeFromSlot(colliders, *r);
     owned.reset();
-    needsSync = true;
-    QueueExits(id);
-    Dispatch();
+    m_needsSync = true;
+    m_scene.contacts.QueueExits(id);
+    m_scene.contacts.Dispatch();
 }
 
-void PhysicsScene::ColliderChanged(Collider& collider) {
+void BodyRegistry::ColliderChanged(Collider& collider) {
     ColliderRecord* r = collider.m_record;
     if (!r) return;
     const bool trigger = collider.isTrigger() && !r->isController;
@@ -226,19 +286,19 @@ void PhysicsScene::ColliderChanged(Collider& collider) {
     }
     ApplyMaterial(*r);
     r->dirty = true;
-    needsSync = true;
+    m_needsSync = true;
 }
 
 // ---------------------------------------------------------------------------------------------- bodies
 
-void PhysicsScene::AddBody(Rigidbody& rigidbody) {
+void BodyRegistry::AddBody(Rigidbody& rigidbody) {
     if (rigidbody.m_record) return;
     auto record = std::make_unique<BodyRecord>();
     BodyRecord& b = *record;
     b.rigidbody = &rigidbody;
     b.id = Ref<Rigidbody>(rigidbody).id();
-    b.order = nextOrder++;
-    b.sim.scene = this;
+    b.order = m_nextOrder++;
+    b.sim.scene = &m_scene;
     b.sim.body = &b;
     b.placeholder = std::make_unique<btSphereShape>(PlaceholderRadius);
     btRigidBody::btRigidBodyConstructionInfo info(rigidbody.mass(), nullptr, b.placeholder.get(), btVector3(0, 0, 0));
@@ -257,17 +317,17 @@ void PhysicsScene::AddBody(Rigidbody& rigidbody) {
         Attach(*r, owner, false);
     }
     RebuildBody(b);
-    needsSync = true;
+    m_needsSync = true;
 }
 
-void PhysicsScene::RemoveBody(Rigidbody& rigidbody) {
+void BodyRegistry::RemoveBody(Rigidbody& rigidbody) {
     BodyRecord* b = rigidbody.m_record;
     if (!b) return;
     if (b->inWorld) {
         rigidbody.m_velocity = FromBt(b->body->getLinearVelocity());
         rigidbody.m_angularVelocity = FromBt(b->body->getAngularVelocity());
         RemoveConstraints(*b);
-        dynamics->removeRigidBody(b->body.get());
+        m_scene.dynamics->removeRigidBody(b->body.get());
         b->inWorld = false;
     }
     rigidbody.m_record = nullptr;
@@ -284,11 +344,11 @@ void PhysicsScene::RemoveBody(Rigidbody& rigidbody) {
         if (joint->a == b || joint->b == b) DestroyConstraint(*joint);
     std::unique_ptr<BodyRecord> owned = TakeFromSlot(bodies, *b);
     owned.reset();
-    jointsDirty = true;
-    needsSync = true;
+    m_jointsDirty = true;
+    m_needsSync = true;
 }
 
-void PhysicsScene::ApplyBodySettings(BodyRecord& b) {
+void BodyRegistry::ApplyBodySettings(BodyRecord& b) {
     const Rigidbody& rb = *b.rigidbody;
     btRigidBody& body = *b.body;
     b.kinematic = rb.isKinematic();
@@ -307,7 +367,7 @@ void PhysicsScene::ApplyBodySettings(BodyRecord& b) {
     }
     body.updateInertiaTensor();
     body.setDamping(0.0f, 0.0f);
-    body.setSleepingThresholds(config.sleepLinearVelocity, config.sleepAngularVelocity);
+    body.setSleepingThresholds(m_scene.config.sleepLinearVelocity, m_scene.config.sleepAngularVelocity);
     const RigidbodyConstraints c = rb.constraints();
     auto free = [&](RigidbodyConstraints bit) { return HasAny(c, bit) ? 0.0f : 1.0f; };
     body.setLinearFactor(btVector3(free(RigidbodyConstraints::FreezePositionX), free(RigidbodyConstraints::FreezePositionY),
@@ -325,7 +385,7 @@ void PhysicsScene::ApplyBodySettings(BodyRecord& b) {
     }
 }
 
-void PhysicsScene::RebuildBody(BodyRecord& b) {
+void BodyRegistry::RebuildBody(BodyRecord& b) {
     Rigidbody& rb = *b.rigidbody;
     btRigidBody& body = *b.body;
     Vector3 linear = rb.m_velocity;
@@ -337,7 +397,7 @@ void PhysicsScene::RebuildBody(BodyRecord& b) {
             angular = FromBt(body.getAngularVelocity());
         }
         RemoveConstraints(b);
-        dynamics->removeRigidBody(&body);
+        m_scene.dynamics->removeRigidBody(&body);
         b.inWorld = false;
     }
     const Transform& t = rb.transform();
@@ -375,11 +435,11 @@ void PhysicsScene::RebuildBody(BodyRecord& b) {
     if (!b.solids.empty()) ApplyMaterial(*b.solids.front());
     body.setCenterOfMassTransform(BodyFrame(b));
     body.setInterpolationWorldTransform(body.getWorldTransform());
-    dynamics->addRigidBody(&body, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+    m_scene.dynamics->addRigidBody(&body, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
     b.inWorld = true;
     if (rb.useGravity()) {
         body.setFlags(body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
-        body.setGravity(dynamics->getGravity());
+        body.setGravity(m_scene.dynamics->getGravity());
     } else {
         body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
         body.setGravity(btVector3(0, 0, 0));
@@ -394,24 +454,24 @@ void PhysicsScene::RebuildBody(BodyRecord& b) {
         body.activate(true);
     }
     b.syncedVersion = t.version();
-    jointsDirty = true;
-    needsSync = true;
+    m_jointsDirty = true;
+    m_needsSync = true;
 }
 
 // ---------------------------------------------------------------------------------------------- joints
 
-void PhysicsScene::AddJoint(CharacterJoint& joint) {
+void BodyRegistry::AddJoint(CharacterJoint& joint) {
     if (joint.m_record) return;
     auto record = std::make_unique<JointRecord>();
     record->joint = &joint;
     record->slot = joints.size();
     joint.m_record = record.get();
     joints.push_back(std::move(record));
-    jointsDirty = true;
-    needsSync = true;
+    m_jointsDirty = true;
+    m_needsSync = true;
 }
 
-void PhysicsScene::RemoveJoint(CharacterJoint& joint) {
+void BodyRegistry::RemoveJoint(CharacterJoint& joint) {
     JointRecord* j = joint.m_record;
     if (!j) return;
     DestroyConstraint(*j);
@@ -419,27 +479,175 @@ void PhysicsScene::RemoveJoint(CharacterJoint& joint) {
     std::unique_ptr<JointRecord> owned = TakeFromSlot(joints, *j);
 }
 
-void PhysicsScene::DestroyConstraint(JointRecord& joint) {
+void BodyRegistry::DestroyConstraint(JointRecord& joint) {
     if (joint.constraint) {
-        dynamics->removeConstraint(joint.constraint.get());
+        m_scene.dynamics->removeConstraint(joint.constraint.get());
         joint.constraint.reset();
     }
     joint.a = joint.b = nullptr;
-    jointsDirty = true;
-    needsSync = true;
+    m_jointsDirty = true;
+    m_needsSync = true;
 }
 
-void PhysicsScene::RemoveConstraints(BodyRecord& body) {
+void BodyRegistry::RemoveConstraints(BodyRecord& body) {
     for (auto& joint : joints)
         if (joint->constraint && (joint->a == &body || joint->b == &body)) DestroyConstraint(*joint);
 }
 
-void PhysicsWorld::JointChanged(CharacterJoint& joint) {
-    if (!joint.m_record) return;
-    JointRecord& j = *joint.m_record;
-    j.dirty = true;
-    m_scene->jointsDirty = true;
-    m_scene->needsSync = true;
+
+bool BodyRegistry::ShapeOutdated(const ColliderRecord& record, const ShapeGeometry& geometry) const {
+    return ShapeDiffers(record, record.built, geometry);
+}
+
+// ---------------------------------------------------------------------------------------------- frames
+
+btTransform BodyRegistry::BodyFrame(const BodyRecord& body) const {
+    const Transform& t = body.rigidbody->transform();
+    return MakeTransform(t.TransformPoint(body.com), t.rotation());
+}
+
+btTransform BodyRegistry::ChildFrame(const BodyRecord& body, const ShapeGeometry& geometry) const {
+    const Transform& t = body.rigidbody->transform();
+    const Vector3 framePosition = t.TransformPoint(body.com);
+    const Quaternion inverse = Quaternion::Inverse(t.rotation());
+    return MakeTransform(inverse * (geometry.center - framePosition), inverse * geometry.rotation);
+}
+
+// ---------------------------------------------------------------------------------------------- sync
+
+void BodyRegistry::Sync(bool forQuery) {
+    const uint64_t now = m_scene.world.NextTransformVersion();
+    const bool unchanged = now == m_lastClock + 1 && !m_needsSync;
+    m_lastClock = now;
+    if (forQuery && unchanged) return;
+    m_needsSync = false;
+    for (size_t i = 0; i < bodies.size(); ++i) SyncBody(*bodies[i]);
+    for (size_t i = 0; i < colliders.size(); ++i) SyncCollider(*colliders[i]);
+    SyncJoints();
+}
+
+void BodyRegistry::SyncBody(BodyRecord& b) {
+    const uint64_t version = b.rigidbody->transform().version();
+    if (version == b.syncedVersion) return;
+    const btTransform frame = BodyFrame(b);
+    btRigidBody& body = *b.body;
+    body.setWorldTransform(frame);
+    if (!b.kinematic) {
+        // A dynamic body moved by code is teleported (its velocity is kept).
+        body.setInterpolationWorldTransform(frame);
+        body.activate(true);
+    }
+    if (b.inWorld) m_scene.dynamics->updateSingleAabb(&body);
+    b.syncedVersion = version;
+}
+
+void BodyRegistry::SyncCollider(ColliderRecord& r) {
+    Collider& collider = *r.collider;
+    const uint64_t version = collider.transform().version();
+    if (version == r.syncedVersion && !r.dirty) return;
+    if (!r.isController && ChainChanged(r)) {
+        r.chain.clear();
+        for (const Transform* t = collider.transform().parent(); t; t = t->parent()) r.chain.push_back(t);
+        BodyRecord* owner = FindBody(collider);
+        if (owner != r.body) {
+            Detach(r, true);
+            r.geometry = collider.geometry();
+            Attach(r, owner, true);
+        }
+    }
+    const ShapeGeometry geometry = collider.geometry();
+    const bool rebuild = ShapeOutdated(r, geometry);
+    r.geometry = geometry;
+    r.dirty = false;
+    r.syncedVersion = version;
+    if (rebuild) {
+        if (r.isSolidPart()) {
+            std::unique_ptr<btCollisionShape> old = std::move(r.shape);
+            std::unique_ptr<btTriangleIndexVertexArray> oldMesh = std::move(r.meshInterface);
+            BuildShape(r);
+            RebuildBody(*r.body);
+        } else {
+            DestroyObject(r);
+            BuildShape(r);
+            // A body's solid part may now exist (a mesh never is one).
+            CreateObject(r);
+        }
+        return;
+    }
+    if (r.object) {
+        r.object->setWorldTransform(MakeTransform(geometry.center, geometry.rotation));
+        if (r.object->getBroadphaseHandle()) m_scene.dynamics->updateSingleAabb(r.object.get());
+    } else if (r.isSolidPart()) {
+        BodyRecord& b = *r.body;
+        b.compound->updateChildTransform(r.childIndex, ChildFrame(b, geometry), true);
+        if (b.inWorld) m_scene.dynamics->updateSingleAabb(b.body.get());
+    }
+}
+
+void BodyRegistry::SyncJoints() {
+    if (!m_jointsDirty) return;
+    m_jointsDirty = false;
+    for (size_t i = 0; i < joints.size(); ++i) {
+        JointRecord& j = *joints[i];
+        const CharacterJoint& cj = *j.joint;
+        const Rigidbody* own = cj.gameObject().GetComponent<Rigidbody>();
+        BodyRecord* a = own ? own->m_record : nullptr;
+        const Rigidbody* other = cj.connectedBody();
+        BodyRecord* b = other ? other->m_record : nullptr;
+        if (j.constraint && (j.a != a || j.b != b || j.dirty)) DestroyConstraint(j);
+        j.dirty = false;
+        if (j.constraint) continue;
+        const bool wantsBody = cj.m_hasConnectedBody;
+        const bool ready = a && a->inWorld && (!wantsBody || (b && b->inWorld && b != a));
+        // A joint waiting for a body is retried when a body enters the simulation (that sets the flag again).
+        if (ready) CreateConstraint(j, *a, b);
+    }
+    m_jointsDirty = false;
+}
+
+void BodyRegistry::CreateConstraint(JointRecord& j, BodyRecord& a, BodyRecord* b) {
+    const CharacterJoint& cj = *j.joint;
+    const Transform& ta = cj.transform();
+    Vector3 x = cj.axis().normalized();
+    if (x.sqrMagnitude() < 0.5f) x = Vector3::right();
+    Vector3 y = Vector3::ProjectOnPlane(cj.swingAxis(), x).normalized();
+    if (y.sqrMagnitude() < 0.5f) {
+        y = Vector3::ProjectOnPlane(Vector3::up(), x).normalized();
+        if (y.sqrMagnitude() < 0.5f) y = Vector3::ProjectOnPlane(Vector3::forward(), x).normalized();
+    }
+    const Vector3 z = Vector3::Cross(x, y);
+    const Quaternion basis = Quaternion::FromAxes(x, y, z);
+    const Vector3 worldAnchor = ta.TransformPoint(cj.anchor());
+    const Quaternion worldRotation = ta.rotation() * basis;
+    const btTransform inA = a.body->getCenterOfMassTransform().inverse() * MakeTransform(worldAnchor, worldRotation);
+
+    std::unique_ptr<btGeneric6DofSpring2Constraint> constraint;
+    if (b) {
+        const Transform& tb = b->rigidbody->transform();
+        if (!j.hasConnectedFrame || j.connectedId != b->id) {
+            j.connectedAnchor = tb.InverseTransformPoint(worldAnchor);
+            j.connectedRotation = Quaternion::Inverse(tb.rotation()) * worldRotation;
+            j.connectedId = b->id;
+            j.hasConnectedFrame = true;
+        }
+        const btTransform worldB = MakeTransform(tb.TransformPoint(j.connectedAnchor), tb.rotation() * j.connectedRotation);
+        const btTransform inB = b->body->getCenterOfMassTransform().inverse() * worldB;
+        constraint = std::make_unique<btGeneric6DofSpring2Constraint>(*a.body, *b->body, inA, inB, RO_XYZ);
+    } else {
+        constraint = std::make_unique<btGeneric6DofSpring2Constraint>(*a.body, inA, RO_XYZ);
+    }
+    constexpr float D2R = Mathf::Deg2Rad;
+    // The middle axis of the XYZ order must stay within +-90 degrees.
+    const float swing1 = std::min(cj.swing1Limit(), 88.0f) * D2R;
+    const float swing2 = cj.swing2Limit() * D2R;
+    constraint->setLinearLowerLimit(btVector3(0, 0, 0));
+    constraint->setLinearUpperLimit(btVector3(0, 0, 0));
+    constraint->setAngularLowerLimit(btVector3(cj.lowTwistLimit() * D2R, -swing1, -swing2));
+    constraint->setAngularUpperLimit(btVector3(cj.highTwistLimit() * D2R, swing1, swing2));
+    m_scene.dynamics->addConstraint(constraint.get(), !cj.enableCollision());
+    j.a = &a;
+    j.b = b;
+    j.constraint = std::move(constraint);
 }
 
 } // namespace engine

@@ -1,4 +1,5 @@
-// Trigger overlaps and contacts after each step, their Enter/Stay/Exit diff, and delivery to behaviours.
+#include "engine/physics/ContactTracker.h"
+
 #include <algorithm>
 
 #include <btBulletCollisionCommon.h>
@@ -13,11 +14,6 @@ namespace engine {
 
 namespace {
 
-const SimObject* SimOf(const btBroadphaseProxy* proxy) {
-    const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    return object ? static_cast<const SimObject*>(object->getUserPointer()) : nullptr;
-}
-
 // Everything a trigger overlaps now, found with a discrete contact test of its object.
 struct TriggerCallback final : btCollisionWorld::ContactResultCallback {
     TriggerCallback(const PhysicsScene& s, ColliderRecord& t) : scene(s), trigger(t) {}
@@ -25,9 +21,9 @@ struct TriggerCallback final : btCollisionWorld::ContactResultCallback {
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         const SimObject* sim = SimOf(proxy);
         if (!sim) return false;
-        if (sim->collider) return scene.TriggerPairAllowed(trigger, *sim->collider);
+        if (sim->collider) return scene.rules.TriggerPairAllowed(trigger, *sim->collider);
         for (const ColliderRecord* c : sim->body->solids)
-            if (scene.TriggerPairAllowed(trigger, *c)) return true;
+            if (scene.rules.TriggerPairAllowed(trigger, *c)) return true;
         return false;
     }
 
@@ -35,9 +31,9 @@ struct TriggerCallback final : btCollisionWorld::ContactResultCallback {
                              const btCollisionObjectWrapper* w1, int, int index1) override {
         if (point.getDistance() > 0.0f) return 0;
         const bool firstIsTrigger = w0->getCollisionObject() == trigger.object.get();
-        ColliderRecord* other = firstIsTrigger ? scene.RecordOf(w1->getCollisionObject(), index1)
-                                               : scene.RecordOf(w0->getCollisionObject(), index0);
-        if (!other || other == &trigger || !scene.TriggerPairAllowed(trigger, *other)) return 0;
+        ColliderRecord* other = firstIsTrigger ? scene.rules.RecordOf(w1->getCollisionObject(), index1)
+                                               : scene.rules.RecordOf(w0->getCollisionObject(), index0);
+        if (!other || other == &trigger || !scene.rules.TriggerPairAllowed(trigger, *other)) return 0;
         if (std::find(found.begin(), found.end(), other) == found.end()) found.push_back(other);
         return 0;
     }
@@ -93,13 +89,28 @@ const char* ToString(PhysicsEventKind kind) {
     return "?";
 }
 
-Vector3 PhysicsScene::VelocityOf(const ColliderRecord& r) const {
+ContactTracker::ContactTracker(PhysicsScene& scene) : m_scene(scene) {}
+
+void ContactTracker::Update() {
+    std::map<PairKey, PairState> triggers;
+    std::map<PairKey, PairState> contacts;
+    CollectTriggers(triggers);
+    CollectContacts(contacts);
+    DiffAndQueue(triggers, m_triggerPairs, PhysicsEventKind::TriggerEnter, PhysicsEventKind::TriggerStay,
+                 PhysicsEventKind::TriggerExit);
+    DiffAndQueue(contacts, m_contactPairs, PhysicsEventKind::CollisionEnter, PhysicsEventKind::CollisionStay,
+                 PhysicsEventKind::CollisionExit);
+    OrderQueue();
+    Dispatch();
+}
+
+Vector3 ContactTracker::VelocityOf(const ColliderRecord& r) const {
     if (r.body) return r.body->preStepVelocity;
     if (r.isController) return static_cast<const CharacterController*>(r.collider)->velocity();
     return Vector3::zero();
 }
 
-PairState PhysicsScene::MakePair(const ColliderRecord& x, const ColliderRecord& y) const {
+PairState ContactTracker::MakePair(const ColliderRecord& x, const ColliderRecord& y) const {
     const bool xFirst = x.id < y.id;
     const ColliderRecord& a = xFirst ? x : y;
     const ColliderRecord& b = xFirst ? y : x;
@@ -112,12 +123,12 @@ PairState PhysicsScene::MakePair(const ColliderRecord& x, const ColliderRecord& 
     return p;
 }
 
-void PhysicsScene::CollectTriggers(std::map<PairKey, PairState>& out) {
-    for (size_t i = 0; i < colliders.size(); ++i) {
-        ColliderRecord& t = *colliders[i];
+void ContactTracker::CollectTriggers(std::map<PairKey, PairState>& out) {
+    for (size_t i = 0; i < m_scene.registry.colliders.size(); ++i) {
+        ColliderRecord& t = *m_scene.registry.colliders[i];
         if (!t.isTrigger || !t.object || !t.object->getBroadphaseHandle()) continue;
-        TriggerCallback callback(*this, t);
-        dynamics->contactTest(t.object.get(), callback);
+        TriggerCallback callback(m_scene, t);
+        m_scene.dynamics->contactTest(t.object.get(), callback);
         for (ColliderRecord* other : callback.found) {
             const PairKey key(t.id, other->id);
             if (!out.count(key)) out.emplace(key, MakePair(t, *other));
@@ -125,15 +136,15 @@ void PhysicsScene::CollectTriggers(std::map<PairKey, PairState>& out) {
     }
 }
 
-void PhysicsScene::CollectContacts(std::map<PairKey, PairState>& out) {
-    const int manifolds = dispatcher->getNumManifolds();
+void ContactTracker::CollectContacts(std::map<PairKey, PairState>& out) {
+    const int manifolds = m_scene.dispatcher->getNumManifolds();
     for (int i = 0; i < manifolds; ++i) {
-        const btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+        const btPersistentManifold* m = m_scene.dispatcher->getManifoldByIndexInternal(i);
         for (int k = 0; k < m->getNumContacts(); ++k) {
             const btManifoldPoint& point = m->getContactPoint(k);
-            if (point.getDistance() > config.contactReportDistance) continue;
-            ColliderRecord* r0 = RecordOf(m->getBody0(), point.m_index0);
-            ColliderRecord* r1 = RecordOf(m->getBody1(), point.m_index1);
+            if (point.getDistance() > m_scene.config.contactReportDistance) continue;
+            ColliderRecord* r0 = m_scene.rules.RecordOf(m->getBody0(), point.m_index0);
+            ColliderRecord* r1 = m_scene.rules.RecordOf(m->getBody1(), point.m_index1);
             if (!r0 || !r1 || r0 == r1) continue;
             const PairKey key(r0->id, r1->id);
             auto it = out.find(key);
@@ -148,26 +159,26 @@ void PhysicsScene::CollectContacts(std::map<PairKey, PairState>& out) {
     }
 }
 
-void PhysicsScene::DiffAndQueue(std::map<PairKey, PairState>& current, std::map<PairKey, PairState>& previous,
+void ContactTracker::DiffAndQueue(std::map<PairKey, PairState>& current, std::map<PairKey, PairState>& previous,
                                 PhysicsEventKind enter, PhysicsEventKind stay, PhysicsEventKind exit) {
     for (auto& [key, pair] : previous)
         if (!current.count(key) && pair.announced) {
             pair.contacts.clear();
-            queue.push_back({exit, key, std::move(pair)});
+            m_queue.push_back({exit, key, std::move(pair)});
         }
     for (auto& [key, pair] : current) {
         const auto before = previous.find(key);
         if (before == previous.end()) {
-            queue.push_back({enter, key, pair});
+            m_queue.push_back({enter, key, pair});
         } else {
             pair.announced = before->second.announced;
-            queue.push_back({pair.announced ? stay : enter, key, pair});
+            m_queue.push_back({pair.announced ? stay : enter, key, pair});
         }
     }
     previous = std::move(current);
 }
 
-void PhysicsScene::OrderQueue() {
+void ContactTracker::OrderQueue() {
     auto rank = [](PhysicsEventKind kind) {
         switch (kind) {
         case PhysicsEventKind::TriggerExit:
@@ -177,20 +188,20 @@ void PhysicsScene::OrderQueue() {
         default: return 2;
         }
     };
-    std::stable_sort(queue.begin(), queue.end(),
+    std::stable_sort(m_queue.begin(), m_queue.end(),
                      [&](const PhysicsEvent& x, const PhysicsEvent& y) { return rank(x.kind) < rank(y.kind); });
 }
 
-void PhysicsScene::QueueExits(uint64_t colliderId) {
-    for (auto it = triggerPairs.begin(); it != triggerPairs.end();) {
+void ContactTracker::QueueExits(uint64_t colliderId) {
+    for (auto it = m_triggerPairs.begin(); it != m_triggerPairs.end();) {
         if (!it->first.Involves(colliderId)) {
             ++it;
             continue;
         }
-        if (it->second.announced) queue.push_back({PhysicsEventKind::TriggerExit, it->first, std::move(it->second)});
-        it = triggerPairs.erase(it);
+        if (it->second.announced) m_queue.push_back({PhysicsEventKind::TriggerExit, it->first, std::move(it->second)});
+        it = m_triggerPairs.erase(it);
     }
-    for (auto it = contactPairs.begin(); it != contactPairs.end();) {
+    for (auto it = m_contactPairs.begin(); it != m_contactPairs.end();) {
         if (!it->first.Involves(colliderId)) {
             ++it;
             continue;
@@ -198,30 +209,30 @@ void PhysicsScene::QueueExits(uint64_t colliderId) {
         if (it->second.announced) {
             PhysicsEvent event{PhysicsEventKind::CollisionExit, it->first, std::move(it->second)};
             event.pair.contacts.clear();
-            queue.push_back(std::move(event));
+            m_queue.push_back(std::move(event));
         }
-        it = contactPairs.erase(it);
+        it = m_contactPairs.erase(it);
     }
 }
 
-void PhysicsScene::Dispatch() {
-    if (dispatching) return; // the running loop delivers what was queued meanwhile
-    dispatching = true;
-    for (size_t i = 0; i < queue.size(); ++i) {
-        const PhysicsEvent event = std::move(queue[i]);
+void ContactTracker::Dispatch() {
+    if (m_dispatching) return; // the running loop delivers what was queued meanwhile
+    m_dispatching = true;
+    for (size_t i = 0; i < m_queue.size(); ++i) {
+        const PhysicsEvent event = std::move(m_queue[i]);
         Deliver(event);
     }
-    queue.clear();
-    dispatching = false;
+    m_queue.clear();
+    m_dispatching = false;
 }
 
-void PhysicsScene::Deliver(const PhysicsEvent& event) {
+void ContactTracker::Deliver(const PhysicsEvent& event) {
     const bool trigger = event.kind == PhysicsEventKind::TriggerEnter || event.kind == PhysicsEventKind::TriggerStay ||
                          event.kind == PhysicsEventKind::TriggerExit;
     const bool exit = event.kind == PhysicsEventKind::TriggerExit || event.kind == PhysicsEventKind::CollisionExit;
     // Enter and Stay are dropped when the pair ended meanwhile (an announced pair's Exit is queued behind).
     if (!exit) {
-        auto& pairs = trigger ? triggerPairs : contactPairs;
+        auto& pairs = trigger ? m_triggerPairs : m_contactPairs;
         const auto it = pairs.find(event.key);
         if (it == pairs.end()) return;
         it->second.announced = true;

@@ -1,5 +1,5 @@
-// Ray casts, sphere casts and overlap tests. Primitive shapes are tested with exact geometry (ShapeMath),
-// meshes through their Bullet triangle tree; Bullet's broadphase finds the candidates.
+#include "engine/physics/QueryEngine.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,18 +7,13 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "engine/core/Debug.h"
+#include "engine/physics/CharacterController.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsScene.h"
-#include "engine/physics/PhysicsWorld.h"
 
 namespace engine {
 
 namespace {
-
-const SimObject* SimOf(const btBroadphaseProxy* proxy) {
-    const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    return object ? static_cast<const SimObject*>(object->getUserPointer()) : nullptr;
-}
 
 template <class F>
 void ForEachMember(const SimObject& sim, F&& visit) {
@@ -145,7 +140,7 @@ struct CastVisitor final : btBroadphaseRayCallback {
     }
 
     void Test(const ColliderRecord& r) {
-        if (!r.shape || !scene.Accepts(r, filter)) return;
+        if (!r.shape || !scene.rules.Accepts(r, filter)) return;
         const float limit = all || !found ? maxDistance : best.distance;
         CastHit hit;
         if (r.kind == ShapeKind::Mesh) {
@@ -197,16 +192,16 @@ struct OverlapCallback final : btCollisionWorld::ContactResultCallback {
         const SimObject* sim = SimOf(proxy);
         if (!sim) return false;
         bool any = false;
-        ForEachMember(*sim, [&](const ColliderRecord& r) { any = any || scene.Accepts(r, filter); });
+        ForEachMember(*sim, [&](const ColliderRecord& r) { any = any || scene.rules.Accepts(r, filter); });
         return any;
     }
     btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* w0, int, int index0,
                              const btCollisionObjectWrapper* w1, int, int index1) override {
         if (point.getDistance() > 0.0f) return 0;
         const bool firstIsQuery = w0->getCollisionObject() == &query;
-        ColliderRecord* r = firstIsQuery ? scene.RecordOf(w1->getCollisionObject(), index1)
-                                         : scene.RecordOf(w0->getCollisionObject(), index0);
-        if (!r || !scene.Accepts(*r, filter)) return 0;
+        ColliderRecord* r = firstIsQuery ? scene.rules.RecordOf(w1->getCollisionObject(), index1)
+                                         : scene.rules.RecordOf(w0->getCollisionObject(), index0);
+        if (!r || !scene.rules.Accepts(*r, filter)) return 0;
         if (std::find(found.begin(), found.end(), r) == found.end()) found.push_back(r);
         return 0;
     }
@@ -245,74 +240,152 @@ std::vector<Collider*> SortedColliders(std::vector<std::pair<float, const Collid
     return out;
 }
 
+bool AnyBlocks(const PhysicsScene& scene, const ColliderRecord& self, const SimObject& sim) {
+    if (sim.collider) return sim.collider != &self && scene.rules.BlocksController(self, *sim.collider);
+    for (const ColliderRecord* c : sim.body->solids)
+        if (scene.rules.BlocksController(self, *c)) return true;
+    return false;
+}
+
+struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
+    SweepCallback(const PhysicsScene& s, const ColliderRecord& c, Vector3 d) : scene(s), self(c), direction(d) {}
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        const SimObject* sim = SimOf(proxy);
+        return sim && AnyBlocks(scene, self, *sim);
+    }
+
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override {
+        const int index = result.m_localShapeInfo ? result.m_localShapeInfo->m_triangleIndex : -1;
+        const ColliderRecord* r = scene.rules.RecordOf(result.m_hitCollisionObject, index);
+        if (!r || !scene.rules.BlocksController(self, *r)) return m_closestHitFraction;
+        btVector3 n = normalInWorldSpace
+                          ? result.m_hitNormalLocal
+                          : result.m_hitCollisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
+        if (n.length2() < 1e-12f) return m_closestHitFraction;
+        n.normalize();
+        const Vector3 normal = FromBt(n);
+        // Surfaces the capsule moves away from or along do not stop it.
+        if (Vector3::Dot(normal, direction) >= -1e-4f) return m_closestHitFraction;
+        if (result.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
+        m_closestHitFraction = result.m_hitFraction;
+        hit.hit = true;
+        hit.normal = normal;
+        hit.point = FromBt(result.m_hitPointLocal);
+        hit.collider = Ref<Collider>(r->collider);
+        return m_closestHitFraction;
+    }
+
+    const PhysicsScene& scene;
+    const ColliderRecord& self;
+    Vector3 direction;
+    QueryEngine::SweepHit hit;
+};
+
+struct PenetrationCallback final : btCollisionWorld::ContactResultCallback {
+    PenetrationCallback(const PhysicsScene& s, const ColliderRecord& c) : scene(s), self(c) {}
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        const SimObject* sim = SimOf(proxy);
+        return sim && AnyBlocks(scene, self, *sim);
+    }
+
+    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* w0, int, int index0,
+                             const btCollisionObjectWrapper* w1, int, int index1) override {
+        const float distance = point.getDistance();
+        if (distance >= -1e-4f) return 0;
+        const bool selfFirst = w0->getCollisionObject() == self.object.get();
+        const ColliderRecord* r = selfFirst ? scene.rules.RecordOf(w1->getCollisionObject(), index1)
+                                            : scene.rules.RecordOf(w0->getCollisionObject(), index0);
+        if (!r || !scene.rules.BlocksController(self, *r)) return 0;
+        if (-distance <= result.depth) return 0;
+        // The normal on the second object points towards the first.
+        const Vector3 towardsFirst = FromBt(point.m_normalWorldOnB).normalized();
+        result.found = true;
+        result.depth = -distance;
+        result.direction = selfFirst ? towardsFirst : -towardsFirst;
+        result.collider = Ref<Collider>(r->collider);
+        return 0;
+    }
+
+    const PhysicsScene& scene;
+    const ColliderRecord& self;
+    QueryEngine::Penetration result;
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------- casts
 
-bool PhysicsWorld::Raycast(const Vector3& origin, const Vector3& direction, RaycastHit* hit, float maxDistance,
-                           int layerMask, QueryTriggerInteraction triggers) {
+bool QueryEngine::Raycast(const Vector3& origin, const Vector3& direction, RaycastHit* hit, float maxDistance,
+                          int layerMask, QueryTriggerInteraction triggers) {
     return SphereCast(origin, 0.0f, direction, hit, maxDistance, layerMask, triggers);
 }
 
-std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Vector3& origin, const Vector3& direction, float maxDistance,
-                                                 int layerMask, QueryTriggerInteraction triggers) {
+std::vector<RaycastHit> QueryEngine::RaycastAll(const Vector3& origin, const Vector3& direction, float maxDistance,
+                                                int layerMask, QueryTriggerInteraction triggers) {
     return SphereCastAll(origin, 0.0f, direction, maxDistance, layerMask, triggers);
 }
 
-bool PhysicsWorld::SphereCast(const Vector3& origin, float radius, const Vector3& direction, RaycastHit* hit,
-                              float maxDistance, int layerMask, QueryTriggerInteraction triggers) {
-    if (!ValidCast(origin, direction, maxDistance, radius, "Physics cast")) return false;
+template <class Done>
+void QueryEngine::Cast(const Vector3& origin, float radius, const Vector3& direction, float maxDistance,
+                       QueryFilter filter, bool all, Done&& done) {
+    if (!ValidCast(origin, direction, maxDistance, radius, "Physics cast")) return;
     const Vector3 dir = direction.normalized();
-    const float length = std::min(maxDistance, m_scene->config.maxQueryDistance);
-    if (dir.sqrMagnitude() < 0.5f || !(length > 0.0f)) return false;
-    m_scene->Sync(true);
-    CastVisitor visitor(*m_scene, origin, dir, length, radius, m_scene->MakeFilter(layerMask, triggers), false);
+    const float length = std::min(maxDistance, m_scene.config.maxQueryDistance);
+    if (dir.sqrMagnitude() < 0.5f || !(length > 0.0f)) return;
+    m_scene.registry.Sync(true);
+    CastVisitor visitor(m_scene, origin, dir, length, radius, filter, all);
     const btVector3 extent(radius, radius, radius);
-    m_scene->broadphase->rayTest(ToBt(origin), ToBt(origin + dir * length), visitor, -extent, extent);
-    if (!visitor.found) return false;
-    if (hit) *hit = ToRaycastHit(visitor.best);
-    return true;
+    m_scene.broadphase->rayTest(ToBt(origin), ToBt(origin + dir * length), visitor, -extent, extent);
+    done(visitor);
 }
 
-std::vector<RaycastHit> PhysicsWorld::SphereCastAll(const Vector3& origin, float radius, const Vector3& direction,
-                                                    float maxDistance, int layerMask,
-                                                    QueryTriggerInteraction triggers) {
+bool QueryEngine::SphereCast(const Vector3& origin, float radius, const Vector3& direction, RaycastHit* hit,
+                             float maxDistance, int layerMask, QueryTriggerInteraction triggers) {
+    bool found = false;
+    Cast(origin, radius, direction, maxDistance, m_scene.rules.MakeFilter(layerMask, triggers), false,
+         [&](const CastVisitor& visitor) {
+             found = visitor.found;
+             if (found && hit) *hit = ToRaycastHit(visitor.best);
+         });
+    return found;
+}
+
+std::vector<RaycastHit> QueryEngine::SphereCastAll(const Vector3& origin, float radius, const Vector3& direction,
+                                                   float maxDistance, int layerMask,
+                                                   QueryTriggerInteraction triggers) {
     std::vector<RaycastHit> out;
-    if (!ValidCast(origin, direction, maxDistance, radius, "Physics cast")) return out;
-    const Vector3 dir = direction.normalized();
-    const float length = std::min(maxDistance, m_scene->config.maxQueryDistance);
-    if (dir.sqrMagnitude() < 0.5f || !(length > 0.0f)) return out;
-    m_scene->Sync(true);
-    CastVisitor visitor(*m_scene, origin, dir, length, radius, m_scene->MakeFilter(layerMask, triggers), true);
-    const btVector3 extent(radius, radius, radius);
-    m_scene->broadphase->rayTest(ToBt(origin), ToBt(origin + dir * length), visitor, -extent, extent);
-    std::sort(visitor.hits.begin(), visitor.hits.end(), Before);
-    out.reserve(visitor.hits.size());
-    for (const CastHit& h : visitor.hits) out.push_back(ToRaycastHit(h));
+    Cast(origin, radius, direction, maxDistance, m_scene.rules.MakeFilter(layerMask, triggers), true,
+         [&](CastVisitor& visitor) {
+             std::sort(visitor.hits.begin(), visitor.hits.end(), Before);
+             out.reserve(visitor.hits.size());
+             for (const CastHit& h : visitor.hits) out.push_back(ToRaycastHit(h));
+         });
     return out;
 }
 
 // ---------------------------------------------------------------------------------------------- overlaps
 
-std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vector3& center, float radius, int layerMask,
-                                                   QueryTriggerInteraction triggers) {
+std::vector<Collider*> QueryEngine::OverlapSphere(const Vector3& center, float radius, int layerMask,
+                                                  QueryTriggerInteraction triggers) {
     if (!ValidCast(center, Vector3::up(), 0.0f, radius, "OverlapSphere")) return {};
-    m_scene->Sync(true);
-    const QueryFilter filter = m_scene->MakeFilter(layerMask, triggers);
+    m_scene.registry.Sync(true);
+    const QueryFilter filter = m_scene.rules.MakeFilter(layerMask, triggers);
     AabbVisitor visitor;
     const btVector3 extent(radius, radius, radius);
-    m_scene->broadphase->aabbTest(ToBt(center) - extent, ToBt(center) + extent, visitor);
+    m_scene.broadphase->aabbTest(ToBt(center) - extent, ToBt(center) + extent, visitor);
     std::vector<std::pair<float, const ColliderRecord*>> found;
     for (const SimObject* sim : visitor.found)
         ForEachMember(*sim, [&](const ColliderRecord& r) {
             float distance = 0.0f;
-            if (r.shape && m_scene->Accepts(r, filter) && WithinRadius(r, center, radius, distance))
+            if (r.shape && m_scene.rules.Accepts(r, filter) && WithinRadius(r, center, radius, distance))
                 found.emplace_back(distance, &r);
         });
     return SortedColliders(found);
 }
 
-bool PhysicsWorld::CheckSphere(const Vector3& center, float radius, int layerMask, QueryTriggerInteraction triggers) {
+bool QueryEngine::CheckSphere(const Vector3& center, float radius, int layerMask, QueryTriggerInteraction triggers) {
     return !OverlapSphere(center, radius, layerMask, triggers).empty();
 }
 
@@ -331,35 +404,59 @@ std::vector<Collider*> OverlapShape(PhysicsScene& scene, btCollisionShape& shape
 }
 } // namespace
 
-std::vector<Collider*> PhysicsWorld::OverlapBox(const Vector3& center, const Vector3& halfExtents,
-                                                const Quaternion& rotation, int layerMask,
-                                                QueryTriggerInteraction triggers) {
+std::vector<Collider*> QueryEngine::OverlapBox(const Vector3& center, const Vector3& halfExtents,
+                                               const Quaternion& rotation, int layerMask,
+                                               QueryTriggerInteraction triggers) {
     if (!center.isFinite() || !halfExtents.isFinite()) {
         Debug::LogError("OverlapBox: centre and half extents must be finite");
         return {};
     }
-    m_scene->Sync(true);
+    m_scene.registry.Sync(true);
     const Vector3 half = Vector3::Max(Vector3(std::fabs(halfExtents.x), std::fabs(halfExtents.y),
                                               std::fabs(halfExtents.z)),
                                       Vector3::one() * 1e-4f);
     btBoxShape box(ToBt(half));
     box.setMargin(std::min(0.04f, 0.25f * std::min({half.x, half.y, half.z})));
-    return OverlapShape(*m_scene, box, center, rotation, m_scene->MakeFilter(layerMask, triggers));
+    return OverlapShape(m_scene, box, center, rotation, m_scene.rules.MakeFilter(layerMask, triggers));
 }
 
-std::vector<Collider*> PhysicsWorld::OverlapCapsule(const Vector3& point0, const Vector3& point1, float radius,
-                                                    int layerMask, QueryTriggerInteraction triggers) {
+std::vector<Collider*> QueryEngine::OverlapCapsule(const Vector3& point0, const Vector3& point1, float radius,
+                                                   int layerMask, QueryTriggerInteraction triggers) {
     if (!point0.isFinite() || !point1.isFinite() || !std::isfinite(radius) || radius < 0.0f) {
         Debug::LogError("OverlapCapsule: points and radius must be finite (radius >= 0)");
         return {};
     }
-    m_scene->Sync(true);
+    m_scene.registry.Sync(true);
     const Vector3 axis = point1 - point0;
     const float length = axis.magnitude();
     const Quaternion rotation =
         length > 1e-6f ? Quaternion::FromToRotation(Vector3::up(), axis / length) : Quaternion::identity();
     btCapsuleShape capsule(std::max(radius, 1e-4f), length);
-    return OverlapShape(*m_scene, capsule, (point0 + point1) * 0.5f, rotation, m_scene->MakeFilter(layerMask, triggers));
+    return OverlapShape(m_scene, capsule, (point0 + point1) * 0.5f, rotation,
+                        m_scene.rules.MakeFilter(layerMask, triggers));
+}
+
+QueryEngine::SweepHit QueryEngine::SweepController(const CharacterController& controller, const Vector3& fromCenter,
+                                                   const Vector3& direction, float distance) {
+    const ColliderRecord* self = controller.m_record;
+    if (!self || !self->shape || !(distance > 0.0f)) return {};
+    SweepCallback callback(m_scene, *self, direction);
+    const btTransform from = MakeTransform(fromCenter, Quaternion::identity());
+    const btTransform to = MakeTransform(fromCenter + direction * distance, Quaternion::identity());
+    m_scene.dynamics->convexSweepTest(static_cast<const btConvexShape*>(self->shape.get()), from, to, callback, 0.0f);
+    SweepHit hit = callback.hit;
+    if (hit.hit) hit.distance = callback.m_closestHitFraction * distance;
+    return hit;
+}
+
+QueryEngine::Penetration QueryEngine::ControllerPenetration(const CharacterController& controller,
+                                                            const Vector3& center) {
+    ColliderRecord* self = controller.m_record;
+    if (!self || !self->object) return {};
+    self->object->setWorldTransform(MakeTransform(center, Quaternion::identity()));
+    PenetrationCallback callback(m_scene, *self);
+    m_scene.dynamics->contactTest(self->object.get(), callback);
+    return callback.result;
 }
 
 } // namespace engine
