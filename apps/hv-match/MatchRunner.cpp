@@ -16,6 +16,7 @@
 #include "apps/hv-match/MatchStateHash.h"
 #include "engine/Engine.h"
 #include "engine/maps/MapLoader.h"
+#include "engine/navigation/NavMeshCache.h"
 #include "engine/ui/UIQuery.h"
 #include "game/content/PlayerTemplates.h"
 #include "game/core/GameData.h"
@@ -149,6 +150,7 @@ private:
     std::shared_ptr<realtime::LoopbackNetwork> m_network;
     std::unique_ptr<realtime::LoopbackServerTransport> m_transport;
     std::unique_ptr<realtime::RoomServer> m_server;
+    std::shared_ptr<engine::NavMeshCache> m_navMeshes;  // one mesh per map for every client world
     std::vector<Member> m_members;
     nlohmann::json m_killFeed = nlohmann::json::array();
     std::string m_failure;  // set when the run cannot go on
@@ -180,6 +182,7 @@ void Runner::SetUpServer() {
 
 void Runner::SetUpClients() {
     const bool embedded = m_o.server.empty();
+    m_navMeshes = std::make_shared<engine::NavMeshCache>(m_o.navMeshCache);
     for (int i = 0; i < m_o.clients; ++i) {
         Member member;
         member.number = i + 1;
@@ -192,6 +195,7 @@ void Runner::SetUpClients() {
         config.assetsDir = AssetsDir();
         config.seed = m_o.seed + static_cast<uint64_t>(i);
         config.logLevel = m_o.logLevel;
+        config.navMeshCache = m_navMeshes;
         member.world = std::make_unique<engine::World>(config);
         engine::World& world = *member.world;
         engine::World::Scope scope(world);

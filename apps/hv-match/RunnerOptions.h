@@ -29,6 +29,7 @@ struct RunnerOptions {
     std::string server;           // HOST:PORT; empty: embedded server
     std::string runId;            // part of the nick names and the room name
     std::string logLevel = "warning";
+    std::string navMeshCache;     // folder for built navigation meshes; empty: built once per run, kept in memory
     float dt = 0.02f;             // s per frame
     double connectTimeout = 5.0;  // s of game time a client may take to connect to the room server
     std::vector<ClientAt> joinLate;        // these clients connect at their time instead of at once

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "apps/hv-match/MatchRunner.h"
+#include "engine/navigation/NavMeshCache.h"
 
 namespace {
 
@@ -52,6 +53,9 @@ int main(int argc, char** argv) {
     app.add_option("--run-id", options.runId, "part of the nick names and the room name (default: a random id)");
     app.add_option("--report", reportPath, "write the result as JSON to this file");
     app.add_option("--log-level", options.logLevel, "trace, debug, info, warning, error, off");
+    options.navMeshCache = engine::NavMeshCache::DefaultFolder();
+    app.add_option("--nav-cache", options.navMeshCache,
+                   "folder for built navigation meshes (default: the user's cache folder; \"\": memory only)");
     app.add_option("--dt", options.dt, "seconds per frame, 0.005 to 0.1");
     app.add_option("--join-late", joinLate, "CLIENT:SECONDS: that client (2 = Player2) joins at that time")->take_all();
     app.add_option("--leave", leave, "CLIENT:SECONDS: that client leaves the room at that time")->take_all();

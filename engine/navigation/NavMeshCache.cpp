@@ -1,6 +1,7 @@
 #include "engine/navigation/NavMeshCache.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -31,6 +32,14 @@ const char* ToString(NavMeshCache::Origin origin) {
 NavMeshCache::NavMeshCache(std::string folder) : m_folder(std::move(folder)) {}
 
 NavMeshCache::~NavMeshCache() = default;
+
+std::string NavMeshCache::DefaultFolder() {
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    if (xdg && xdg[0] == '/') return (fs::path(xdg) / "hv-arena" / "navmesh").string();
+    const char* home = std::getenv("HOME");
+    if (home && home[0] != '\0') return (fs::path(home) / ".cache" / "hv-arena" / "navmesh").string();
+    return {};
+}
 
 std::string NavMeshCache::FilePath(uint64_t contentHash) const {
     if (m_folder.empty()) return {};

@@ -40,6 +40,10 @@ public:
     /// The mesh for these sources and settings: from memory, else from the folder, else built (and stored).
     Lookup Get(const std::vector<NavMeshBuildSource>& sources, const NavMeshBuildSettings& settings);
 
+    /// The user's cache folder for built meshes: $XDG_CACHE_HOME/hv-arena/navmesh, else ~/.cache/hv-arena/navmesh;
+    /// empty when neither is known.
+    static std::string DefaultFolder();
+
     const std::string& folder() const { return m_folder; }
     /// Where the build of a content hash is stored (empty without a folder).
     std::string FilePath(uint64_t contentHash) const;

@@ -34,7 +34,9 @@ NetHarness::NetHarness(NetHarnessConfig config) : m_config(std::move(config)), m
 
     for (size_t i = 0; i < m_config.clients; ++i) {
         Member member;
-        member.world = std::make_unique<engine::World>(TestWorldConfig(fmt::format("client{}", i)));
+        engine::WorldConfig worldConfig = TestWorldConfig(fmt::format("client{}", i));
+        worldConfig.navMeshCache = m_navMeshes;  // the client worlds share each map's mesh, as hv-match's do
+        member.world = std::make_unique<engine::World>(worldConfig);
         engine::World::Scope scope(*member.world);
         realtime::NetworkConfig net;
         net.settings = NetHarnessClientSettings(i, m_config);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/core/World.h"
+#include "engine/navigation/NavMeshCache.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Templates.h"
@@ -125,6 +126,7 @@ private:
     std::shared_ptr<realtime::LoopbackNetwork> m_network;
     std::unique_ptr<realtime::LoopbackServerTransport> m_transport;
     std::unique_ptr<realtime::RoomServer> m_server;
+    std::shared_ptr<engine::NavMeshCache> m_navMeshes = std::make_shared<engine::NavMeshCache>();  // one per map
     std::vector<Member> m_clients;
     std::unique_ptr<engine::World::Scope> m_scope;
     size_t m_current = 0;
