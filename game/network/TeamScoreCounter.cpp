@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <limits>
 
-#include <fmt/format.h>
 
 #include "engine/core/Debug.h"
 #include "game/network/PropertyReaders.h"
@@ -72,10 +71,8 @@ bool TeamScoreCounter::SendNext(const std::string& key, int attempts) {
     write.delta = state.pending;
     write.attempts = attempts;
     write.sentAt = Now();
-    write.token = fmt::format("~{}.{}", client.currentRoom().localActorNumber(), ++m_nextToken);
     realtime::Hashtable properties;
     properties.Set(hashKey, realtime::Value(SaturatingAdd(base, state.pending)));
-    properties.Set(realtime::HashKey(write.token), realtime::Value());
     realtime::Hashtable condition;
     condition.Set(hashKey, std::move(expected));
     const realtime::Result<uint32_t> sent = client.SetRoomProperties(properties, condition);
@@ -91,11 +88,13 @@ bool TeamScoreCounter::SendNext(const std::string& key, int attempts) {
     return true;
 }
 
-void TeamScoreCounter::OnRoomPropertiesUpdate(const realtime::Hashtable& changed) {
+void TeamScoreCounter::OnPropertiesWriteApplied(uint32_t requestId, int32_t targetActor) {
+    if (targetActor != 0) return;
     for (auto& [key, state] : m_keys) {
-        if (!state.inFlight || !changed.Contains(realtime::HashKey(state.inFlight->token))) continue;
+        if (!state.inFlight || state.inFlight->requestId != requestId) continue;
         state.inFlight.reset();  // our own echo: applied
         if (state.pending != 0) SendNext(key, 1);
+        return;
     }
 }
 
@@ -131,11 +130,13 @@ void TeamScoreCounter::OnPhase(engine::FramePhase phase, float deltaTime) {
         if (!state.inFlight || now - state.inFlight->sentAt < StuckAfterSeconds) continue;
         realtime::RoomClient& client = Client();
         if (!client.inRoom() || !client.isMessageQueueRunning()) continue;
-        // An empty write is always answered; the room client then reports an earlier write left unanswered.
+        // A write is always answered (echo or refusal); the room client then reports an earlier write left
+        // unanswered. This one writes the value as read on condition that it still holds, so it changes nothing.
+        const realtime::HashKey hashKey(key);
+        const realtime::Value* value = client.currentRoom().customProperties().Find(hashKey);
         realtime::Hashtable probe;
-        probe.Set(realtime::HashKey(fmt::format("~{}.{}", client.currentRoom().localActorNumber(), ++m_nextToken)),
-                  realtime::Value());
-        (void)client.SetRoomProperties(probe);
+        probe.Set(hashKey, value ? *value : realtime::Value());
+        (void)client.SetRoomProperties(probe, probe);
         state.inFlight->sentAt = now;
     }
 }

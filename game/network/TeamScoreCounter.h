@@ -20,11 +20,11 @@ namespace game {
 /// Per key one write is on its way at a time; increments made meanwhile are added up and sent together once it
 /// is applied.
 ///
-/// Each write also removes a key that never exists, named uniquely for the write: the service stores nothing
-/// for it, but its echo names it, which tells this client's own echo from another client's write of the same
-/// value. The service may leave a refusal unanswered (a client refused very often); the room client reports
-/// it once a later write of this client is answered, so a write with no echo after StuckAfterSeconds is
-/// followed by such a write (an empty one). One per world.
+/// The room client tells this client's own echo from another client's write of the same value by the write's
+/// request id (OnPropertiesWriteApplied). The service may leave a refusal unanswered (a client refused very
+/// often); the room client reports it once a later write of this client is answered, so a write with no echo
+/// after StuckAfterSeconds is followed by a write that changes nothing (the key's value as read, on condition
+/// that it still holds). One per world.
 class TeamScoreCounter final : public engine::WorldSystem, private realtime::ClientListener {
 public:
     explicit TeamScoreCounter(engine::World& world);
@@ -34,8 +34,8 @@ public:
 
     /// How often one increment is sent again before it is given up (logged as an error).
     static constexpr int MaxAttempts = 64;
-    /// How long a write may go without echo or refusal before an empty write makes the service's answer
-    /// known, seconds of the network clock.
+    /// How long a write may go without echo or refusal before a write that changes nothing makes the
+    /// service's answer known, seconds of the network clock.
     static constexpr double StuckAfterSeconds = 2.0;
 
     /// Adds `delta` to the room's int under `key` (a missing key counts as 0; a value of another type is
@@ -57,7 +57,6 @@ private:
     struct InFlight {
         uint32_t requestId = 0;
         int32_t delta = 0;
-        std::string token;   // the never-existing key this write removes
         int attempts = 1;
         double sentAt = 0.0; // network clock, s
     };
@@ -72,7 +71,7 @@ private:
     void Requeue(const std::string& key, int32_t delta, int attempts, const std::string& why);
 
     // realtime::ClientListener
-    void OnRoomPropertiesUpdate(const realtime::Hashtable& changed) override;
+    void OnPropertiesWriteApplied(uint32_t requestId, int32_t targetActor) override;
     void OnPropertiesWriteFailed(const realtime::PropertyWriteFailure& failure) override;
     void OnJoinedRoom() override { m_keys.clear(); }
     void OnLeftRoom() override { m_keys.clear(); }
@@ -80,7 +79,6 @@ private:
 
     engine::World& m_world;
     std::map<std::string, KeyState, std::less<>> m_keys;
-    uint64_t m_nextToken = 0;
     uint64_t m_retries = 0;
 };
 

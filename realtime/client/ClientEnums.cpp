@@ -1,57 +1,48 @@
 #include "realtime/client/ClientEnums.h"
 
+#include <iterator>
+
+#include "realtime/client/EnumNames.h"
+
 namespace realtime {
+namespace {
 
-const char* ToString(ConnectionState state) {
-    switch (state) {
-        case ConnectionState::Initial: return "Initial";
-        case ConnectionState::Connecting: return "Connecting";
-        case ConnectionState::ConnectedToMaster: return "ConnectedToMaster";
-        case ConnectionState::ConnectedToLobby: return "ConnectedToLobby";
-        case ConnectionState::Joining: return "Joining";
-        case ConnectionState::Joined: return "Joined";
-        case ConnectionState::Leaving: return "Leaving";
-        case ConnectionState::Disconnecting: return "Disconnecting";
-        case ConnectionState::Disconnected: return "Disconnected";
-    }
-    return "?";
-}
+constexpr const char* ConnectionStateNames[] = {
+    "Initial", "Connecting", "ConnectedToMaster", "ConnectedToLobby", "Joining", "Joined", "Leaving", "Disconnecting",
+    "Disconnected",
+};
+static_assert(std::size(ConnectionStateNames) == static_cast<size_t>(ConnectionState::Disconnected) + 1);
 
-const char* ToString(ClientDisconnectCause cause) {
-    switch (cause) {
-        case ClientDisconnectCause::None: return "None";
-        case ClientDisconnectCause::ClientRequest: return "ClientRequest";
-        case ClientDisconnectCause::ServerShutdown: return "ServerShutdown";
-        case ClientDisconnectCause::Timeout: return "Timeout";
-        case ClientDisconnectCause::ConnectFailed: return "ConnectFailed";
-        case ClientDisconnectCause::Refused: return "Refused";
-        case ClientDisconnectCause::ProtocolVersionMismatch: return "ProtocolVersionMismatch";
-        case ClientDisconnectCause::ServerFull: return "ServerFull";
-        case ClientDisconnectCause::UserIdTaken: return "UserIdTaken";
-        case ClientDisconnectCause::Kicked: return "Kicked";
-        case ClientDisconnectCause::ProtocolViolation: return "ProtocolViolation";
-        case ClientDisconnectCause::RateLimited: return "RateLimited";
-        case ClientDisconnectCause::TransportError: return "TransportError";
-    }
-    return "?";
-}
+constexpr const char* CauseNames[] = {
+    "None",        "ClientRequest",           "ServerShutdown", "Timeout",     "ProtocolViolation",
+    "RateLimited", "ProtocolVersionMismatch", "ServerFull",     "UserIdTaken", "Refused",
+    "TransportError", "ConnectFailed",        "Kicked",
+};
+static_assert(std::size(CauseNames) == static_cast<size_t>(ClientDisconnectCause::Kicked) + 1);
+
+}  // namespace
+
+const char* ToString(ConnectionState state) { return EnumName(state, ConnectionStateNames); }
+
+const char* ToString(ClientDisconnectCause cause) { return EnumName(cause, CauseNames); }
+
+// The shared numbers, checked here once.
+static_assert(static_cast<int>(ClientDisconnectCause::ClientRequest) == static_cast<int>(DisconnectCause::ClientRequest));
+static_assert(static_cast<int>(ClientDisconnectCause::ServerShutdown) == static_cast<int>(DisconnectCause::ServerShutdown));
+static_assert(static_cast<int>(ClientDisconnectCause::Timeout) == static_cast<int>(DisconnectCause::Timeout));
+static_assert(static_cast<int>(ClientDisconnectCause::ProtocolViolation) == static_cast<int>(DisconnectCause::ProtocolViolation));
+static_assert(static_cast<int>(ClientDisconnectCause::RateLimited) == static_cast<int>(DisconnectCause::RateLimited));
+static_assert(static_cast<int>(ClientDisconnectCause::ProtocolVersionMismatch) ==
+              static_cast<int>(DisconnectCause::ProtocolVersionMismatch));
+static_assert(static_cast<int>(ClientDisconnectCause::ServerFull) == static_cast<int>(DisconnectCause::ServerFull));
+static_assert(static_cast<int>(ClientDisconnectCause::UserIdTaken) == static_cast<int>(DisconnectCause::UserIdTaken));
+static_assert(static_cast<int>(ClientDisconnectCause::Refused) == static_cast<int>(DisconnectCause::AuthenticationFailed));
+static_assert(static_cast<int>(ClientDisconnectCause::TransportError) == static_cast<int>(DisconnectCause::TransportError));
+static_assert(static_cast<int>(ClientDisconnectCause::ConnectFailed) == static_cast<int>(DisconnectCause::ConnectFailed));
 
 ClientDisconnectCause CauseFromNotice(DisconnectCause cause) {
-    switch (cause) {
-        case DisconnectCause::ServerShutdown: return ClientDisconnectCause::ServerShutdown;
-        case DisconnectCause::Timeout: return ClientDisconnectCause::Timeout;
-        case DisconnectCause::ProtocolViolation: return ClientDisconnectCause::ProtocolViolation;
-        case DisconnectCause::RateLimited: return ClientDisconnectCause::RateLimited;
-        case DisconnectCause::ProtocolVersionMismatch: return ClientDisconnectCause::ProtocolVersionMismatch;
-        case DisconnectCause::ServerFull: return ClientDisconnectCause::ServerFull;
-        case DisconnectCause::UserIdTaken: return ClientDisconnectCause::UserIdTaken;
-        case DisconnectCause::AuthenticationFailed: return ClientDisconnectCause::Refused;
-        case DisconnectCause::ClientRequest: return ClientDisconnectCause::ClientRequest;
-        case DisconnectCause::TransportError: return ClientDisconnectCause::TransportError;
-        case DisconnectCause::ConnectFailed: return ClientDisconnectCause::ConnectFailed;
-        case DisconnectCause::None: break;
-    }
-    return ClientDisconnectCause::Kicked;
+    if (cause == DisconnectCause::None || !IsValid(cause)) return ClientDisconnectCause::Kicked;
+    return static_cast<ClientDisconnectCause>(cause);
 }
 
 ClientDisconnectCause CauseFromConnectRefusal(ErrorCode code) {

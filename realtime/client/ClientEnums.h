@@ -28,25 +28,27 @@ enum class ConnectionState : uint8_t {
 };
 const char* ToString(ConnectionState state);
 
-/// Why the last session ended, as the game shows it.
+/// Why the last session ended, as the game shows it: the protocol's DisconnectCause (same numbers, so a
+/// server's cause converts without a table) plus the causes only a client sees.
 enum class ClientDisconnectCause : uint8_t {
-    None,                     // no session has ended yet
-    ClientRequest,            // the client asked for it (Disconnect, leaving offline mode)
-    ServerShutdown,           // the server is shutting down
-    Timeout,                  // the server went silent, or timed this client out
-    ConnectFailed,            // nobody answered at the address, or the handshake did not finish in time
-    Refused,                  // the server refused the session (application version not served, not allowed)
-    ProtocolVersionMismatch,  // the server speaks another protocol version
-    ServerFull,               // the server has no room for another session
-    UserIdTaken,              // another session uses this user id
-    Kicked,                   // the server ended the session without a known cause
-    ProtocolViolation,        // the server dropped the session for malformed or refused traffic
-    RateLimited,              // the server dropped the session for sending too much
-    TransportError,           // the local socket failed
+    None = 0,                     // no session has ended yet
+    ClientRequest = 1,            // the client asked for it (Disconnect, leaving offline mode)
+    ServerShutdown = 2,           // the server is shutting down
+    Timeout = 3,                  // the server went silent, or timed this client out
+    ProtocolViolation = 4,        // the server dropped the session for malformed or refused traffic
+    RateLimited = 5,              // the server dropped the session for sending too much
+    ProtocolVersionMismatch = 6,  // the server speaks another protocol version
+    ServerFull = 7,               // the server has no room for another session
+    UserIdTaken = 8,              // another session uses this user id
+    Refused = 9,                  // the server refused the session (DisconnectCause::AuthenticationFailed,
+                                  // an application version not served, not allowed)
+    TransportError = 10,          // the local socket failed
+    ConnectFailed = 11,           // nobody answered at the address, or the handshake did not finish in time
+    Kicked = 12,                  // the server ended the session without a known cause (client only)
 };
 const char* ToString(ClientDisconnectCause cause);
 
-/// The client cause for a server's DisconnectNotice cause.
+/// The client cause for a server's DisconnectNotice cause (the same number; None and unknown ones: Kicked).
 ClientDisconnectCause CauseFromNotice(DisconnectCause cause);
 /// The client cause for a refused ConnectResult.
 ClientDisconnectCause CauseFromConnectRefusal(ErrorCode code);

@@ -1,9 +1,9 @@
 #pragma once
-#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "realtime/client/ClientEnums.h"
+#include "realtime/client/ListenerList.h"
 #include "realtime/client/ClientTypes.h"
 #include "realtime/protocol/ErrorCode.h"
 #include "realtime/protocol/MessageType.h"
@@ -62,6 +62,10 @@ public:
     virtual void OnPlayerPropertiesUpdate(const Player& /*target*/, const Hashtable& /*changed*/) {}
     /// The room was opened/closed or shown/hidden.
     virtual void OnRoomFlagsUpdate(bool /*isOpen*/, bool /*isVisible*/) {}
+    /// The server applied a property write of this client: its echo (known by the request id the write
+    /// returned) has arrived, after OnRoomPropertiesUpdate/OnPlayerPropertiesUpdate of it. targetActor: 0 for
+    /// the room's table.
+    virtual void OnPropertiesWriteApplied(uint32_t /*requestId*/, int32_t /*targetActor*/) {}
     /// A property write of this client was refused; a plain write's local copy has been taken back.
     virtual void OnPropertiesWriteFailed(const PropertyWriteFailure& /*failure*/) {}
 
@@ -74,30 +78,7 @@ public:
     virtual void OnOperationError(MessageType /*operation*/, ErrorCode /*code*/, const std::string& /*message*/) {}
 };
 
-/// The registered listeners. Safe to change while a callback runs: a listener removed during a dispatch is
-/// not called again, one added during a dispatch is called from the next message on.
-class ListenerList {
-public:
-    /// Adds a listener once (a second Add of the same one does nothing); null is ignored.
-    void Add(ClientListener* listener) {
-        if (listener && !Contains(listener)) m_items.push_back(listener);
-    }
-    void Remove(ClientListener* listener) { m_items.erase(std::remove(m_items.begin(), m_items.end(), listener), m_items.end()); }
-    bool Contains(const ClientListener* listener) const {
-        return std::find(m_items.begin(), m_items.end(), listener) != m_items.end();
-    }
-    size_t size() const { return m_items.size(); }
-
-    /// Calls f(listener) for each listener registered now that is still registered when its turn comes.
-    template <class F>
-    void ForEach(F&& f) const {
-        const std::vector<ClientListener*> snapshot = m_items;
-        for (ClientListener* listener : snapshot)
-            if (Contains(listener)) f(*listener);
-    }
-
-private:
-    std::vector<ClientListener*> m_items;
-};
+/// The registered ClientListeners.
+using ListenerList = ListenerListOf<ClientListener>;
 
 } // namespace realtime

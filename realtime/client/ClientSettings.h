@@ -4,13 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "realtime/client/ConnectionSettings.h"
 #include "realtime/protocol/Limits.h"
 
 namespace realtime {
 
-/// Everything a RoomClient is set up with. Defaults suit the game; Validate() before use (ConnectUsingSettings
-/// refuses settings that do not validate).
-struct ClientSettings {
+/// Everything a RoomClient is set up with: who it is, where it connects, and (from ConnectionSettings) how
+/// it keeps the connection. Defaults suit the game; Validate() before use (ConnectUsingSettings refuses
+/// settings that do not validate).
+struct ClientSettings : ConnectionSettings {
     /// Clients of different application versions never meet (own lobbies, rooms, friends).
     std::string appVersion = "1.0";
     /// Shown to everyone in a room; unique within a room (the server refuses a join with a taken nick name).
@@ -27,19 +29,6 @@ struct ClientSettings {
     std::map<std::string, std::string> regionAddresses;
     /// Join the default lobby on its own once connected, and again after leaving a room.
     bool autoJoinLobby = false;
-
-    /// The transport connect plus the Connect handshake must finish within this, seconds.
-    double connectTimeoutSeconds = 10.0;
-    /// Nothing received from the server for this long ends the session with Timeout, seconds.
-    double serverTimeoutSeconds = 10.0;
-    /// A keep-alive Ping goes out this often; its Pong feeds the round trip and server time, seconds.
-    double pingIntervalSeconds = 1.0;
-    /// A requested Disconnect gives the transport this long to say goodbye before dropping at once, seconds.
-    double disconnectTimeoutSeconds = 1.0;
-    /// Codec limits for frames both ways; must match the server's.
-    CodecLimits codecLimits;
-    /// Transport channels (0 reliable, 1.. unreliable); must match the server's.
-    size_t channelCount = 4;
 
     /// Each problem as "field = value: rule"; empty when the settings are usable.
     std::vector<std::string> Validate() const;

@@ -14,7 +14,9 @@
 #include "realtime/client/ClientRoomState.h"
 #include "realtime/client/ClientSettings.h"
 #include "realtime/client/ClientTypes.h"
-#include "realtime/client/OfflineRoomHost.h"
+#include "realtime/client/PropertyWrites.h"
+#include "realtime/client/RoomListCache.h"
+#include "realtime/client/ClientSession.h"
 #include "realtime/client/RoomView.h"
 #include "realtime/client/ServerClockEstimate.h"
 #include "realtime/protocol/Messages.h"
@@ -26,6 +28,8 @@ class logger;
 }
 
 namespace realtime {
+
+class OfflineRoomServer;
 
 /// The client of the room service: connection, lobby, matchmaking, the current room with its players and
 /// properties, events, and the callbacks of all of them. Single-threaded, and time is an argument: call
@@ -46,16 +50,14 @@ namespace realtime {
 /// Events: ReceiverGroup::All goes through the server to everyone, the sender included, in server order;
 /// nothing runs locally at send time (a layer that needs "run at once on the sender" runs its handler itself
 /// and sends to Others).
-class RoomClient {
+class RoomClient : private ClientSessionListener {
 public:
     /// transport: the connection ConnectUsingSettings dials (settings.ResolvedAddress()); may be null for a
     /// client that only plays offline. logger: where the client logs (null: its own "hv-client" logger on stderr).
     RoomClient(ClientSettings settings, std::unique_ptr<ClientTransport> transport,
                std::shared_ptr<spdlog::logger> logger = {});
     /// Drops the connection (the transport tells the server); no callbacks run.
-    ~RoomClient();
-    RoomClient(const RoomClient&) = delete;
-    RoomClient& operator=(const RoomClient&) = delete;
+    ~RoomClient() override;
 
     /// Polls the transport, runs the time-outs and keep-alives, and delivers queued messages while the queue
     /// runs. nowSeconds: the caller's monotonic clock (a smaller value counts as the previous one). Call it once
@@ -78,9 +80,10 @@ public:
     /// Ends the session: held messages are dropped, Disconnecting at once, Disconnected with ClientRequest
     /// (and OnDisconnected) from a later Service. No-op when not connected.
     void Disconnect();
-    /// Offline mode on: a local session whose rooms hold only the local player (actor 1, master); nothing
-    /// touches the transport. Refused while an online session is up. Off: ends the offline session
-    /// (Disconnected, ClientRequest).
+    /// Offline mode on: a local session on a RoomServer of the client's own, over an in-process loopback
+    /// network (see OfflineRoomServer), so its rooms follow the server's rules and hold only the local player
+    /// (actor 1, master); the client's transport is not touched. Refused while an online session is up. Off:
+    /// ends the offline session (Disconnected, ClientRequest) and drops the offline server.
     Result<void> SetOfflineMode(bool offline);
     bool offlineMode() const { return m_offline; }
 
@@ -106,7 +109,7 @@ public:
 
     /// Smoothed round trip to the server in milliseconds (0 before the first Pong).
     int ping() const;
-    double roundTripSeconds() const { return m_clock.roundTripSeconds(); }
+    double roundTripSeconds() const { return m_session.clock().roundTripSeconds(); }
     /// The server's clock as estimated at the last Service, seconds since the server started (offline:
     /// seconds since offline mode started; 0 before a session).
     double serverTime() const { return ServerTimeAt(m_now); }
@@ -121,7 +124,7 @@ public:
     Result<void> LeaveLobby();
     const std::string& lobbyName() const { return m_lobbyName; }
     /// The lobby's rooms, kept current from the full list and its deltas, in the order the server sent them.
-    const std::vector<RoomListing>& roomList() const { return m_roomList; }
+    const std::vector<RoomListing>& roomList() const { return m_roomList.rooms(); }
     /// The last statistics received (pushed by the server or asked for with RequestLobbyStats).
     const LobbyStats& lobbyStats() const { return m_lobbyStats; }
     Result<void> RequestLobbyStats();
@@ -193,24 +196,20 @@ private:
     };
     using QueueItem = std::variant<AnyMessage, LocalNotice>;
 
-    struct InflightWrite {
-        int32_t targetActor = 0;
-        Hashtable properties;
-        Hashtable expected;
-        bool appliedLocally = false;
-    };
-
-    // ---- Session and transport (RoomClient.cpp) ----
+    // ---- Session (RoomClient.cpp) ----
     Result<void> StartSession();
     void ResetSession();
-    void PollTransport();
-    void HandleTransportEvent(ClientEvent& event);
-    void HandleFrame(const std::vector<uint8_t>& bytes);
-    void RunTimers();
-    void LoseConnection(ClientDisconnectCause cause, bool dropNow);
+    void StartOfflineSession();
+    void ServiceOffline();
+    void EndOfflineMode();
     Result<void> Send(const AnyMessage& message);
     Result<void> Refuse(ErrorCode code, const std::string& what);
     uint32_t NextRequestId();
+    void QueueMessage(AnyMessage message);
+    // ClientSessionListener
+    void OnSessionTransportConnected() override;
+    void OnSessionMessage(AnyMessage& message) override;
+    void OnSessionLost(ClientDisconnectCause cause) override;
 
     // ---- Delivery (RoomClientDispatch.cpp) ----
     void DispatchQueue();
@@ -243,39 +242,32 @@ private:
     Result<void> SendRoomFlags(std::optional<bool> open, std::optional<bool> visible);
 
     ClientSettings m_settings;
-    std::unique_ptr<ClientTransport> m_transport;
-    std::shared_ptr<spdlog::logger> m_log;
+    ClientSession m_session;
+    std::shared_ptr<spdlog::logger> m_log;  // the session's
     ListenerList m_listeners;
 
     ConnectionState m_state = ConnectionState::Initial;
     ClientDisconnectCause m_cause = ClientDisconnectCause::None;
     double m_now = 0.0;
 
-    // Session bookkeeping (reset by every connect).
+    // Offline mode.
     bool m_offline = false;
-    OfflineRoomHost m_offlineHost;
+    std::unique_ptr<OfflineRoomServer> m_offlineServer;
+    std::unique_ptr<ClientTransport> m_onlineTransport;  // set aside while the offline server's is in use
     double m_offlineStart = 0.0;
-    bool m_offlineStartPending = false;    // the offline clock starts at the next Service
-    bool m_transportActive = false;        // the transport is (or may be) connected and must be polled
-    bool m_transportUp = false;            // the transport reported Connected
-    bool m_sessionUp = false;              // ConnectResult Ok received
-    bool m_lost = false;                   // a ConnectionLost is queued; later transport events are ignored
-    bool m_disconnectRequested = false;
-    std::optional<ClientDisconnectCause> m_noticeCause;  // from DisconnectNotice or a refused ConnectResult
-    std::optional<double> m_connectStartedAt;
-    std::optional<double> m_disconnectStartedAt;
-    double m_lastReceivedAt = 0.0;
-    double m_nextPingAt = 0.0;
+    bool m_offlineStartPending = false;    // the offline server starts at the next Service
+
+    // Session bookkeeping (reset by every connect).
+    bool m_lost = false;                   // a ConnectionLost is queued
     std::string m_registeredUserId;
     std::string m_region;
-    ServerClockEstimate m_clock;
 
     // Lobby.
     bool m_serverLobby = false;  // the server counts this client as a lobby member
     bool m_lobbyWanted = false;  // JoinLobby asked for while connecting or leaving
     std::string m_wantedLobbyName;
     std::string m_lobbyName;
-    std::vector<RoomListing> m_roomList;
+    RoomListCache m_roomList;
     LobbyStats m_lobbyStats;
     std::vector<FriendInfo> m_friends;
 
@@ -285,16 +277,14 @@ private:
     uint64_t m_roomEpoch = 0;
     Hashtable m_localProperties;   // the local player's table outside rooms (published at the next join)
     Hashtable m_leavingWrites;     // local writes made while leaving, added to it once out
-    std::map<uint32_t, InflightWrite> m_inflight;
+    PropertyWrites m_writes;  // sent, not answered yet
     uint32_t m_nextRequestId = 0;
 
     // Incoming queue.
     std::deque<QueueItem> m_queue;
     bool m_queueRunning = true;
     bool m_dispatching = false;
-    std::vector<ClientEvent> m_events;
-    std::vector<AnyMessage> m_offlineAnswers;
-    ClientStats m_stats;
+    ClientStats m_stats;  // the client's own counters; the session's are added by stats()
 };
 
 } // namespace realtime

@@ -6,30 +6,6 @@
 #include "realtime/client/RoomClient.h"
 
 namespace realtime {
-namespace {
-
-RoomListing ListingOf(const RoomInfo& info, bool removed = false) {
-    RoomListing listing;
-    listing.name = info.name;
-    listing.playerCount = info.playerCount;
-    listing.maxPlayers = info.maxPlayers;
-    listing.isOpen = info.isOpen;
-    listing.isVisible = info.isVisible;
-    listing.hasPassword = info.hasPassword;
-    listing.listedProperties = info.listedProperties;
-    listing.removedFromList = removed;
-    return listing;
-}
-
-RoomListing RemovedListing(std::string name) {
-    RoomListing listing;
-    listing.name = std::move(name);
-    listing.removedFromList = true;
-    return listing;
-}
-
-}  // namespace
-
 void RoomClient::DispatchQueue() {
     if (m_dispatching) return;  // Service called from inside a callback: the outer loop carries on
     m_dispatching = true;
@@ -58,11 +34,10 @@ void RoomClient::DeliverNotice(const LocalNotice& notice) {
         if (const ClientPlayerState* self = m_room->FindPlayer(m_room->localActor))
             m_localProperties = self->properties.visible();
     m_room.reset();
-    m_inflight.clear();
+    m_writes.Clear();
     m_serverLobby = false;
     m_lobbyWanted = false;
-    m_roomList.clear();
-    m_sessionUp = false;
+    m_roomList.Clear();
     m_log->info("client: disconnected ({})", ToString(notice.cause));
     const ClientDisconnectCause cause = notice.cause;
     m_listeners.ForEach([cause](ClientListener& l) { l.OnDisconnected(cause); });
@@ -121,7 +96,7 @@ void RoomClient::AfterBackOutsideRooms() {
 void RoomClient::OnLobbyJoined(const LobbyJoined& message) {
     m_serverLobby = true;
     m_lobbyName = message.lobbyName;
-    m_roomList.clear();
+    m_roomList.Clear();
     if (m_state != ConnectionState::ConnectedToMaster && m_state != ConnectionState::ConnectedToLobby) return;
     m_state = ConnectionState::ConnectedToLobby;
     m_listeners.ForEach([](ClientListener& l) { l.OnJoinedLobby(); });
@@ -131,44 +106,20 @@ void RoomClient::OnLobbyLeft() {
     // Also sent by the server when a join takes the client from the lobby into a room.
     if (!m_serverLobby) return;
     m_serverLobby = false;
-    m_roomList.clear();
+    m_roomList.Clear();
     if (m_state == ConnectionState::ConnectedToLobby) m_state = ConnectionState::ConnectedToMaster;
     m_listeners.ForEach([](ClientListener& l) { l.OnLeftLobby(); });
 }
 
 void RoomClient::OnRoomList(const RoomList& message) {
     if (!m_serverLobby) return;
-    std::vector<RoomListing> changes;
-    for (const RoomListing& old : m_roomList) {
-        const bool kept = std::any_of(message.rooms.begin(), message.rooms.end(),
-                                      [&](const RoomInfo& info) { return info.name == old.name; });
-        if (!kept) changes.push_back(RemovedListing(old.name));
-    }
-    m_roomList.clear();
-    for (const RoomInfo& info : message.rooms) {
-        m_roomList.push_back(ListingOf(info));
-        changes.push_back(m_roomList.back());
-    }
+    const std::vector<RoomListing> changes = m_roomList.Replace(message);
     m_listeners.ForEach([&](ClientListener& l) { l.OnRoomListUpdate(changes); });
 }
 
 void RoomClient::OnRoomListUpdate(const RoomListUpdate& message) {
     if (!m_serverLobby) return;
-    std::vector<RoomListing> changes;
-    auto upsert = [&](const RoomInfo& info) {
-        RoomListing listing = ListingOf(info);
-        auto it = std::find_if(m_roomList.begin(), m_roomList.end(), [&](const RoomListing& r) { return r.name == info.name; });
-        if (it != m_roomList.end()) *it = listing;
-        else m_roomList.push_back(listing);
-        changes.push_back(std::move(listing));
-    };
-    for (const RoomInfo& info : message.added) upsert(info);
-    for (const RoomInfo& info : message.changed) upsert(info);
-    for (const std::string& name : message.removed) {
-        auto it = std::find_if(m_roomList.begin(), m_roomList.end(), [&](const RoomListing& r) { return r.name == name; });
-        if (it != m_roomList.end()) m_roomList.erase(it);
-        changes.push_back(RemovedListing(name));
-    }
+    const std::vector<RoomListing> changes = m_roomList.Apply(message);
     if (changes.empty()) return;
     m_listeners.ForEach([&](ClientListener& l) { l.OnRoomListUpdate(changes); });
 }
@@ -203,16 +154,23 @@ void RoomClient::OnRoomJoined(RoomJoined& message) {
     }
     m_room = std::move(room);
     m_serverLobby = false;
-    m_roomList.clear();
+    m_roomList.Clear();
     m_state = ConnectionState::Joined;
     m_log->info("client: joined room \"{}\" as actor {} ({} players, master {})", m_room->name, m_room->localActor,
                 m_room->activeCount(), m_room->masterActor);
 
-    // The local player's table kept outside rooms is published now (the join requests carry no player
-    // properties); the local copy has it at once, so OnJoinedRoom already reads it.
-    Hashtable publish = m_localProperties;
-    publish.MergeFrom(m_leavingWrites);
+    // The local player's table kept outside rooms travelled with the join request. What the server's record
+    // of the local player lacks of it (a write made while the join was out, or a server that did not apply
+    // it) is written now; the local copy has it at once, so OnJoinedRoom already reads it.
+    Hashtable publish;
+    Hashtable wanted = m_localProperties;
+    wanted.MergeFrom(m_leavingWrites);
     m_leavingWrites.Clear();
+    const Hashtable& confirmed = m_room->FindPlayer(m_room->localActor)->properties.visible();
+    for (const auto& [key, value] : wanted) {
+        const Value* held = confirmed.Find(key);
+        if (value.isNil() ? held != nullptr : (!held || !(*held == value))) publish.Set(key, value);
+    }
     if (!publish.empty()) (void)WriteProperties(m_room->localActor, publish, {});
 
     if (message.created) m_listeners.ForEach([](ClientListener& l) { l.OnCreatedRoom(); });
@@ -226,7 +184,7 @@ void RoomClient::OnRoomLeft() {
     m_leavingWrites.Clear();
     m_log->info("client: left room \"{}\"", m_room->name);
     m_room.reset();
-    m_inflight.clear();
+    m_writes.Clear();
     if (m_state == ConnectionState::Leaving || m_state == ConnectionState::Joined)
         m_state = ConnectionState::ConnectedToMaster;
     m_listeners.ForEach([](ClientListener& l) { l.OnLeftRoom(); });
@@ -269,25 +227,28 @@ void RoomClient::OnMasterSwitched(const MasterClientSwitched& message) {
 
 void RoomClient::OnPropertiesChanged(const PropertiesChanged& message) {
     if (!m_room) return;
-    const bool own = message.senderActor != 0 && message.senderActor == m_room->localActor;
+    // The own echo is known by the sender the server stamped and the request id it carries back; another
+    // client's write of the same keys and values is not it.
+    const bool own = message.senderActor != 0 && message.senderActor == m_room->localActor && message.requestId != 0;
     const uint32_t ownRequest = own ? message.requestId : 0;
-    if (own) {
-        m_inflight.erase(message.requestId);
-        SettleUnansweredWrites(message.requestId);
-    }
+    const bool answered = own && m_writes.Answer(message.requestId);
+    if (own) SettleUnansweredWrites(message.requestId);
+    const uint32_t requestId = ownRequest;
+    const int32_t target = message.targetActor;
     if (message.targetActor == 0) {
         m_room->properties.ApplyConfirmed(message.properties, ownRequest);
         m_listeners.ForEach([&](ClientListener& l) { l.OnRoomPropertiesUpdate(message.properties); });
-        return;
+    } else {
+        ClientPlayerState* player = m_room->FindPlayer(message.targetActor);
+        if (!player) {
+            m_log->debug("client: properties for actor {}, who is not in the room", message.targetActor);
+        } else {
+            player->properties.ApplyConfirmed(message.properties, ownRequest);
+            const Player snapshot = m_room->Snapshot(*player);
+            m_listeners.ForEach([&](ClientListener& l) { l.OnPlayerPropertiesUpdate(snapshot, message.properties); });
+        }
     }
-    ClientPlayerState* player = m_room->FindPlayer(message.targetActor);
-    if (!player) {
-        m_log->debug("client: properties for actor {}, who is not in the room", message.targetActor);
-        return;
-    }
-    player->properties.ApplyConfirmed(message.properties, ownRequest);
-    const Player snapshot = m_room->Snapshot(*player);
-    m_listeners.ForEach([&](ClientListener& l) { l.OnPlayerPropertiesUpdate(snapshot, message.properties); });
+    if (answered) m_listeners.ForEach([&](ClientListener& l) { l.OnPropertiesWriteApplied(requestId, target); });
 }
 
 void RoomClient::OnRoomFlagsChanged(const RoomFlagsChanged& message) {
@@ -298,31 +259,21 @@ void RoomClient::OnRoomFlagsChanged(const RoomFlagsChanged& message) {
 }
 
 void RoomClient::FailWrite(uint32_t requestId, ErrorCode code, const std::string& text) {
-    auto it = m_inflight.find(requestId);
-    if (it == m_inflight.end()) return;
-    PropertyWriteFailure failure;
-    failure.requestId = requestId;
-    failure.targetActor = it->second.targetActor;
-    failure.properties = std::move(it->second.properties);
-    failure.expectedValues = std::move(it->second.expected);
-    failure.wasAppliedLocally = it->second.appliedLocally;
-    failure.code = code;
-    failure.message = text;
-    m_inflight.erase(it);
-    if (failure.wasAppliedLocally && m_room) {
-        if (failure.targetActor == 0) m_room->properties.DropPending(requestId);
-        else if (ClientPlayerState* player = m_room->FindPlayer(failure.targetActor))
+    std::optional<PropertyWriteFailure> failure = m_writes.Fail(requestId, code, text);
+    if (!failure) return;
+    if (failure->wasAppliedLocally && m_room) {
+        if (failure->targetActor == 0) m_room->properties.DropPending(requestId);
+        else if (ClientPlayerState* player = m_room->FindPlayer(failure->targetActor))
             player->properties.DropPending(requestId);
     }
-    m_listeners.ForEach([&](ClientListener& l) { l.OnPropertiesWriteFailed(failure); });
+    m_listeners.ForEach([&](ClientListener& l) { l.OnPropertiesWriteFailed(*failure); });
 }
 
 void RoomClient::SettleUnansweredWrites(uint32_t answeredRequestId) {
-    // The server handles one client's writes in the order sent and answers each (echo or error), so an
-    // earlier write still open when a later one is answered was refused without an answer (the server limits
-    // its error replies). Take it back rather than keep it in the local copy for ever.
-    while (!m_inflight.empty() && m_inflight.begin()->first < answeredRequestId) {
-        const uint32_t stale = m_inflight.begin()->first;
+    // The server answers one client's writes in the order sent (echo or error), so an earlier write still
+    // open when a later one is answered was refused without an answer (the server limits its error replies).
+    // Take it back rather than keep it in the local copy for ever.
+    for (uint32_t stale : m_writes.OpenBefore(answeredRequestId)) {
         m_log->warn("client: property write {} got no answer; taking it back", stale);
         FailWrite(stale, ErrorCode::Unknown, "the server did not answer this write");
     }

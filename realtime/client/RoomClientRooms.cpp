@@ -25,7 +25,6 @@ Result<void> RoomClient::CheckInRoom(const char* operation) {
 // ---- Lobby ----
 
 Result<void> RoomClient::JoinLobby(const std::string& lobbyName) {
-    if (lobbyName.size() > MaxLobbyNameBytes) return Refuse(ErrorCode::InvalidArgument, "JoinLobby: lobby name too long");
     if (m_state == ConnectionState::Connecting || m_state == ConnectionState::Leaving) {
         m_lobbyWanted = true;
         m_wantedLobbyName = lobbyName;
@@ -52,8 +51,6 @@ Result<void> RoomClient::RequestLobbyStats() {
 
 Result<void> RoomClient::FindFriends(std::vector<std::string> userIds) {
     if (!isConnectedAndReady()) return Refuse(ErrorCode::NotConnected, "FindFriends: not connected");
-    if (userIds.size() > MaxFriendQueries)
-        return Refuse(ErrorCode::InvalidArgument, fmt::format("FindFriends: more than {} ids", MaxFriendQueries));
     return Send(realtime::FindFriends{std::move(userIds)});
 }
 
@@ -68,22 +65,36 @@ Result<void> RoomClient::StartJoin(MessageType operation, const AnyMessage& requ
 }
 
 Result<void> RoomClient::CreateRoom(const std::string& roomName, const RoomOptions& options) {
-    return StartJoin(MessageType::CreateRoom, realtime::CreateRoom{roomName, options, {}});
+    return StartJoin(MessageType::CreateRoom, realtime::CreateRoom{roomName, options, m_localProperties});
 }
+
+// Offline, every join gives a room of the local player's own (the offline server holds no other rooms), so
+// a join goes out in its creating form: JoinRoom as JoinOrCreateRoom, JoinRandomRoom as CreateRoom.
 
 Result<void> RoomClient::JoinRoom(const std::string& roomName, const std::string& password) {
     if (roomName.empty()) return Refuse(ErrorCode::InvalidArgument, "JoinRoom: no room name");
-    return StartJoin(MessageType::JoinRoom, realtime::JoinRoom{roomName, password, false, {}});
+    if (m_offline) {
+        RoomOptions options;
+        options.password = password;
+        return StartJoin(MessageType::JoinRoom, realtime::JoinOrCreateRoom{roomName, options, m_localProperties});
+    }
+    return StartJoin(MessageType::JoinRoom, realtime::JoinRoom{roomName, password, false, m_localProperties});
 }
 
 Result<void> RoomClient::JoinRandomRoom(const Hashtable& expectedProperties, int32_t expectedMaxPlayers,
                                         MatchmakingMode mode) {
-    return StartJoin(MessageType::JoinRandomRoom, realtime::JoinRandomRoom{expectedProperties, expectedMaxPlayers, mode, {}});
+    if (m_offline) {
+        RoomOptions options;
+        options.maxPlayers = expectedMaxPlayers;
+        return StartJoin(MessageType::JoinRandomRoom, realtime::CreateRoom{{}, options, m_localProperties});
+    }
+    return StartJoin(MessageType::JoinRandomRoom,
+                     realtime::JoinRandomRoom{expectedProperties, expectedMaxPlayers, mode, m_localProperties});
 }
 
 Result<void> RoomClient::JoinOrCreateRoom(const std::string& roomName, const RoomOptions& options) {
     if (roomName.empty()) return Refuse(ErrorCode::InvalidArgument, "JoinOrCreateRoom: no room name");
-    return StartJoin(MessageType::JoinOrCreateRoom, realtime::JoinOrCreateRoom{roomName, options, {}});
+    return StartJoin(MessageType::JoinOrCreateRoom, realtime::JoinOrCreateRoom{roomName, options, m_localProperties});
 }
 
 Result<void> RoomClient::LeaveRoom(bool becomeInactive) {
@@ -118,15 +129,9 @@ Result<uint32_t> RoomClient::WriteProperties(int32_t targetActor, const Hashtabl
         Result<void> refused = Refuse(ErrorCode::InvalidArgument, "SetProperties: nothing to write");
         return refused.error();
     }
-    ClientPlayerState* player = nullptr;
-    if (targetActor != 0) {
-        player = m_room->FindPlayer(targetActor);
-        if (!player) {
-            Result<void> refused = Refuse(ErrorCode::ActorNotFound,
-                                          fmt::format("SetPlayerProperties: actor {} is not in the room", targetActor));
-            return refused.error();
-        }
-    }
+    // A player not in the room (as far as this client knows) is the server's to refuse: the refusal comes
+    // back through OnPropertiesWriteFailed like any other.
+    ClientPlayerState* player = targetActor != 0 ? m_room->FindPlayer(targetActor) : nullptr;
     SetProperties request;
     request.requestId = NextRequestId();
     request.targetActor = targetActor;
@@ -135,12 +140,12 @@ Result<uint32_t> RoomClient::WriteProperties(int32_t targetActor, const Hashtabl
     request.broadcast = true;
     if (Result<void> sent = Send(request); !sent) return sent.error();
 
-    const bool applyNow = expected.empty();
+    const bool applyNow = expected.empty() && (targetActor == 0 || player);
     if (applyNow) {
         if (player) player->properties.AddPending(request.requestId, properties);
         else m_room->properties.AddPending(request.requestId, properties);
     }
-    m_inflight[request.requestId] = InflightWrite{targetActor, properties, expected, applyNow};
+    m_writes.Add(request.requestId, targetActor, properties, expected, applyNow);
     return request.requestId;
 }
 
@@ -197,16 +202,10 @@ Result<void> RoomClient::SetRoomVisible(bool visible) { return SendRoomFlags(std
 
 Result<void> RoomClient::RaiseEvent(uint8_t code, const Value& content, const RaiseEventOptions& options) {
     if (Result<void> in = CheckInRoom("RaiseEvent"); !in) return in;
-    if (options.channel > MaxEventChannel)
-        return Refuse(ErrorCode::InvalidArgument, fmt::format("RaiseEvent: channel {} above {}", options.channel, MaxEventChannel));
     const bool adds = options.caching == EventCaching::AddToRoomCache || options.caching == EventCaching::AddToRoomCacheGlobal;
     if (adds && !options.targetActors.empty())
         return Refuse(ErrorCode::InvalidArgument, "RaiseEvent: a targeted event cannot be cached");
     if (adds && !options.reliable) return Refuse(ErrorCode::InvalidArgument, "RaiseEvent: an unreliable event cannot be cached");
-    if (options.targetActors.size() > MaxTargetActors)
-        return Refuse(ErrorCode::InvalidArgument, "RaiseEvent: too many target actors");
-    if (std::any_of(options.targetActors.begin(), options.targetActors.end(), [](int32_t a) { return a < 1; }))
-        return Refuse(ErrorCode::InvalidArgument, "RaiseEvent: target actor numbers start at 1");
 
     realtime::RaiseEvent request;
     request.code = code;

@@ -114,6 +114,15 @@ void EnetClientTransport::Poll(double nowSeconds, std::vector<ClientEvent>& even
     }
 }
 
+std::optional<double> EnetClientTransport::lastHeardSeconds() const {
+    if (m_state != ClientState::Connected || !m_host || !m_peer) return std::nullopt;
+    // The library stamps every packet received from the peer (acknowledgements and pings included) with its
+    // service time, in milliseconds (wrapping; a stamp "after" the service time counts as now).
+    enet_uint32 ageMs = m_host->serviceTime - m_peer->lastReceiveTime;
+    if (ageMs > 0x7fffffffu) ageMs = 0;
+    return m_now - static_cast<double>(ageMs) / 1000.0;
+}
+
 void EnetClientTransport::HandleEvent(ENetEvent& event, std::vector<ClientEvent>& events) {
     switch (event.type) {
     case ENET_EVENT_TYPE_CONNECT:

@@ -93,6 +93,7 @@ public:
 
     ClientState state() const override { return m_state; }
     TransportStats stats() const override;
+    std::optional<double> lastHeardSeconds() const override;
     const TransportConfig& config() const override { return m_config; }
 
 private:

@@ -130,6 +130,13 @@ void LoopbackClientTransport::Leave(DisconnectReason localReason, LoopbackSendMo
     End(kind, localReason, m_pending);
 }
 
+std::optional<double> LoopbackClientTransport::lastHeardSeconds() const {
+    // The loopback network models the other end's liveness (its Polls), which is what a real transport's
+    // acknowledgements and keep-alives tell.
+    if (m_state != ClientState::Connected) return std::nullopt;
+    return m_network->PeerLastHeard(m_link, m_endpoint);
+}
+
 TransportStats LoopbackClientTransport::stats() const {
     if (!m_session) return m_lastStats;
     TransportStats stats = m_session->counters();

@@ -81,6 +81,7 @@ public:
 
     ClientState state() const override { return m_state; }
     TransportStats stats() const override;
+    std::optional<double> lastHeardSeconds() const override;
     const TransportConfig& config() const override { return m_config; }
     /// This end's address as the server reports it ("client-<n>").
     std::string localAddress() const;

@@ -134,6 +134,9 @@ public:
     virtual TransportStats stats() const = 0;
     /// Smoothed round trip time of the current connection, seconds.
     double roundTripSeconds() const { return stats().roundTripSeconds; }
+    /// When the server was last heard of while connected, on the Poll clock (seconds): any packet counts,
+    /// acknowledgements and the transport's own keep-alives included. nullopt when not connected.
+    virtual std::optional<double> lastHeardSeconds() const = 0;
     virtual const TransportConfig& config() const = 0;
 };
 

@@ -5,17 +5,12 @@
 
 #include <fmt/format.h>
 #include <spdlog/logger.h>
-#include <spdlog/sinks/stdout_sinks.h>
 
 #include "realtime/protocol/Codec.h"
 #include "realtime/protocol/Utf8.h"
 
 namespace realtime {
 namespace {
-
-std::shared_ptr<spdlog::logger> OwnLogger() {
-    return std::make_shared<spdlog::logger>("hv-chat-client", std::make_shared<spdlog::sinks::stderr_sink_mt>());
-}
 
 bool IsUsableName(const std::string& name, size_t maxBytes) {
     return !name.empty() && name.size() <= maxBytes && IsValidUtf8(name);
@@ -25,21 +20,30 @@ bool IsUsableName(const std::string& name, size_t maxBytes) {
 
 ChatClient::ChatClient(ChatClientSettings settings, std::unique_ptr<ClientTransport> transport,
                        std::shared_ptr<spdlog::logger> logger)
-    : m_settings(std::move(settings)), m_transport(std::move(transport)), m_log(logger ? std::move(logger) : OwnLogger()) {}
+    : m_settings(std::move(settings)),
+      m_session(ClientSessionConfig{"chat client", "hv-chat-client", ServiceKind::Chat, m_settings},
+                std::move(transport), std::move(logger), *this),
+      m_log(m_session.logger()) {}
 
-ChatClient::~ChatClient() {
-    if (m_transport && m_transport->state() != ClientState::Disconnected) m_transport->Disconnect();
-}
+ChatClient::~ChatClient() = default;
 
 void ChatClient::Service(double nowSeconds) {
     if (m_inService) return;  // called from one of its own callbacks
     m_inService = true;
     if (std::isfinite(nowSeconds) && nowSeconds > m_now) m_now = nowSeconds;
     DrainNotices();
-    PollTransport();
-    RunTimers();
+    m_session.Service(m_now);
     DrainNotices();
     m_inService = false;
+}
+
+ChatClientStats ChatClient::stats() const {
+    ChatClientStats out;
+    CopySessionCounters(m_session.stats(), out);
+    out.serverErrors = m_serverErrors;
+    out.unexpectedMessages += m_outOfPlaceMessages;
+    out.duplicateEntries = m_duplicateEntries;
+    return out;
 }
 
 // ---- Notices ----
@@ -72,9 +76,7 @@ void ChatClient::DrainNotices() {
 // ---- Connection ----
 
 Result<void> ChatClient::Refuse(ErrorCode code, const std::string& what) {
-    ++m_stats.refusedSends;
-    m_log->warn("chat client: refused: {} ({}, state {})", what, ToString(code), ToString(m_state));
-    return Result<void>::Fail(code, what);
+    return m_session.RefuseCall(code, what, ToString(m_state));
 }
 
 Result<void> ChatClient::CheckConnected(const char* operation) {
@@ -83,14 +85,7 @@ Result<void> ChatClient::CheckConnected(const char* operation) {
 }
 
 void ChatClient::ResetSession() {
-    m_transportUp = false;
     m_finished = false;
-    m_noticeCause.reset();
-    m_connectStartedAt.reset();
-    m_disconnectStartedAt.reset();
-    m_lastReceivedAt = m_now;
-    m_nextPingAt = 0.0;
-    m_roundTrip = 0.0;
     m_public.clear();
     m_private.clear();
     m_status = ChatUserStatus::Offline;
@@ -99,22 +94,15 @@ void ChatClient::ResetSession() {
 }
 
 Result<void> ChatClient::Connect() {
-    if (m_state != ChatState::Uninitialized && m_state != ChatState::Disconnected)
-        return Refuse(ErrorCode::InvalidOperation, "Connect: already connected");
-    const std::vector<std::string> problems = m_settings.Validate();
-    if (!problems.empty()) return Refuse(ErrorCode::InvalidConfig, fmt::format("Connect: {}", fmt::join(problems, "; ")));
-    if (!m_transport) return Refuse(ErrorCode::InvalidOperation, "Connect: no transport");
-    if (m_transport->state() != ClientState::Disconnected) m_transport->DisconnectNow();
-    // What the transport still holds from the last connection (its end, late frames) is not for this one.
-    std::vector<ClientEvent> stale;
-    m_transport->Poll(m_now, stale);
-    Result<void> started = m_transport->Connect(m_settings.serverAddress);
-    if (!started) {
-        ++m_stats.refusedSends;
-        m_log->warn("chat client: connect to {} refused by the transport: {}", m_settings.serverAddress,
-                    started.error().ToString());
-        return started;
-    }
+    const bool idle = m_state == ChatState::Uninitialized || m_state == ChatState::Disconnected;
+    if (auto checked = m_session.CheckConnect("Connect", idle, m_settings.Validate(), ToString(m_state)); !checked)
+        return checked;
+    if (!m_session.hasTransport()) return Refuse(ErrorCode::InvalidOperation, "Connect: no transport");
+    ChatConnect connect;
+    connect.userId = userId();
+    connect.nickName = m_settings.nickName;
+    connect.appVersion = m_settings.appVersion;
+    if (Result<void> started = m_session.Start(m_now, m_settings.serverAddress, connect); !started) return started;
     ResetSession();
     m_log->info("chat client: connecting to {} as \"{}\" (app {})", m_settings.serverAddress, userId(),
                 m_settings.appVersion);
@@ -125,146 +113,37 @@ Result<void> ChatClient::Connect() {
 void ChatClient::Disconnect() {
     if (m_state != ChatState::Connecting && m_state != ChatState::Connected) return;
     SetState(ChatState::Disconnecting);
-    m_disconnectStartedAt.reset();
-    if (!m_transport || m_transport->state() == ClientState::Disconnected) {
-        Finish(ClientDisconnectCause::ClientRequest, false);
-        return;
-    }
-    m_log->info("chat client: disconnecting");
-    m_transport->Disconnect();
+    m_session.Disconnect();
 }
 
-void ChatClient::Finish(ClientDisconnectCause cause, bool dropNow) {
+void ChatClient::Finish(ClientDisconnectCause cause) {
     if (m_finished) return;
     m_finished = true;
-    if (dropNow && m_transport && m_transport->state() != ClientState::Disconnected) m_transport->DisconnectNow();
     m_cause = cause;
     SetState(ChatState::Disconnected);
     m_notices.push_back(Notice{Notice::Kind::Disconnected, ChatState::Disconnected, cause});
 }
 
-// ---- Transport ----
+// ---- Session ----
 
-void ChatClient::PollTransport() {
-    // Polled in every state: a transport keeps its clock (and a finished session's goodbye) going.
-    if (!m_transport) return;
-    m_events.clear();
-    m_transport->Poll(m_now, m_events);
-    for (ClientEvent& event : m_events) {
-        // Outside a session (or once it finished) the transport's events are not ours any more.
-        if (m_finished || m_state == ChatState::Uninitialized || m_state == ChatState::Disconnected) break;
-        HandleTransportEvent(event);
-        DrainNotices();
-    }
-    m_events.clear();
-}
+void ChatClient::OnSessionLost(ClientDisconnectCause cause) { Finish(cause); }
 
-void ChatClient::HandleTransportEvent(ClientEvent& event) {
-    switch (event.kind) {
-        case ClientEventKind::Connected: {
-            m_transportUp = true;
-            m_lastReceivedAt = m_now;
-            ChatConnect connect;
-            connect.userId = userId();
-            connect.nickName = m_settings.nickName;
-            connect.appVersion = m_settings.appVersion;
-            if (!Send(connect)) Finish(ClientDisconnectCause::TransportError, true);
-            break;
-        }
-        case ClientEventKind::ConnectFailed: {
-            ClientDisconnectCause cause = ClientDisconnectCause::ConnectFailed;
-            if (m_state == ChatState::Disconnecting) cause = ClientDisconnectCause::ClientRequest;
-            else if (event.reason == DisconnectReason::ServerFull) cause = ClientDisconnectCause::ServerFull;
-            else if (event.reason == DisconnectReason::TransportError) cause = ClientDisconnectCause::TransportError;
-            m_log->warn("chat client: connect failed ({})", ToString(event.reason));
-            Finish(cause, false);
-            break;
-        }
-        case ClientEventKind::Disconnected: {
-            const bool sessionWasUp = m_state == ChatState::Connected;
-            ClientDisconnectCause cause = CauseFromTransport(event.reason, m_transportUp);
-            if (m_state == ChatState::Disconnecting) cause = ClientDisconnectCause::ClientRequest;
-            else if (m_noticeCause) cause = *m_noticeCause;
-            else if (!sessionWasUp && cause == ClientDisconnectCause::Kicked) cause = ClientDisconnectCause::Refused;
-            if (m_state != ChatState::Disconnecting)
-                m_log->warn("chat client: connection lost ({}, transport: {})", ToString(cause), ToString(event.reason));
-            Finish(cause, false);
-            break;
-        }
-        case ClientEventKind::Received: {
-            ++m_stats.messagesReceived;
-            m_stats.bytesReceived += event.bytes.size();
-            m_lastReceivedAt = m_now;
-            HandleFrame(event.bytes);
-            break;
-        }
-    }
-}
-
-void ChatClient::RunTimers() {
-    if (m_finished || !m_transport) return;
-    switch (m_state) {
-        case ChatState::Disconnecting:
-            if (!m_disconnectStartedAt) m_disconnectStartedAt = m_now;
-            if (m_transport->state() == ClientState::Disconnected ||
-                m_now - *m_disconnectStartedAt >= m_settings.disconnectTimeoutSeconds)
-                Finish(ClientDisconnectCause::ClientRequest, true);
-            return;
-        case ChatState::Connecting:
-            if (!m_connectStartedAt) m_connectStartedAt = m_now;
-            if (m_now - *m_connectStartedAt >= m_settings.connectTimeoutSeconds) {
-                m_log->warn("chat client: no session after {} s", m_settings.connectTimeoutSeconds);
-                Finish(m_noticeCause.value_or(ClientDisconnectCause::ConnectFailed), true);
-            }
-            return;
-        case ChatState::Connected:
-            if (m_now - m_lastReceivedAt >= m_settings.serverTimeoutSeconds) {
-                m_log->warn("chat client: nothing from the server for {} s", m_now - m_lastReceivedAt);
-                Finish(ClientDisconnectCause::Timeout, true);
-                return;
-            }
-            if (m_now >= m_nextPingAt) {
-                m_nextPingAt = m_now + m_settings.pingIntervalSeconds;
-                (void)Send(Ping{m_now});
-            }
-            return;
-        case ChatState::Uninitialized:
-        case ChatState::Disconnected: return;
-    }
-}
-
-Result<void> ChatClient::Send(const AnyMessage& message) {
-    if (!m_transport || !m_transportUp || m_finished || m_transport->state() != ClientState::Connected)
-        return Refuse(ErrorCode::NotConnected, fmt::format("{}: not connected", ToString(TypeOf(message))));
-    Result<std::vector<uint8_t>> frame = EncodeMessage(message, m_settings.codecLimits);
-    if (!frame)
-        return Refuse(frame.error().code, fmt::format("{} does not encode: {}", ToString(TypeOf(message)), frame.error().message));
-    uint8_t channel = ControlChannel;
-    DeliveryKind delivery = DeliveryKind::Reliable;
-    if (LaneFor(message) == DeliveryLane::Unreliable && m_settings.channelCount > 1) {
-        channel = 1;
-        delivery = DeliveryKind::UnreliableSequenced;
-    }
-    Result<void> sent = m_transport->Send(channel, delivery, frame.value());
-    if (!sent)
-        return Refuse(sent.error().code, fmt::format("{}: the transport refused the frame: {}", ToString(TypeOf(message)),
-                                                     sent.error().message));
-    ++m_stats.messagesSent;
-    m_stats.bytesSent += frame->size();
-    return Result<void>::Ok();
-}
+Result<void> ChatClient::Send(const AnyMessage& message) { return m_session.Send(message); }
 
 // ---- Channels ----
 
-Result<void> ChatClient::Subscribe(const std::vector<std::string>& channels, int historyLength) {
-    if (auto connected = CheckConnected("Subscribe"); !connected) return connected;
-    if (channels.empty()) return Refuse(ErrorCode::InvalidArgument, "Subscribe: no channel given");
+Result<void> ChatClient::CheckChannelList(const char* operation, const std::vector<std::string>& channels) {
+    if (auto connected = CheckConnected(operation); !connected) return connected;
+    if (channels.empty()) return Refuse(ErrorCode::InvalidArgument, fmt::format("{}: no channel given", operation));
     for (const std::string& name : channels)
         if (!IsUsableName(name, MaxChannelNameBytes))
             return Refuse(ErrorCode::InvalidArgument,
-                          fmt::format("Subscribe: a channel name has 1 to {} bytes of UTF-8", MaxChannelNameBytes));
-    ChatSubscribe request;
-    request.historyCount = std::clamp(historyLength, 0, MaxChatHistory);
+                          fmt::format("{}: a channel name has 1 to {} bytes of UTF-8", operation, MaxChannelNameBytes));
+    return Result<void>::Ok();
+}
+
+template <class Request>
+Result<void> ChatClient::SendInBatches(Request request, const std::vector<std::string>& channels) {
     for (size_t at = 0; at < channels.size(); at += MaxChatChannelsPerRequest) {
         const size_t end = std::min(channels.size(), at + MaxChatChannelsPerRequest);
         request.channels.assign(channels.begin() + static_cast<std::ptrdiff_t>(at),
@@ -274,21 +153,16 @@ Result<void> ChatClient::Subscribe(const std::vector<std::string>& channels, int
     return Result<void>::Ok();
 }
 
+Result<void> ChatClient::Subscribe(const std::vector<std::string>& channels, int historyLength) {
+    if (auto checked = CheckChannelList("Subscribe", channels); !checked) return checked;
+    ChatSubscribe request;
+    request.historyCount = std::clamp(historyLength, 0, MaxChatHistory);
+    return SendInBatches(std::move(request), channels);
+}
+
 Result<void> ChatClient::Unsubscribe(const std::vector<std::string>& channels) {
-    if (auto connected = CheckConnected("Unsubscribe"); !connected) return connected;
-    if (channels.empty()) return Refuse(ErrorCode::InvalidArgument, "Unsubscribe: no channel given");
-    for (const std::string& name : channels)
-        if (!IsUsableName(name, MaxChannelNameBytes))
-            return Refuse(ErrorCode::InvalidArgument,
-                          fmt::format("Unsubscribe: a channel name has 1 to {} bytes of UTF-8", MaxChannelNameBytes));
-    ChatUnsubscribe request;
-    for (size_t at = 0; at < channels.size(); at += MaxChatChannelsPerRequest) {
-        const size_t end = std::min(channels.size(), at + MaxChatChannelsPerRequest);
-        request.channels.assign(channels.begin() + static_cast<std::ptrdiff_t>(at),
-                                channels.begin() + static_cast<std::ptrdiff_t>(end));
-        if (auto sent = Send(request); !sent) return sent;
-    }
-    return Result<void>::Ok();
+    if (auto checked = CheckChannelList("Unsubscribe", channels); !checked) return checked;
+    return SendInBatches(ChatUnsubscribe{}, channels);
 }
 
 Result<void> ChatClient::PublishMessage(const std::string& channel, const Value& message) {

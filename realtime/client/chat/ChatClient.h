@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "realtime/client/ClientEnums.h"
+#include "realtime/client/ClientSession.h"
 #include "realtime/client/chat/ChatChannel.h"
 #include "realtime/client/chat/ChatClientSettings.h"
 #include "realtime/client/chat/ChatEnums.h"
@@ -45,25 +46,18 @@ struct ChatClientStats {
 ///
 /// Everything a session learnt (channels, messages, statuses) stays readable after it ends, until the next
 /// Connect starts afresh.
-class ChatClient {
+class ChatClient : private ClientSessionListener {
 public:
     /// transport: the connection Connect dials (settings.serverAddress). logger: where the client logs
     /// (null: its own "hv-chat-client" logger on stderr).
     ChatClient(ChatClientSettings settings, std::unique_ptr<ClientTransport> transport,
                std::shared_ptr<spdlog::logger> logger = {});
-    /// Drops the connection (the transport tells the server); no callbacks run.
-    ~ChatClient();
-    ChatClient(const ChatClient&) = delete;
-    ChatClient& operator=(const ChatClient&) = delete;
+    /// Drops the connection without callbacks; the transport tells the server.
+    ~ChatClient() override;
 
     /// Polls the transport, runs the time-outs and keep-alives, and runs the callbacks of what arrived.
     /// nowSeconds: the caller's monotonic clock (a smaller value counts as the previous one).
     void Service(double nowSeconds);
-
-    // ---- Listeners ----
-    /// Registers a listener (it must stay alive until removed). Safe inside callbacks.
-    void AddListener(ChatListener* listener) { m_listeners.Add(listener); }
-    void RemoveListener(ChatListener* listener) { m_listeners.Remove(listener); }
 
     // ---- Connection ----
     /// Starts a session with the settings. Refused unless Uninitialized or Disconnected, with settings that
@@ -82,8 +76,13 @@ public:
     /// The own user id (the settings' user id, or the nick name when that is empty).
     const std::string& userId() const { return m_settings.effectiveUserId(); }
     /// Smoothed round trip to the server, seconds (0 before the first Pong).
-    double roundTripSeconds() const { return m_roundTrip; }
-    const ChatClientStats& stats() const { return m_stats; }
+    double roundTripSeconds() const { return m_session.clock().roundTripSeconds(); }
+    ChatClientStats stats() const;
+
+    // ---- Listeners (safe to add and remove inside callbacks) ----
+    /// The listener must stay alive until removed.
+    void AddListener(ChatListener* listener) { m_listeners.Add(listener); }
+    void RemoveListener(ChatListener* listener) { m_listeners.Remove(listener); }
 
     // ---- Channels ----
     /// Joins public channels (split into several requests past MaxChatChannelsPerRequest), asking for each
@@ -129,13 +128,10 @@ public:
     std::optional<int32_t> FriendStatus(const std::string& userId) const;
 
 private:
-    // ---- Session and transport (ChatClient.cpp) ----
+    // ---- Session (ChatClient.cpp) ----
     void ResetSession();
-    void PollTransport();
-    void HandleTransportEvent(ClientEvent& event);
-    void RunTimers();
-    /// Ends the session (once): Disconnected with cause, OnDisconnected. dropNow: cut the transport at once.
-    void Finish(ClientDisconnectCause cause, bool dropNow);
+    /// Ends the session (once): Disconnected with cause, OnDisconnected.
+    void Finish(ClientDisconnectCause cause);
     void SetState(ChatState state);
     /// Runs the queued connection callbacks, in order (never nested: a callback's own changes queue behind).
     void DrainNotices();
@@ -143,9 +139,15 @@ private:
     Result<void> Refuse(ErrorCode code, const std::string& what);
     Result<void> CheckConnected(const char* operation);
     Result<void> SendFriends(std::vector<std::string> friends);
+    Result<void> CheckChannelList(const char* operation, const std::vector<std::string>& channels);
+    /// Sends request once per MaxChatChannelsPerRequest channels.
+    template <class Request>
+    Result<void> SendInBatches(Request request, const std::vector<std::string>& channels);
+    // ClientSessionListener
+    void OnSessionMessage(AnyMessage& message) override;
+    void OnSessionLost(ClientDisconnectCause cause) override;
 
     // ---- Server messages (ChatClientDispatch.cpp) ----
-    void HandleFrame(const std::vector<uint8_t>& bytes);
     void OnConnectResult(const ChatConnectResult& message);
     void OnSubscribed(const ChatSubscribed& message);
     void OnUnsubscribed(const ChatUnsubscribed& message);
@@ -155,8 +157,8 @@ private:
     void OnError(const ChatError& message);
 
     ChatClientSettings m_settings;
-    std::unique_ptr<ClientTransport> m_transport;
-    std::shared_ptr<spdlog::logger> m_log;
+    ClientSession m_session;
+    std::shared_ptr<spdlog::logger> m_log;  // the session's
     ChatListenerList m_listeners;
 
     ChatState m_state = ChatState::Uninitialized;
@@ -173,15 +175,7 @@ private:
     bool m_inService = false;
     bool m_draining = false;
 
-    // Session bookkeeping (reset by every Connect).
-    bool m_transportUp = false;
-    bool m_finished = false;
-    std::optional<ClientDisconnectCause> m_noticeCause;  // from DisconnectNotice or a refused ChatConnectResult
-    std::optional<double> m_connectStartedAt;     // set at the first Service after Connect
-    std::optional<double> m_disconnectStartedAt;  // set at the first Service after Disconnect
-    double m_lastReceivedAt = 0.0;
-    double m_nextPingAt = 0.0;
-    double m_roundTrip = 0.0;
+    bool m_finished = false;  // the session's end has been reported (reset by every Connect)
 
     std::map<std::string, ChatChannel> m_public;
     std::map<std::string, ChatChannel> m_private;
@@ -189,8 +183,9 @@ private:
     std::vector<std::string> m_friends;
     std::map<std::string, int32_t> m_friendStatus;
 
-    std::vector<ClientEvent> m_events;
-    ChatClientStats m_stats;
+    uint64_t m_serverErrors = 0;
+    uint64_t m_duplicateEntries = 0;
+    uint64_t m_outOfPlaceMessages = 0;
 };
 
 } // namespace realtime

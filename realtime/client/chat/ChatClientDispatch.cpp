@@ -5,38 +5,15 @@
 #include <spdlog/logger.h>
 
 #include "realtime/client/chat/ChatClient.h"
-#include "realtime/protocol/Codec.h"
 
 namespace realtime {
 
-void ChatClient::HandleFrame(const std::vector<uint8_t>& bytes) {
-    Result<AnyMessage> decoded = DecodeMessage(bytes, m_settings.codecLimits);
-    if (!decoded) {
-        ++m_stats.undecodableFrames;
-        m_log->warn("chat client: dropped an undecodable frame of {} bytes: {}", bytes.size(), decoded.error().ToString());
-        return;
-    }
-    AnyMessage& message = decoded.value();
+void ChatClient::OnSessionMessage(AnyMessage& message) {
     const MessageType type = TypeOf(message);
-    if (DirectionOf(type) != MessageDirection::ServerToClient || ServiceOf(type) == ServiceKind::Room) {
-        ++m_stats.unexpectedMessages;
-        m_log->warn("chat client: dropped a {} message, which a chat server never sends", ToString(type));
-        return;
-    }
-    if (const auto* pong = std::get_if<Pong>(&message)) {
-        const double sample = std::max(0.0, m_now - pong->clientTime);
-        m_roundTrip = m_roundTrip == 0.0 ? sample : m_roundTrip + (sample - m_roundTrip) * 0.125;
-        return;
-    }
-    if (const auto* notice = std::get_if<DisconnectNotice>(&message)) {
-        m_noticeCause = CauseFromNotice(notice->cause);
-        m_log->info("chat client: the server ends the session: {} \"{}\"", ToString(notice->cause), notice->message);
-        return;
-    }
     if (const auto* result = std::get_if<ChatConnectResult>(&message)) return OnConnectResult(*result);
     if (m_state != ChatState::Connected) {
         // Before the handshake (or while leaving) nothing else is meant for this client.
-        ++m_stats.unexpectedMessages;
+        ++m_outOfPlaceMessages;
         m_log->debug("chat client: dropped a {} message in state {}", ToString(type), ToString(m_state));
         return;
     }
@@ -49,26 +26,22 @@ void ChatClient::HandleFrame(const std::vector<uint8_t>& bytes) {
     else if (auto* m = std::get_if<ChatStatusUpdate>(&message)) OnStatusUpdate(*m);
     else if (auto* m = std::get_if<ChatError>(&message)) OnError(*m);
     else {
-        ++m_stats.unexpectedMessages;
+        ++m_outOfPlaceMessages;
         m_log->warn("chat client: dropped an out-of-place {} message", ToString(type));
     }
 }
 
 void ChatClient::OnConnectResult(const ChatConnectResult& message) {
     if (m_state != ChatState::Connecting) {
-        ++m_stats.unexpectedMessages;
+        ++m_outOfPlaceMessages;
         return;
     }
     if (message.result != ErrorCode::Ok) {
-        m_noticeCause = CauseFromConnectRefusal(message.result);
-        m_log->warn("chat client: the server refused the session: {} \"{}\"", ToString(message.result), message.message);
-        // The server closes the session itself; closing here too keeps a silent server from stalling us.
-        m_transport->Disconnect();
+        m_session.RefuseHandshake(message.result, message.message);
         return;
     }
     m_log->info("chat client: connected as \"{}\"", userId());
-    m_lastReceivedAt = m_now;
-    m_nextPingAt = m_now;
+    m_session.Accept(message.serverTime);
     SetState(ChatState::Connected);
     m_notices.push_back(Notice{Notice::Kind::Connected, ChatState::Connected, ClientDisconnectCause::None});
 }
@@ -108,7 +81,7 @@ void ChatClient::OnMessages(ChatMessages& message) {
     std::vector<Value> messages;
     for (ChatEntry& entry : message.entries) {
         if (!it->second.AddFromServer(entry.sender, entry.message, entry.messageId)) {
-            ++m_stats.duplicateEntries;
+            ++m_duplicateEntries;
             continue;
         }
         senders.push_back(std::move(entry.sender));
@@ -122,7 +95,7 @@ void ChatClient::OnPrivateMessage(ChatPrivateMessageReceived& message) {
     // The conversation is named from the ids the server stamped, never by splitting a name at ':'.
     const bool echo = message.senderUserId == userId();
     if (!echo && message.targetUserId != userId()) {
-        ++m_stats.unexpectedMessages;
+        ++m_outOfPlaceMessages;
         m_log->warn("chat client: dropped a private message for '{}'", message.targetUserId);
         return;
     }
@@ -140,7 +113,7 @@ void ChatClient::OnStatusUpdate(const ChatStatusUpdate& message) {
 }
 
 void ChatClient::OnError(const ChatError& message) {
-    ++m_stats.serverErrors;
+    ++m_serverErrors;
     m_log->warn("chat client: the server refused {}: {} \"{}\"", ToString(message.operation), ToString(message.code),
                 message.message);
     m_listeners.ForEach([&](ChatListener& l) { l.OnChatError(message.operation, message.code, message.message); });

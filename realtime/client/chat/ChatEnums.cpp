@@ -1,17 +1,19 @@
 #include "realtime/client/chat/ChatEnums.h"
 
+#include <iterator>
+
+#include "realtime/client/EnumNames.h"
+
 namespace realtime {
 
-const char* ToString(ChatState state) {
-    switch (state) {
-        case ChatState::Uninitialized: return "Uninitialized";
-        case ChatState::Connecting: return "Connecting";
-        case ChatState::Connected: return "Connected";
-        case ChatState::Disconnecting: return "Disconnecting";
-        case ChatState::Disconnected: return "Disconnected";
-    }
-    return "?";
-}
+namespace {
+
+constexpr const char* ChatStateNames[] = {"Uninitialized", "Connecting", "Connected", "Disconnecting", "Disconnected"};
+static_assert(std::size(ChatStateNames) == static_cast<size_t>(ChatState::Disconnected) + 1);
+
+}  // namespace
+
+const char* ToString(ChatState state) { return EnumName(state, ChatStateNames); }
 
 const char* ChatUserStatusName(int32_t status) {
     switch (status) {

@@ -1,9 +1,9 @@
 #pragma once
-#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "realtime/client/ClientEnums.h"
+#include "realtime/client/ListenerList.h"
 #include "realtime/client/chat/ChatEnums.h"
 #include "realtime/protocol/ErrorCode.h"
 #include "realtime/protocol/MessageType.h"
@@ -46,30 +46,7 @@ public:
     virtual void OnChatError(MessageType /*operation*/, ErrorCode /*code*/, const std::string& /*message*/) {}
 };
 
-/// The registered chat listeners. Safe to change while a callback runs: a listener removed during a
-/// dispatch is not called again, one added during a dispatch is called from the next callback on.
-class ChatListenerList {
-public:
-    /// Adds a listener once (a second Add of the same one does nothing); null is ignored.
-    void Add(ChatListener* listener) {
-        if (listener && !Contains(listener)) m_items.push_back(listener);
-    }
-    void Remove(ChatListener* listener) { m_items.erase(std::remove(m_items.begin(), m_items.end(), listener), m_items.end()); }
-    bool Contains(const ChatListener* listener) const {
-        return std::find(m_items.begin(), m_items.end(), listener) != m_items.end();
-    }
-    size_t size() const { return m_items.size(); }
-
-    /// Calls f(listener) for each listener registered now that is still registered when its turn comes.
-    template <class F>
-    void ForEach(F&& f) const {
-        const std::vector<ChatListener*> snapshot = m_items;
-        for (ChatListener* listener : snapshot)
-            if (Contains(listener)) f(*listener);
-    }
-
-private:
-    std::vector<ChatListener*> m_items;
-};
+/// The registered ChatListeners.
+using ChatListenerList = ListenerListOf<ChatListener>;
 
 } // namespace realtime

@@ -151,6 +151,26 @@ TEST_F(ThreeClients, ConcurrentTeamScoreIncrementsFromTwoClientsAreNeverLost) {
     EXPECT_GT(retries, 0u) << "the increments did collide";
 }
 
+TEST_F(ThreeClients, ATeamScoreWriteCarriesOnlyTheScoreKey) {
+    // The writer knows its own echo by the write's request id, so the write names no other key.
+    struct Watcher : realtime::ClientListener {
+        std::vector<realtime::Hashtable> changes;
+        void OnRoomPropertiesUpdate(const realtime::Hashtable& changed) override { changes.push_back(changed); }
+    } watcher;
+    net.roomClient(0).AddListener(&watcher);
+    ASSERT_TRUE(net.With(1, [] { return hv_Extensions::SetTeamScore(realtime::Network::room(), Team::Team1, 2); }));
+    ASSERT_TRUE(net.RunUntil([&] { return RoomInt(0, "rTs1") == 2; }, 5.0));
+    ASSERT_TRUE(net.With(1, [] { return hv_Extensions::SetTeamScore(realtime::Network::room(), Team::Team1, 1); }));
+    ASSERT_TRUE(net.RunUntil([&] { return RoomInt(0, "rTs1") == 3; }, 5.0));
+    net.roomClient(0).RemoveListener(&watcher);
+    ASSERT_EQ(watcher.changes.size(), 2u);
+    for (const realtime::Hashtable& changed : watcher.changes) {
+        EXPECT_EQ(changed.size(), 1u) << changed.ToString();
+        EXPECT_TRUE(changed.Contains(realtime::HashKey("rTs1")));
+    }
+    EXPECT_EQ(net.With(1, [] { return engine::World::current().System<TeamScoreCounter>().unconfirmed("rTs1"); }), 0);
+}
+
 TEST_F(ThreeClients, ATeamScoreOfAnotherTypeIsReplacedByTheIncrement) {
     net.With(1, [&] { return net.roomClient(1).SetRoomProperties({{"rTs1", Value("lots")}}).ok(); });
     Settle();

@@ -60,7 +60,7 @@ TEST(ClientEnums, EveryValueHasItsOwnName) {
     EXPECT_EQ(states.size(), 9u);
     EXPECT_EQ(states.count("?"), 0u);
     std::set<std::string> causes;
-    for (int i = 0; i <= static_cast<int>(ClientDisconnectCause::TransportError); ++i)
+    for (int i = 0; i <= static_cast<int>(ClientDisconnectCause::Kicked); ++i)
         causes.insert(ToString(static_cast<ClientDisconnectCause>(i)));
     EXPECT_EQ(causes.size(), 13u);
     EXPECT_EQ(causes.count("?"), 0u);

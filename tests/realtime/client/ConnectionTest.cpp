@@ -100,7 +100,12 @@ TEST(RoomClientConnection, SilentServerTimesOutTheSession) {
     rig.RunFor(2.0);
     EXPECT_GT(rig.server.CountReceived(MessageType::Ping), 2u);  // keep-alives every 0.5 s
     EXPECT_GT(rig.client->stats().pongsReceived, 2u);
-    rig.server.answerPings = false;  // the transport stays up; the room service says nothing any more
+    // Pongs stop but the transport still hears the server: a live server is not timed out for a lost Pong.
+    rig.server.answerPings = false;
+    rig.RunFor(rig.client->settings().serverTimeoutSeconds + 1.0);
+    EXPECT_TRUE(rig.client->isConnectedAndReady());
+    // Nothing at all comes any more, as from a hung server.
+    rig.server.frozen = true;
     ASSERT_TRUE(rig.RunUntil([&] { return rig.client->state() == ConnectionState::Disconnected; }));
     EXPECT_EQ(rig.client->disconnectCause(), ClientDisconnectCause::Timeout);
     EXPECT_EQ(rig.recorder.disconnects, std::vector<ClientDisconnectCause>{ClientDisconnectCause::Timeout});

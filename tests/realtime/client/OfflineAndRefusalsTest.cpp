@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ScriptedServer.h"
+#include "realtime/server/ServerConfig.h"
 
 namespace realtime {
 namespace {
@@ -88,6 +89,33 @@ TEST(OfflineMode, RoomHoldsTheLocalPlayerAsMasterAndLoopsBack) {
     EXPECT_FALSE(client.offlineMode());
 }
 
+// Offline rooms are served by a real room server, so its rules hold offline as online: a player table over
+// the server's size limit is refused (and taken back), a join gives a room of the player's own.
+TEST(OfflineMode, TheRoomServersRulesHold) {
+    OfflineRig rig;
+    RoomClient& client = *rig.client;
+    ASSERT_TRUE(client.SetOfflineMode(true).ok());
+    ASSERT_TRUE(client.SetLocalPlayerProperties(Hashtable{{"Team", "Team1"}}).ok());
+    rig.Step();
+    ASSERT_TRUE(client.JoinRoom("mine").ok());
+    rig.Step();
+    ASSERT_TRUE(client.inRoom());
+    EXPECT_EQ(client.currentRoom().name(), "mine");
+    EXPECT_EQ(rig.recorder.Count("CreatedRoom"), 1u);
+    EXPECT_EQ(client.localPlayer().customProperties.GetAs<std::string>("Team"), "Team1");
+
+    rig.recorder.Clear();
+    const Result<uint32_t> oversize =
+        client.SetLocalPlayerProperties(Hashtable{{"Bio", std::string(4 * ServerConfig{}.maxPlayerPropertiesBytes, 'x')}});
+    ASSERT_TRUE(oversize.ok());
+    EXPECT_TRUE(client.localPlayer().customProperties.Contains("Bio"));  // applied locally at once
+    rig.Step();
+    ASSERT_EQ(rig.recorder.writeFailures.size(), 1u);
+    EXPECT_EQ(rig.recorder.writeFailures[0].requestId, *oversize);
+    EXPECT_FALSE(client.localPlayer().customProperties.Contains("Bio"));  // taken back
+    EXPECT_EQ(client.localPlayer().customProperties.GetAs<std::string>("Team"), "Team1");
+}
+
 TEST(OfflineMode, RefusedWhileOnlineAndConnectNeedsATransport) {
     ScriptedRig rig;
     ASSERT_TRUE(rig.Connect());
@@ -119,9 +147,10 @@ TEST(LocalRefusals, InvalidCallsReturnAnErrorAndChangeNothing) {
     ASSERT_TRUE(rig.EnterRoom());
     EXPECT_EQ(client.CreateRoom("other").code(), ErrorCode::AlreadyInRoom);
     EXPECT_EQ(client.JoinLobby().code(), ErrorCode::AlreadyInRoom);
+    // Out of the wire's ranges: the codec refuses to encode it, in the same call.
     RaiseEventOptions options;
     options.channel = MaxEventChannel + 1;
-    EXPECT_EQ(client.RaiseEvent(1, Value(), options).code(), ErrorCode::InvalidArgument);
+    EXPECT_EQ(client.RaiseEvent(1, Value(), options).code(), ErrorCode::OutOfRange);
     options = {};
     options.targetActors = {2};
     options.caching = EventCaching::AddToRoomCache;
@@ -132,7 +161,7 @@ TEST(LocalRefusals, InvalidCallsReturnAnErrorAndChangeNothing) {
     EXPECT_EQ(client.RaiseEvent(1, Value(), options).code(), ErrorCode::InvalidArgument);
     options = {};
     options.targetActors = {0};
-    EXPECT_EQ(client.RaiseEvent(1, Value(), options).code(), ErrorCode::InvalidArgument);
+    EXPECT_EQ(client.RaiseEvent(1, Value(), options).code(), ErrorCode::OutOfRange);
     // Too large to encode: refused at the sender, nothing goes out.
     const size_t eventsBefore = rig.server.CountReceived(MessageType::RaiseEvent);
     EXPECT_EQ(client.RaiseEvent(1, Value(Bytes(100 * 1024, 0))).code(), ErrorCode::TooManyElements);

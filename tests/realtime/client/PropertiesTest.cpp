@@ -1,5 +1,7 @@
 // Property writes against a scripted server that decides the order of echoes: local apply, reconciliation,
 // compare-and-set, refusals.
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@ namespace realtime {
 namespace {
 
 using testing::ScriptedRig;
+using testing::ScriptedServer;
 
 PlayerInfo Other(int32_t actor, const std::string& nick) {
     PlayerInfo info;
@@ -162,10 +165,37 @@ TEST_F(PropertiesTest, AnotherPlayersTableIsWritableAndUnknownActorsAreRefused) 
     EXPECT_EQ(ReceivedWrite(id).targetActor, 2);
 
     const uint64_t refusedBefore = client().stats().refusedSends;
-    EXPECT_EQ(client().SetPlayerProperties(9, Hashtable{{"Team", "All"}}).code(), ErrorCode::ActorNotFound);
     EXPECT_EQ(client().SetPlayerProperties(0, Hashtable{{"Team", "All"}}).code(), ErrorCode::ActorNotFound);
     EXPECT_EQ(client().SetRoomProperties(Hashtable{}).code(), ErrorCode::InvalidArgument);
-    EXPECT_EQ(client().stats().refusedSends, refusedBefore + 3);
+    EXPECT_EQ(client().stats().refusedSends, refusedBefore + 2);
+
+    // An actor this client does not know of is the server's to refuse; the refusal is reported as any other.
+    const Result<uint32_t> unknown = client().SetPlayerProperties(9, Hashtable{{"Team", "All"}});
+    ASSERT_TRUE(unknown.ok());
+    const SetProperties write = ReceivedWrite(*unknown);
+    EXPECT_EQ(write.targetActor, 9);
+    OperationError refusal;
+    refusal.operation = MessageType::SetProperties;
+    refusal.code = ErrorCode::ActorNotFound;
+    refusal.requestId = write.requestId;
+    rig.server.Send(refusal);
+    ASSERT_TRUE(rig.RunUntil([&] { return !rig.recorder.writeFailures.empty(); }));
+    EXPECT_EQ(rig.recorder.writeFailures.back().requestId, *unknown);
+    EXPECT_EQ(rig.recorder.writeFailures.back().code, ErrorCode::ActorNotFound);
+    EXPECT_EQ(rig.recorder.writeFailures.back().targetActor, 9);
+}
+
+// Against the real server: a write to an actor who is not in the room comes back refused.
+TEST(ServerRefusals, AWriteToAnUnknownActorIsReportedAsFailed) {
+    testing::ClientCluster cluster;
+    const size_t a = cluster.AddClient("A");
+    ASSERT_TRUE(cluster.Connect(a));
+    ASSERT_TRUE(cluster.CreateRoom(a, "refusals"));
+    const Result<uint32_t> id = cluster.client(a).SetPlayerProperties(9, Hashtable{{"Team", "All"}});
+    ASSERT_TRUE(id.ok());
+    ASSERT_TRUE(cluster.RunUntil([&] { return !cluster.recorder(a).writeFailures.empty(); }));
+    EXPECT_EQ(cluster.recorder(a).writeFailures[0].requestId, *id);
+    EXPECT_EQ(cluster.recorder(a).writeFailures[0].code, ErrorCode::ActorNotFound);
 }
 
 TEST(LocalPlayerProperties, WrittenOutsideRoomsArePublishedAtTheNextJoin) {
@@ -188,6 +218,99 @@ TEST(LocalPlayerProperties, WrittenOutsideRoomsArePublishedAtTheNextJoin) {
     const SetProperties published = rig.server.Received<SetProperties>().front();
     EXPECT_EQ(published.targetActor, 4);
     EXPECT_EQ(published.properties, (Hashtable{{"Team", "None"}}));
+}
+
+// The local player's table set outside rooms travels with every kind of join, so the server has it in place
+// before anyone sees the player; a server that applied it is not written to again after the join.
+TEST(LocalPlayerProperties, JoinRequestsCarryThemAndNothingIsWrittenAfterTheJoin) {
+    struct Case {
+        const char* what;
+        std::function<Result<void>(RoomClient&)> join;
+        std::function<std::optional<Hashtable>(const ScriptedServer&)> carried;
+    };
+    auto last = [](auto messages) -> std::optional<Hashtable> {
+        if (messages.empty()) return std::nullopt;
+        return messages.back().playerProperties;
+    };
+    const std::vector<Case> cases = {
+        {"CreateRoom", [](RoomClient& c) { return c.CreateRoom("r"); },
+         [&](const ScriptedServer& s) { return last(s.Received<CreateRoom>()); }},
+        {"JoinRoom", [](RoomClient& c) { return c.JoinRoom("r"); },
+         [&](const ScriptedServer& s) { return last(s.Received<JoinRoom>()); }},
+        {"JoinRandomRoom", [](RoomClient& c) { return c.JoinRandomRoom(); },
+         [&](const ScriptedServer& s) { return last(s.Received<JoinRandomRoom>()); }},
+        {"JoinOrCreateRoom", [](RoomClient& c) { return c.JoinOrCreateRoom("r"); },
+         [&](const ScriptedServer& s) { return last(s.Received<JoinOrCreateRoom>()); }},
+    };
+    const Hashtable mine{{"Team", "Team1"}, {"Kills", int32_t{0}}};
+    for (const Case& c : cases) {
+        ScriptedRig rig;
+        ASSERT_TRUE(rig.Connect()) << c.what;
+        RoomClient& client = *rig.client;
+        ASSERT_TRUE(client.SetLocalPlayerProperties(mine).ok()) << c.what;
+        ASSERT_TRUE(c.join(client).ok()) << c.what;
+        ASSERT_TRUE(rig.RunUntil([&] { return c.carried(rig.server).has_value(); })) << c.what;
+        EXPECT_EQ(*c.carried(rig.server), mine) << c.what;
+
+        RoomJoined joined;  // as a server that applied them answers
+        joined.roomName = "r";
+        joined.actorNumber = 3;
+        joined.masterActorNumber = 3;
+        PlayerInfo self;
+        self.actorNumber = 3;
+        self.nickName = client.nickName();
+        self.properties = mine;
+        joined.players.push_back(self);
+        rig.server.Send(joined);
+        ASSERT_TRUE(rig.RunUntil([&] { return client.inRoom(); })) << c.what;
+        rig.RunFor(0.3);
+        EXPECT_TRUE(rig.server.Received<SetProperties>().empty()) << c.what << ": written again after the join";
+        EXPECT_EQ(client.localPlayer().customProperties, mine) << c.what;
+    }
+}
+
+// Two clients writing the same keys and values each know their own echo by its request id: the marker key
+// writers once added to tell them apart is not needed.
+TEST(PropertyEcho, EachWriterKnowsItsOwnEchoByRequestId) {
+    struct AppliedRecorder : ClientListener {
+        std::vector<uint32_t> applied;
+        void OnPropertiesWriteApplied(uint32_t requestId, int32_t targetActor) override {
+            EXPECT_EQ(targetActor, 0);
+            applied.push_back(requestId);
+        }
+    };
+    testing::ClientCluster cluster;
+    const size_t a = cluster.AddClient("A");
+    const size_t b = cluster.AddClient("B");
+    ASSERT_TRUE(cluster.ConnectAll());
+    ASSERT_TRUE(cluster.CreateRoom(a, "echo"));
+    ASSERT_TRUE(cluster.JoinRoom(b, "echo"));
+    AppliedRecorder appliedA, appliedB;
+    cluster.client(a).AddListener(&appliedA);
+    cluster.client(b).AddListener(&appliedB);
+    cluster.recorder(a).Clear();
+    cluster.recorder(b).Clear();
+
+    const Hashtable same{{"rTs1", int32_t{5}}};
+    const Result<uint32_t> idA = cluster.client(a).SetRoomProperties(same);
+    const Result<uint32_t> idB = cluster.client(b).SetRoomProperties(same);
+    ASSERT_TRUE(idA.ok());
+    ASSERT_TRUE(idB.ok());
+    ASSERT_TRUE(cluster.RunUntil([&] { return appliedA.applied.size() + appliedB.applied.size() == 2; }));
+    cluster.RunFor(0.2);
+    EXPECT_EQ(appliedA.applied, std::vector<uint32_t>{*idA});
+    EXPECT_EQ(appliedB.applied, std::vector<uint32_t>{*idB});
+    // Each sees both writes, with nothing but the keys written.
+    for (size_t i : {a, b}) {
+        EXPECT_EQ(cluster.recorder(i).Count("RoomProps"), 2u);
+        for (const std::string& line : cluster.recorder(i).lines) {
+            if (line.rfind("RoomProps", 0) == 0) {
+                EXPECT_EQ(line, "RoomProps " + same.ToString());
+            }
+        }
+    }
+    cluster.client(a).RemoveListener(&appliedA);
+    cluster.client(b).RemoveListener(&appliedB);
 }
 
 } // namespace

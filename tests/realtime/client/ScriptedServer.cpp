@@ -77,7 +77,7 @@ ScriptedRig::ScriptedRig(LoopbackConditions conditions, ClientSettings settings)
 
 void ScriptedRig::Step(double dt) {
     now += dt;
-    server.Poll(now);
+    if (!server.frozen) server.Poll(now);
     client->Service(now);
 }
 

@@ -48,6 +48,7 @@ public:
     bool answerConnect = true;
     ConnectResult connectAnswer{};  // what Connect is answered with (serverTime filled in when 0)
     bool answerPings = true;
+    bool frozen = false;            // a hung server process: ScriptedRig no longer polls it
     double serverClockStart = 0.0;  // server time = now - serverClockStart
     double now = 0.0;
 };

@@ -1,0 +1,49 @@
+#include "realtime/client/OfflineRoomServer.h"
+
+#include <algorithm>
+
+#include <spdlog/logger.h>
+
+#include "realtime/client/ClientFactory.h"
+#include "realtime/server/RoomServer.h"
+#include "realtime/transport/LoopbackTransport.h"
+
+namespace realtime {
+
+Result<std::unique_ptr<OfflineRoomServer>> OfflineRoomServer::Start(double nowSeconds, const ClientSettings& settings,
+                                                                    const std::shared_ptr<spdlog::logger>& logger) {
+    Result<std::shared_ptr<LoopbackNetwork>> network = LoopbackNetwork::Create();
+    if (!network) return network.error();
+    ServerConfig config;
+    config.channelCount = settings.channelCount;
+    config.maxFrameBytes = settings.codecLimits.maxFrameBytes;
+    // One local player: the server's time-outs must never end the session the client keeps alive itself.
+    config.peerTimeoutSeconds = std::max(config.peerTimeoutSeconds, settings.serverTimeoutSeconds);
+    config.lobbyStatsIntervalSeconds = 0.0;
+
+    auto serverLog = std::make_shared<spdlog::logger>("hv-offline-server", logger->sinks().begin(), logger->sinks().end());
+    serverLog->set_level(spdlog::level::warn);
+
+    std::unique_ptr<OfflineRoomServer> offline(new OfflineRoomServer());
+    offline->m_network = std::move(network.value());
+    offline->m_transport = std::make_unique<LoopbackServerTransport>(offline->m_network, config.transportConfig());
+    offline->m_server = std::make_unique<RoomServer>(config, *offline->m_transport, std::move(serverLog));
+    if (Result<void> started = offline->m_server->Start(nowSeconds, Address); !started) return started.error();
+    return offline;
+}
+
+OfflineRoomServer::~OfflineRoomServer() {
+    // The server goes before the transport it uses, the transport before the network.
+    m_server.reset();
+    m_transport.reset();
+}
+
+std::unique_ptr<ClientTransport> OfflineRoomServer::MakeClientTransport(const ClientSettings& settings) const {
+    return std::make_unique<LoopbackClientTransport>(m_network, ClientTransportConfig(settings));
+}
+
+void OfflineRoomServer::Poll(double nowSeconds) { m_server->Poll(nowSeconds); }
+
+bool OfflineRoomServer::hasTrafficInFlight() const { return m_network->packetsInFlight() > 0; }
+
+} // namespace realtime
