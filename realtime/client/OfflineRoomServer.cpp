@@ -15,11 +15,20 @@ Result<std::unique_ptr<OfflineRoomServer>> OfflineRoomServer::Start(double nowSe
     Result<std::shared_ptr<LoopbackNetwork>> network = LoopbackNetwork::Create();
     if (!network) return network.error();
     ServerConfig config;
-    config.channelCount = settings.channelCount;
-    config.maxFrameBytes = settings.codecLimits.maxFrameBytes;
+    config.peer.channelCount = settings.channelCount;
+    config.peer.maxFrameBytes = settings.codecLimits.maxFrameBytes;
     // One local player: the server's time-outs must never end the session the client keeps alive itself.
-    config.peerTimeoutSeconds = std::max(config.peerTimeoutSeconds, settings.serverTimeoutSeconds);
+    config.peer.peerTimeoutSeconds = std::max(config.peer.peerTimeoutSeconds, settings.serverTimeoutSeconds);
     config.lobbyStatsIntervalSeconds = 0.0;
+    // The limits that keep one client from starving others on a shared server have nobody to protect here:
+    // a local game may burst and recreate rooms as fast as it likes. Every room rule still holds.
+    config.peer.rateLimit.framesPerSecond = 1e7;
+    config.peer.rateLimit.frameBurst = 1e8;
+    config.peer.rateLimit.bytesPerSecond = 1e10;
+    config.peer.rateLimit.byteBurst = 1e11;
+    config.peer.rateLimitDisconnectAfter = 0;
+    config.peer.floodDisconnectSeconds = 0.0;
+    config.maxRoomsCreatedPerMinute = 0;
 
     auto serverLog = std::make_shared<spdlog::logger>("hv-offline-server", logger->sinks().begin(), logger->sinks().end());
     serverLog->set_level(spdlog::level::warn);

@@ -21,6 +21,7 @@
 #include "realtime/client/ServerClockEstimate.h"
 #include "realtime/protocol/Messages.h"
 #include "realtime/protocol/Result.h"
+#include "realtime/protocol/RoomRules.h"
 #include "realtime/transport/Transport.h"
 
 namespace spdlog {
@@ -240,6 +241,8 @@ private:
     Result<void> StartJoin(MessageType operation, const AnyMessage& request);
     Result<uint32_t> WriteProperties(int32_t targetActor, const Hashtable& properties, const Hashtable& expected);
     Result<void> SendRoomFlags(std::optional<bool> open, std::optional<bool> visible);
+    /// The room as the room rules see it, from this client's view (in a room only).
+    RoomRuleContext RuleContext() const;
 
     ClientSettings m_settings;
     ClientSession m_session;

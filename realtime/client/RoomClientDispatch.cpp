@@ -159,9 +159,9 @@ void RoomClient::OnRoomJoined(RoomJoined& message) {
     m_log->info("client: joined room \"{}\" as actor {} ({} players, master {})", m_room->name, m_room->localActor,
                 m_room->activeCount(), m_room->masterActor);
 
-    // The local player's table kept outside rooms travelled with the join request. What the server's record
-    // of the local player lacks of it (a write made while the join was out, or a server that did not apply
-    // it) is written now; the local copy has it at once, so OnJoinedRoom already reads it.
+    // The local player's table kept outside rooms travelled with the join request, and the server applied it
+    // before anyone saw the player. Only what changed while the join was out is written now; the local copy
+    // has it at once, so OnJoinedRoom already reads it.
     Hashtable publish;
     Hashtable wanted = m_localProperties;
     wanted.MergeFrom(m_leavingWrites);

@@ -125,19 +125,19 @@ std::optional<Player> RoomClient::GetPlayer(int32_t actorNumber) const { return 
 bool RoomClient::isMasterClient() const { return m_room && m_room->masterActor == m_room->localActor; }
 
 Result<uint32_t> RoomClient::WriteProperties(int32_t targetActor, const Hashtable& properties, const Hashtable& expected) {
-    if (properties.empty()) {
-        Result<void> refused = Refuse(ErrorCode::InvalidArgument, "SetProperties: nothing to write");
-        return refused.error();
-    }
-    // A player not in the room (as far as this client knows) is the server's to refuse: the refusal comes
-    // back through OnPropertiesWriteFailed like any other.
-    ClientPlayerState* player = targetActor != 0 ? m_room->FindPlayer(targetActor) : nullptr;
     SetProperties request;
-    request.requestId = NextRequestId();
     request.targetActor = targetActor;
     request.properties = properties;
     request.expectedValues = expected;
     request.broadcast = true;
+    // A player not in the room (as far as this client knows) is the server's to refuse: the refusal comes
+    // back through OnPropertiesWriteFailed like any other.
+    if (RoomRuleResult breach = CheckPropertyWriteContent(request, PasswordMarkerKey)) {
+        Result<void> refused = Refuse(breach->code, "SetProperties: " + breach->text);
+        return refused.error();
+    }
+    ClientPlayerState* player = targetActor != 0 ? m_room->FindPlayer(targetActor) : nullptr;
+    request.requestId = NextRequestId();
     if (Result<void> sent = Send(request); !sent) return sent.error();
 
     const bool applyNow = expected.empty() && (targetActor == 0 || player);
@@ -156,8 +156,8 @@ Result<uint32_t> RoomClient::SetRoomProperties(const Hashtable& properties, cons
 
 Result<uint32_t> RoomClient::SetPlayerProperties(int32_t actorNumber, const Hashtable& properties, const Hashtable& expected) {
     if (Result<void> in = CheckInRoom("SetPlayerProperties"); !in) return in.error();
-    if (actorNumber <= 0) {
-        Result<void> refused = Refuse(ErrorCode::ActorNotFound, fmt::format("SetPlayerProperties: actor {}", actorNumber));
+    if (actorNumber == 0) {  // 0 names the room's table
+        Result<void> refused = Refuse(ErrorCode::ActorNotFound, "SetPlayerProperties: actor 0");
         return refused.error();
     }
     return WriteProperties(actorNumber, properties, expected);
@@ -177,12 +177,19 @@ Result<uint32_t> RoomClient::SetLocalPlayerProperties(const Hashtable& propertie
 
 Result<void> RoomClient::SetMasterClient(int32_t actorNumber) {
     if (Result<void> in = CheckInRoom("SetMasterClient"); !in) return in;
-    if (m_room->masterActor != m_room->localActor)
-        return Refuse(ErrorCode::NotAllowed, "SetMasterClient: only the master client passes the role on");
-    const ClientPlayerState* player = m_room->FindPlayer(actorNumber);
-    if (!player || player->inactive)
-        return Refuse(ErrorCode::ActorNotFound, fmt::format("SetMasterClient: actor {} is not an active player", actorNumber));
-    return Send(realtime::SetMasterClient{actorNumber});
+    const realtime::SetMasterClient request{actorNumber};
+    if (RoomRuleResult breach = CheckSetMasterClient(request, RuleContext()))
+        return Refuse(breach->code, "SetMasterClient: " + breach->text);
+    return Send(request);
+}
+
+RoomRuleContext RoomClient::RuleContext() const {
+    RoomRuleContext context;
+    context.senderActor = m_room->localActor;
+    context.masterActor = m_room->masterActor;
+    for (const auto& [actor, player] : m_room->players)
+        (player.inactive ? context.inactiveActors : context.activeActors).push_back(actor);
+    return context;
 }
 
 Result<void> RoomClient::SendRoomFlags(std::optional<bool> open, std::optional<bool> visible) {
@@ -202,11 +209,6 @@ Result<void> RoomClient::SetRoomVisible(bool visible) { return SendRoomFlags(std
 
 Result<void> RoomClient::RaiseEvent(uint8_t code, const Value& content, const RaiseEventOptions& options) {
     if (Result<void> in = CheckInRoom("RaiseEvent"); !in) return in;
-    const bool adds = options.caching == EventCaching::AddToRoomCache || options.caching == EventCaching::AddToRoomCacheGlobal;
-    if (adds && !options.targetActors.empty())
-        return Refuse(ErrorCode::InvalidArgument, "RaiseEvent: a targeted event cannot be cached");
-    if (adds && !options.reliable) return Refuse(ErrorCode::InvalidArgument, "RaiseEvent: an unreliable event cannot be cached");
-
     realtime::RaiseEvent request;
     request.code = code;
     request.content = content;
@@ -216,6 +218,7 @@ Result<void> RoomClient::RaiseEvent(uint8_t code, const Value& content, const Ra
     request.channel = options.channel;
     request.caching = options.caching;
     request.filter = options.filter;
+    if (RoomRuleResult breach = CheckRaiseEvent(request)) return Refuse(breach->code, "RaiseEvent: " + breach->text);
     return Send(request);
 }
 

@@ -163,7 +163,7 @@ struct ChatPrivateMessageReceived {
     }
 };
 
-/// Set one's online status. message nil: no status message. friends, when present, replaces the list
+/// Set one's online status. message nil: the status message stays as it is. friends, when present, replaces the list
 /// of users whose status updates this user receives.
 struct ChatSetStatus {
     static constexpr MessageType Type = MessageType::ChatSetStatus;

@@ -68,7 +68,7 @@ struct EventData {
     static constexpr MessageType Type = MessageType::EventData;
     uint8_t code = 0;
     Value content;
-    int32_t senderActor = 0;  // stamped by the server; 0 for events the room owns
+    int32_t senderActor = 0;  // stamped by the server: the actor that raised it, room-owned cached events too
     double serverTime = 0.0;  // seconds since server start when the server accepted the event
     bool fromCache = false;   // replayed to a joiner
     uint8_t channel = 0;

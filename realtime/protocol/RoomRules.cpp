@@ -56,13 +56,20 @@ RoomRuleResult CheckCacheRemoval(int32_t cachedBy, const RoomRuleContext& room) 
                   fmt::format("a cached event of actor {} is removed only by that actor or the master", cachedBy));
 }
 
-RoomRuleResult CheckPropertyWrite(const SetProperties& request, const RoomRuleContext& room) {
+RoomRuleResult CheckPropertyWriteContent(const SetProperties& request, std::string_view passwordMarkerKey) {
     if (request.properties.empty()) return Breach(ErrorCode::InvalidArgument, "nothing to write");
+    if (request.targetActor < 0)
+        return Breach(ErrorCode::ActorNotFound, fmt::format("no actor {} in the room", request.targetActor));
+    if (request.targetActor == 0 && !passwordMarkerKey.empty() &&
+        request.properties.Contains(HashKey(std::string(passwordMarkerKey))))
+        return Breach(ErrorCode::NotAllowed, fmt::format("'{}' is kept by the server", passwordMarkerKey));
+    return std::nullopt;
+}
+
+RoomRuleResult CheckPropertyWrite(const SetProperties& request, const RoomRuleContext& room) {
+    if (RoomRuleResult content = CheckPropertyWriteContent(request, room.passwordMarkerKey)) return content;
     if (request.targetActor != 0 && !room.IsPlayer(request.targetActor))
         return Breach(ErrorCode::ActorNotFound, fmt::format("no actor {} in the room", request.targetActor));
-    if (request.targetActor == 0 && !room.passwordMarkerKey.empty() &&
-        request.properties.Contains(HashKey(room.passwordMarkerKey)))
-        return Breach(ErrorCode::NotAllowed, fmt::format("'{}' is kept by the server", room.passwordMarkerKey));
     return std::nullopt;
 }
 

@@ -25,6 +25,9 @@ struct RoomRuleBreach {
 };
 using RoomRuleResult = std::optional<RoomRuleBreach>;
 
+/// The room property through which the server says a password is set; the server alone writes it.
+inline constexpr std::string_view PasswordMarkerKey = "rPsw";
+
 /// What the rules need to know of the room and of the sender.
 struct RoomRuleContext {
     int32_t senderActor = 0;
@@ -32,7 +35,7 @@ struct RoomRuleContext {
     std::vector<int32_t> activeActors;    // actor numbers of the active players
     std::vector<int32_t> inactiveActors;  // slots kept for a rejoin
     /// The room property the server keeps (the "has a password" marker); empty: none.
-    std::string passwordMarkerKey = "rPsw";
+    std::string passwordMarkerKey = std::string(PasswordMarkerKey);
 
     bool IsActive(int32_t actor) const;
     /// Active or inactive.
@@ -54,10 +57,15 @@ RoomRuleResult CheckForwardedEventSize(const RaiseEvent& request, int32_t sender
 /// NotAllowed otherwise. cachedBy is the actor that raised the cached event (global entries too).
 RoomRuleResult CheckCacheRemoval(int32_t cachedBy, const RoomRuleContext& room);
 
-/// A SetProperties:
+/// What a SetProperties may hold, whoever is in the room:
 /// - nothing in properties: InvalidArgument;
-/// - targetActor not a player of the room (active or inactive; 0 is the room): ActorNotFound;
-/// - a room write of the server's password marker key: NotAllowed.
+/// - a negative targetActor: ActorNotFound;
+/// - a room write (targetActor 0) of the server's password marker key: NotAllowed.
+RoomRuleResult CheckPropertyWriteContent(const SetProperties& request, std::string_view passwordMarkerKey);
+
+/// A SetProperties: CheckPropertyWriteContent, then a targetActor that is not a player of the room (active or
+/// inactive; 0 is the room): ActorNotFound. Only the server knows the room's players for certain, so clients
+/// check the content alone.
 RoomRuleResult CheckPropertyWrite(const SetProperties& request, const RoomRuleContext& room);
 
 /// The compare-and-set condition: every expected entry matches current exactly (nil: key absent);

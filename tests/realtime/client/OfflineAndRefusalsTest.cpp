@@ -154,11 +154,12 @@ TEST(LocalRefusals, InvalidCallsReturnAnErrorAndChangeNothing) {
     options = {};
     options.targetActors = {2};
     options.caching = EventCaching::AddToRoomCache;
-    EXPECT_EQ(client.RaiseEvent(1, Value(), options).code(), ErrorCode::InvalidArgument);
+    // The room rules' code, the same the server answers with.
+    EXPECT_EQ(client.RaiseEvent(1, Value(), options).code(), ErrorCode::InvalidOperation);
     options = {};
     options.reliable = false;
     options.caching = EventCaching::AddToRoomCacheGlobal;
-    EXPECT_EQ(client.RaiseEvent(1, Value(), options).code(), ErrorCode::InvalidArgument);
+    EXPECT_EQ(client.RaiseEvent(1, Value(), options).code(), ErrorCode::InvalidOperation);
     options = {};
     options.targetActors = {0};
     EXPECT_EQ(client.RaiseEvent(1, Value(), options).code(), ErrorCode::OutOfRange);
