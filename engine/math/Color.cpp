@@ -1,6 +1,6 @@
 #include "engine/math/Color.h"
 
-#include "engine/core/TextCompare.h"
+#include "base/TextCompare.h"
 
 #include <array>
 #include <cstdio>
@@ -85,7 +85,7 @@ bool TryParseHtmlString(std::string_view text, Color& color) {
     if (text.empty()) return false;
     if (text[0] != '#') {
         for (const NamedColor& named : NamedColors) {
-            if (EqualsIgnoreCase(text, named.name)) {
+            if (base::EqualsIgnoreCase(text, named.name)) {
                 color = Color32::FromRgba((named.rgb << 8) | 0xFF).ToColor();
                 return true;
             }

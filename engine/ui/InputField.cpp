@@ -1,7 +1,7 @@
 #include "engine/ui/InputField.h"
 
 #include "engine/ui/UISystem.h"
-#include "engine/ui/Utf8.h"
+#include "base/Utf8.h"
 
 namespace engine {
 
@@ -42,9 +42,9 @@ bool IsAsciiLetter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c
 bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
 char32_t LastCodePoint(const std::string& text) {
-    const size_t n = Utf8::LastLength(text);
+    const size_t n = base::Utf8::LastLength(text);
     char32_t c = 0;
-    if (n == 0 || Utf8::Decode(text, text.size() - n, c) != n) return 0;
+    if (n == 0 || base::Utf8::Decode(text, text.size() - n, c) != n) return 0;
     return c;
 }
 
@@ -93,12 +93,12 @@ char32_t InputField::Validate(const std::string& text, char32_t c) const {
 }
 
 size_t InputField::Filter(std::string& out, std::string_view input) const {
-    size_t length = m_characterLimit > 0 ? Utf8::Length(out) : 0;
+    size_t length = m_characterLimit > 0 ? base::Utf8::Length(out) : 0;
     size_t added = 0;
     for (size_t pos = 0; pos < input.size();) {
         if (m_characterLimit > 0 && length >= static_cast<size_t>(m_characterLimit)) break;
         char32_t c = 0;
-        const size_t n = Utf8::Decode(input, pos, c);
+        const size_t n = base::Utf8::Decode(input, pos, c);
         if (n == 0) { // malformed byte: dropped
             ++pos;
             continue;
@@ -106,7 +106,7 @@ size_t InputField::Filter(std::string& out, std::string_view input) const {
         pos += n;
         const char32_t accepted = Validate(out, c);
         if (accepted == 0) continue;
-        Utf8::Append(out, accepted);
+        base::Utf8::Append(out, accepted);
         ++length;
         ++added;
     }
@@ -126,7 +126,7 @@ void InputField::Set(std::string_view value, bool notify) {
 
 std::string InputField::displayText() const {
     if (m_inputType != InputType::Password) return m_text;
-    return std::string(Utf8::Length(m_text), m_asteriskChar);
+    return std::string(base::Utf8::Length(m_text), m_asteriskChar);
 }
 
 bool InputField::ActivateInputField() {
@@ -163,7 +163,7 @@ bool InputField::ProcessKey(KeyCode key) {
     switch (key) {
     case KeyCode::Backspace: {
         if (!CanEdit() || m_text.empty()) return CanEdit();
-        m_text.resize(m_text.size() - Utf8::LastLength(m_text));
+        m_text.resize(m_text.size() - base::Utf8::LastLength(m_text));
         const std::string text = m_text;
         onValueChanged.Invoke(text);
         return true;

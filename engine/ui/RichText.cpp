@@ -1,6 +1,6 @@
 #include "engine/ui/RichText.h"
 
-#include "engine/core/TextCompare.h"
+#include "base/TextCompare.h"
 
 #include <cctype>
 #include <cmath>
@@ -65,13 +65,13 @@ std::optional<Token> ReadTag(std::string_view body) {
             hasValue = true;
         }
     }
-    if (EqualsIgnoreCase(name, "b"))
+    if (base::EqualsIgnoreCase(name, "b"))
         token.type = TagType::Bold;
-    else if (EqualsIgnoreCase(name, "i"))
+    else if (base::EqualsIgnoreCase(name, "i"))
         token.type = TagType::Italic;
-    else if (EqualsIgnoreCase(name, "size"))
+    else if (base::EqualsIgnoreCase(name, "size"))
         token.type = TagType::Size;
-    else if (EqualsIgnoreCase(name, "color"))
+    else if (base::EqualsIgnoreCase(name, "color"))
         token.type = TagType::Color;
     else
         return std::nullopt;

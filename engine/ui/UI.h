@@ -23,4 +23,4 @@
 #include "engine/ui/UIQuery.h"
 #include "engine/ui/UIRect.h"
 #include "engine/ui/UISystem.h"
-#include "engine/ui/Utf8.h"
+#include "base/Utf8.h"

@@ -37,6 +37,4 @@ public:
     }
 };
 
-// Old name, kept until base-renames.sh has renamed its uses (the script deletes this line).
-template <class... Args> using hv_Multicast = Multicast<Args...>; // base-renames: remove
 } // namespace game

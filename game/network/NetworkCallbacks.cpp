@@ -9,30 +9,30 @@ namespace {
 
 // The events of one world.
 struct NetworkCallbackEvents {
-    hv_Multicast<const realtime::Player&, const realtime::Hashtable&> playerPropertiesUpdate;
-    hv_Multicast<const realtime::Player&> playerLeftRoom;
-    hv_Multicast<const realtime::Player&> playerEnteredRoom;
-    hv_Multicast<const realtime::Hashtable&> roomPropertiesUpdate;
-    hv_Multicast<> leftRoom;
-    hv_Multicast<> joinRoom;
-    hv_Multicast<const realtime::Player&> masterClientSwitched;
+    Multicast<const realtime::Player&, const realtime::Hashtable&> playerPropertiesUpdate;
+    Multicast<const realtime::Player&> playerLeftRoom;
+    Multicast<const realtime::Player&> playerEnteredRoom;
+    Multicast<const realtime::Hashtable&> roomPropertiesUpdate;
+    Multicast<> leftRoom;
+    Multicast<> joinRoom;
+    Multicast<const realtime::Player&> masterClientSwitched;
 };
 
 NetworkCallbackEvents& Events() { return engine::WorldStatic<NetworkCallbackEvents>(); }
 
 } // namespace
 
-hv_Multicast<const realtime::Player&, const realtime::Hashtable&>& hv_NetworkCallbacks::PlayerPropertiesUpdate() {
+Multicast<const realtime::Player&, const realtime::Hashtable&>& hv_NetworkCallbacks::PlayerPropertiesUpdate() {
     return Events().playerPropertiesUpdate;
 }
-hv_Multicast<const realtime::Player&>& hv_NetworkCallbacks::PlayerLeftRoom() { return Events().playerLeftRoom; }
-hv_Multicast<const realtime::Player&>& hv_NetworkCallbacks::PlayerEnteredRoom() { return Events().playerEnteredRoom; }
-hv_Multicast<const realtime::Hashtable&>& hv_NetworkCallbacks::RoomPropertiesUpdate() {
+Multicast<const realtime::Player&>& hv_NetworkCallbacks::PlayerLeftRoom() { return Events().playerLeftRoom; }
+Multicast<const realtime::Player&>& hv_NetworkCallbacks::PlayerEnteredRoom() { return Events().playerEnteredRoom; }
+Multicast<const realtime::Hashtable&>& hv_NetworkCallbacks::RoomPropertiesUpdate() {
     return Events().roomPropertiesUpdate;
 }
-hv_Multicast<>& hv_NetworkCallbacks::LeftRoom() { return Events().leftRoom; }
-hv_Multicast<>& hv_NetworkCallbacks::JoinRoom() { return Events().joinRoom; }
-hv_Multicast<const realtime::Player&>& hv_NetworkCallbacks::MasterClientSwitched() {
+Multicast<>& hv_NetworkCallbacks::LeftRoom() { return Events().leftRoom; }
+Multicast<>& hv_NetworkCallbacks::JoinRoom() { return Events().joinRoom; }
+Multicast<const realtime::Player&>& hv_NetworkCallbacks::MasterClientSwitched() {
     return Events().masterClientSwitched;
 }
 

@@ -23,19 +23,19 @@ namespace game {
 class hv_NetworkCallbacks : public engine::Behaviour, private realtime::ClientListener {
 public:
     /// A player's custom properties changed (the player, the keys written).
-    static hv_Multicast<const realtime::Player&, const realtime::Hashtable&>& PlayerPropertiesUpdate();
+    static Multicast<const realtime::Player&, const realtime::Hashtable&>& PlayerPropertiesUpdate();
     /// Another player left the room.
-    static hv_Multicast<const realtime::Player&>& PlayerLeftRoom();
+    static Multicast<const realtime::Player&>& PlayerLeftRoom();
     /// Another player entered the room.
-    static hv_Multicast<const realtime::Player&>& PlayerEnteredRoom();
+    static Multicast<const realtime::Player&>& PlayerEnteredRoom();
     /// The room's custom properties changed (the keys written).
-    static hv_Multicast<const realtime::Hashtable&>& RoomPropertiesUpdate();
+    static Multicast<const realtime::Hashtable&>& RoomPropertiesUpdate();
     /// The local client left the room.
-    static hv_Multicast<>& LeftRoom();
+    static Multicast<>& LeftRoom();
     /// The local client joined a room.
-    static hv_Multicast<>& JoinRoom();
+    static Multicast<>& JoinRoom();
     /// The master client changed (the new master).
-    static hv_Multicast<const realtime::Player&>& MasterClientSwitched();
+    static Multicast<const realtime::Player&>& MasterClientSwitched();
 
 protected:
     void OnEnable() override;

@@ -23,7 +23,7 @@ namespace {
 // The instance and the kill-feed hand-over of one world.
 struct NetworkEventsState {
     engine::Ref<hv_NetworkEvents> instance;
-    hv_Multicast<const KillFeed&> killFeedReceived;
+    Multicast<const KillFeed&> killFeedReceived;
 };
 
 NetworkEventsState& State() { return engine::WorldStatic<NetworkEventsState>(); }
@@ -74,7 +74,7 @@ hv_NetworkEvents& hv_NetworkEvents::CreateIfAbsent(std::string_view templateName
     return *created;
 }
 
-hv_Multicast<const KillFeed&>& hv_NetworkEvents::KillFeedReceived() { return State().killFeedReceived; }
+Multicast<const KillFeed&>& hv_NetworkEvents::KillFeedReceived() { return State().killFeedReceived; }
 
 // ---------------------------------------------------------------------------------------------- lifecycle
 

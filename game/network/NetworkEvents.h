@@ -50,7 +50,7 @@ public:
 
     /// Received kill-feed lines (event 106, already checked), for the kill feed of the match scene; a line
     /// with no subscriber is dropped. One list per world.
-    static hv_Multicast<const KillFeed&>& KillFeedReceived();
+    static Multicast<const KillFeed&>& KillFeedReceived();
 
     /// Appends a handler for `code`; the same handler may be registered more than once (then it runs once per
     /// registration). The id removes this one registration.

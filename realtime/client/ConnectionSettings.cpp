@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "realtime/protocol/Utf8.h"
+#include "base/Utf8.h"
 #include "realtime/transport/TransportConfig.h"
 
 namespace realtime {
@@ -13,7 +13,7 @@ void CheckSettingText(std::vector<std::string>& problems, const char* field, con
                       size_t maxBytes) {
     if (value.size() < minBytes || value.size() > maxBytes)
         problems.push_back(fmt::format("{} = \"{}\": must be {} to {} bytes", field, value, minBytes, maxBytes));
-    else if (!IsValidUtf8(value))
+    else if (!base::Utf8::IsValid(value))
         problems.push_back(fmt::format("{}: must be valid UTF-8", field));
 }
 

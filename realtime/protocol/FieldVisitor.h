@@ -12,7 +12,7 @@
 
 #include "realtime/protocol/Limits.h"
 #include "realtime/protocol/Result.h"
-#include "realtime/protocol/Utf8.h"
+#include "base/Utf8.h"
 
 namespace realtime::wire {
 
@@ -57,7 +57,7 @@ protected:
             return Fail(ErrorCode::TextTooLong, name, fmt::format("{} bytes exceeds {}", text.size(), maxBytes));
         if (text.size() < minBytes)
             return Fail(ErrorCode::OutOfRange, name, fmt::format("{} bytes, at least {} needed", text.size(), minBytes));
-        if (!IsValidUtf8(text)) return Fail(ErrorCode::InvalidUtf8, name, "not valid UTF-8");
+        if (!base::Utf8::IsValid(text)) return Fail(ErrorCode::InvalidUtf8, name, "not valid UTF-8");
         return true;
     }
     bool CheckCount(const char* name, size_t count, size_t maxCount) {

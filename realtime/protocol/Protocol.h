@@ -6,5 +6,5 @@
 #include "realtime/protocol/MessageType.h"
 #include "realtime/protocol/Messages.h"
 #include "realtime/protocol/Result.h"
-#include "realtime/protocol/Utf8.h"
+#include "base/Utf8.h"
 #include "realtime/protocol/Value.h"

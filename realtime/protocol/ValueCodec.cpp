@@ -7,7 +7,7 @@
 #include <msgpack.hpp>
 
 #include "realtime/protocol/Codec.h"
-#include "realtime/protocol/Utf8.h"
+#include "base/Utf8.h"
 
 namespace realtime::wire {
 
@@ -50,7 +50,7 @@ size_t ArrayHeaderSize(size_t count) { return count < 16 ? 1 : count < 65536 ? 3
 bool CheckText(const std::string& text, size_t maxBytes, const char* what, Error& error) {
     if (text.size() > maxBytes)
         return Fail(error, ErrorCode::TextTooLong, fmt::format("{} of {} bytes exceeds {}", what, text.size(), maxBytes));
-    if (!IsValidUtf8(text)) return Fail(error, ErrorCode::InvalidUtf8, fmt::format("{} is not valid UTF-8", what));
+    if (!base::Utf8::IsValid(text)) return Fail(error, ErrorCode::InvalidUtf8, fmt::format("{} is not valid UTF-8", what));
     return true;
 }
 
@@ -237,7 +237,7 @@ bool ReadText(const Node& node, size_t maxBytes, const char* what, std::string& 
         return Fail(error, ErrorCode::TextTooLong,
                     fmt::format("{} of {} bytes exceeds {}", what, node.bytes.size(), maxBytes));
     }
-    if (!IsValidUtf8(node.bytes)) return Fail(error, ErrorCode::InvalidUtf8, fmt::format("{} is not valid UTF-8", what));
+    if (!base::Utf8::IsValid(node.bytes)) return Fail(error, ErrorCode::InvalidUtf8, fmt::format("{} is not valid UTF-8", what));
     out.assign(node.bytes);
     return true;
 }

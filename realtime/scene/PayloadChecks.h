@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "realtime/protocol/Result.h"
-#include "realtime/protocol/Utf8.h"
+#include "base/Utf8.h"
 
 namespace realtime {
 
@@ -37,7 +37,7 @@ protected:
         if (text.size() < minBytes || text.size() > maxBytes)
             return Fail(ErrorCode::OutOfRange, name,
                         fmt::format("{} bytes is outside [{}, {}]", text.size(), minBytes, maxBytes));
-        if (!IsValidUtf8(text)) return Fail(ErrorCode::InvalidUtf8, name, "not valid UTF-8");
+        if (!base::Utf8::IsValid(text)) return Fail(ErrorCode::InvalidUtf8, name, "not valid UTF-8");
         return true;
     }
     bool CheckCount(const char* name, size_t count, size_t minCount, size_t maxCount) {

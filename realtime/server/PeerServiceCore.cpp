@@ -1,4 +1,5 @@
 #include "realtime/server/PeerServiceCore.h"
+#include "base/Utf8.h"
 
 #include <algorithm>
 #include <cmath>
@@ -302,7 +303,7 @@ void PeerServiceCore::Refuse(PeerId peer, MessageType operation, ErrorCode code,
                 ToString(code), LogText(text));
     std::string message(text.substr(0, MaxNoticeTextBytes));
     // A cut text may end inside a UTF-8 sequence; drop the partial sequence.
-    while (!message.empty() && !IsValidUtf8(message)) message.pop_back();
+    while (!message.empty() && !base::Utf8::IsValid(message)) message.pop_back();
     Send(peer, m_hooks.ErrorReply(operation, code, std::move(message), requestId));
 }
 

@@ -7,13 +7,13 @@
 #include <spdlog/logger.h>
 
 #include "realtime/protocol/Codec.h"
-#include "realtime/protocol/Utf8.h"
+#include "base/Utf8.h"
 
 namespace realtime {
 namespace {
 
 bool IsUsableName(const std::string& name, size_t maxBytes) {
-    return !name.empty() && name.size() <= maxBytes && IsValidUtf8(name);
+    return !name.empty() && name.size() <= maxBytes && base::Utf8::IsValid(name);
 }
 
 }  // namespace
