@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <fmt/format.h>
 #include <spdlog/logger.h>
 
 #include "realtime/client/OfflineRoomServer.h"
@@ -30,14 +29,16 @@ RoomClient::RoomClient(ClientSettings settings, std::unique_ptr<ClientTransport>
     : m_settings(std::move(settings)),
       m_session(ClientSessionConfig{"client", "hv-client", ServiceKind::Room, m_settings}, std::move(transport),
                 std::move(logger), *this),
-      m_log(m_session.logger()) {}
+      m_log(m_session.logger()),
+      m_requests(m_state, m_session),
+      m_handler(m_state, m_requests, m_settings, m_log) {}
 
 // The offline server goes before the session; the transport it gave the session keeps their network alive.
 RoomClient::~RoomClient() = default;
 
 void RoomClient::Service(double nowSeconds) {
     if (std::isfinite(nowSeconds) && nowSeconds > m_now) m_now = nowSeconds;
-    if (m_offline) {
+    if (m_state.offline) {
         ServiceOffline();
         return;
     }
@@ -46,8 +47,8 @@ void RoomClient::Service(double nowSeconds) {
 }
 
 void RoomClient::ServiceOffline() {
-    if (m_offlineStartPending) {
-        m_offlineStartPending = false;
+    if (m_state.offlineStartPending) {
+        m_state.offlineStartPending = false;
         StartOfflineSession();
     }
     // The offline network has no latency: pump server and client until it is quiet, so a request made before
@@ -80,32 +81,23 @@ void RoomClient::EndOfflineMode() {
     m_session.Drop(ClientDisconnectCause::ClientRequest);
     m_session.ReplaceTransport(std::move(m_onlineTransport));
     m_offlineServer.reset();
-    m_offlineStartPending = false;
-    m_offline = false;
+    m_state.offlineStartPending = false;
+    m_state.offline = false;
 }
 
 // ---- Connection ----
 
-bool RoomClient::isConnectedAndReady() const {
-    return m_state == ConnectionState::ConnectedToMaster || m_state == ConnectionState::ConnectedToLobby ||
-           m_state == ConnectionState::Joined;
-}
-
 void RoomClient::setNickName(std::string nickName) {
-    if (isConnected() && !m_offline)
+    if (isConnected() && !m_state.offline)
         m_log->info("client: the nick name \"{}\" takes effect at the next connect", nickName);
     m_settings.nickName = std::move(nickName);
-}
-
-const std::string& RoomClient::userId() const {
-    return m_registeredUserId.empty() ? m_settings.userId : m_registeredUserId;
 }
 
 int RoomClient::ping() const { return static_cast<int>(std::lround(m_session.clock().roundTripSeconds() * 1000.0)); }
 
 double RoomClient::ServerTimeAt(double nowSeconds) const {
     // The offline server's clock started with offline mode and runs with ours: no estimate needed.
-    if (m_offline) return isConnected() ? std::max(0.0, nowSeconds - m_offlineStart) : 0.0;
+    if (m_state.offline) return isConnected() ? std::max(0.0, nowSeconds - m_offlineStart) : 0.0;
     const ServerClockEstimate& clock = m_session.clock();
     return clock.hasEstimate() ? clock.ServerTimeAt(nowSeconds) : 0.0;
 }
@@ -122,71 +114,54 @@ ClientStats RoomClient::stats() const {
     return out;
 }
 
-Result<void> RoomClient::Refuse(ErrorCode code, const std::string& what) {
-    return m_session.RefuseCall(code, what, ToString(m_state));
-}
-
-uint32_t RoomClient::NextRequestId() {
-    if (++m_nextRequestId == 0) m_nextRequestId = 1;
-    return m_nextRequestId;
-}
-
 void RoomClient::ResetSession() {
     m_queue.clear();
     m_lost = false;
-    m_registeredUserId.clear();
-    m_region.clear();
-    m_serverLobby = false;
-    m_lobbyWanted = false;
-    m_wantedLobbyName.clear();
-    m_lobbyName.clear();
-    m_roomList.Clear();
-    m_friends.clear();
-    m_room.reset();
-    m_writes.Clear();
-    m_leavingWrites.Clear();
+    m_state.ResetSession();
 }
 
 Result<void> RoomClient::ConnectUsingSettings() {
-    const bool idle = m_state == ConnectionState::Initial || m_state == ConnectionState::Disconnected;
-    if (auto checked = m_session.CheckConnect("ConnectUsingSettings", idle, m_settings.Validate(), ToString(m_state));
+    const ConnectionState state = m_state.connection;
+    const bool idle = state == ConnectionState::Initial || state == ConnectionState::Disconnected;
+    if (auto checked = m_session.CheckConnect("ConnectUsingSettings", idle, m_settings.Validate(), ToString(state));
         !checked)
         return checked;
     return StartSession();
 }
 
 Result<void> RoomClient::ConnectToRegion(const std::string& regionCode) {
-    if (m_state != ConnectionState::Initial && m_state != ConnectionState::Disconnected)
-        return Refuse(ErrorCode::InvalidOperation, "ConnectToRegion: already connected");
+    if (m_state.connection != ConnectionState::Initial && m_state.connection != ConnectionState::Disconnected)
+        return m_requests.Refuse(ErrorCode::InvalidOperation, "ConnectToRegion: already connected");
     m_settings.regionCode = regionCode;
     return ConnectUsingSettings();
 }
 
 Result<void> RoomClient::StartSession() {
     ResetSession();
-    if (m_offline) {
+    if (m_state.offline) {
         // The offline server starts at the next Service, whose clock is the offline clock's zero.
-        m_offlineStartPending = true;
+        m_state.offlineStartPending = true;
         m_offlineStart = m_now;
-        m_state = ConnectionState::Connecting;
+        m_state.connection = ConnectionState::Connecting;
         return Result<void>::Ok();
     }
-    if (!m_session.hasTransport()) return Refuse(ErrorCode::InvalidOperation, "ConnectUsingSettings: no transport");
+    if (!m_session.hasTransport())
+        return m_requests.Refuse(ErrorCode::InvalidOperation, "ConnectUsingSettings: no transport");
     const std::string address = m_settings.ResolvedAddress();
     if (Result<void> started = m_session.Start(m_now, address, ConnectRequest(m_settings)); !started) return started;
     m_log->info("client: connecting to {} as \"{}\" (app {}, region {})", address, m_settings.nickName,
                 m_settings.appVersion, m_settings.regionCode);
-    m_state = ConnectionState::Connecting;
+    m_state.connection = ConnectionState::Connecting;
     return Result<void>::Ok();
 }
 
 void RoomClient::Disconnect() {
-    if (!isConnected() || m_state == ConnectionState::Disconnecting) return;
+    if (!isConnected() || m_state.connection == ConnectionState::Disconnecting) return;
     m_stats.droppedHeldMessages += m_queue.size();
     m_queue.clear();
-    m_state = ConnectionState::Disconnecting;
-    if (m_offline && m_offlineStartPending) {
-        m_offlineStartPending = false;
+    m_state.connection = ConnectionState::Disconnecting;
+    if (m_state.offline && m_state.offlineStartPending) {
+        m_state.offlineStartPending = false;
         OnSessionLost(ClientDisconnectCause::ClientRequest);
         return;
     }
@@ -196,15 +171,15 @@ void RoomClient::Disconnect() {
         OnSessionLost(ClientDisconnectCause::ClientRequest);
         return;
     }
-    if (m_offline) m_session.Drop(ClientDisconnectCause::ClientRequest);
+    if (m_state.offline) m_session.Drop(ClientDisconnectCause::ClientRequest);
     else m_session.Disconnect();
 }
 
 Result<void> RoomClient::SetOfflineMode(bool offline) {
-    if (offline == m_offline) return Result<void>::Ok();
+    if (offline == m_state.offline) return Result<void>::Ok();
     if (offline) {
-        if (isConnected()) return Refuse(ErrorCode::InvalidOperation, "SetOfflineMode: disconnect first");
-        m_offline = true;
+        if (isConnected()) return m_requests.Refuse(ErrorCode::InvalidOperation, "SetOfflineMode: disconnect first");
+        m_state.offline = true;
         m_log->info("client: offline mode");
         return StartSession();
     }
@@ -218,15 +193,15 @@ Result<void> RoomClient::SetOfflineMode(bool offline) {
 
 void RoomClient::OnSessionTransportConnected() {
     // Offline mode has no connection of its own to report.
-    if (!m_offline) m_queue.push_back(LocalNotice{LocalNotice::Kind::TransportConnected, ClientDisconnectCause::None});
+    if (!m_state.offline) m_queue.push_back(LocalNotice{LocalNotice::Kind::TransportConnected, ClientDisconnectCause::None});
 }
 
 void RoomClient::OnSessionMessage(AnyMessage& message) {
     if (const auto* result = std::get_if<ConnectResult>(&message)) {
         if (result->result == ErrorCode::Ok) {
             m_session.Accept(result->serverTime);
-            m_registeredUserId = result->userId;
-            m_region = result->regionCode;
+            m_state.registeredUserId = result->userId;
+            m_state.region = result->regionCode;
         } else {
             m_session.RefuseHandshake(result->result, result->message);
         }
@@ -245,10 +220,44 @@ void RoomClient::QueueMessage(AnyMessage message) {
     m_stats.maxHeldMessages = std::max(m_stats.maxHeldMessages, m_queue.size());
 }
 
-Result<void> RoomClient::Send(const AnyMessage& message) {
-    if (m_offline && m_offlineStartPending)
-        return Refuse(ErrorCode::NotConnected, fmt::format("{}: not connected", ToString(TypeOf(message))));
-    return m_session.Send(message);
+// ---- Delivery ----
+
+void RoomClient::DispatchQueue() {
+    if (m_dispatching) return;  // Service called from inside a callback: the outer loop carries on
+    m_dispatching = true;
+    while (m_queueRunning && !m_queue.empty()) {
+        QueueItem item = std::move(m_queue.front());
+        m_queue.pop_front();
+        Deliver(item);
+    }
+    m_dispatching = false;
 }
+
+void RoomClient::Deliver(QueueItem& item) {
+    if (auto* message = std::get_if<AnyMessage>(&item)) return m_handler.Handle(*message);
+    const LocalNotice& notice = std::get<LocalNotice>(item);
+    if (notice.kind == LocalNotice::Kind::TransportConnected) m_handler.OnTransportConnected();
+    else m_handler.OnConnectionLost(notice.cause);
+}
+
+// ---- The current room ----
+
+RoomView RoomClient::currentRoom() const { return m_state.room ? RoomView(this, m_state.room->epoch) : RoomView(); }
+
+Player RoomClient::localPlayer() const {
+    if (const ClientRoomState* room = m_state.room.get())
+        if (const ClientPlayerState* self = room->FindPlayer(room->localActor)) return room->Snapshot(*self);
+    Player out;
+    out.nickName = m_settings.nickName;
+    out.userId = userId();
+    out.customProperties = m_state.localProperties;
+    out.customProperties.MergeFrom(m_state.leavingWrites);
+    out.isLocal = true;
+    return out;
+}
+
+std::optional<Player> RoomClient::GetPlayer(int32_t actorNumber) const { return currentRoom().GetPlayer(actorNumber); }
+
+bool RoomClient::isMasterClient() const { return m_state.room && m_state.room->masterActor == m_state.room->localActor; }
 
 } // namespace realtime

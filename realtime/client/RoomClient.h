@@ -14,14 +14,14 @@
 #include "realtime/client/ClientRoomState.h"
 #include "realtime/client/ClientSettings.h"
 #include "realtime/client/ClientTypes.h"
-#include "realtime/client/PropertyWrites.h"
-#include "realtime/client/RoomListCache.h"
 #include "realtime/client/ClientSession.h"
+#include "realtime/client/RoomClientState.h"
+#include "realtime/client/RoomMessageHandler.h"
+#include "realtime/client/RoomRequests.h"
 #include "realtime/client/RoomView.h"
 #include "realtime/client/ServerClockEstimate.h"
 #include "realtime/protocol/Messages.h"
 #include "realtime/protocol/Result.h"
-#include "realtime/protocol/RoomRules.h"
 #include "realtime/transport/Transport.h"
 
 namespace spdlog {
@@ -67,10 +67,10 @@ public:
 
     // ---- Listeners ----
     /// Registers a listener (it must stay alive until removed). Safe inside callbacks.
-    void AddListener(ClientListener* listener) { m_listeners.Add(listener); }
-    void RemoveListener(ClientListener* listener) { m_listeners.Remove(listener); }
+    void AddListener(ClientListener* listener) { m_state.listeners.Add(listener); }
+    void RemoveListener(ClientListener* listener) { m_state.listeners.Remove(listener); }
     /// The registered listeners, in registration order.
-    const ListenerList& listeners() const { return m_listeners; }
+    const ListenerList& listeners() const { return m_state.listeners; }
 
     // ---- Connection ----
     /// Starts a session with the settings (offline mode: an offline session). Refused unless Initial or
@@ -86,17 +86,19 @@ public:
     /// (actor 1, master); the client's transport is not touched. Refused while an online session is up. Off:
     /// ends the offline session (Disconnected, ClientRequest) and drops the offline server.
     Result<void> SetOfflineMode(bool offline);
-    bool offlineMode() const { return m_offline; }
+    bool offlineMode() const { return m_state.offline; }
 
-    ConnectionState state() const { return m_state; }
+    ConnectionState state() const { return m_state.connection; }
     /// Why the last session ended (None before that).
-    ClientDisconnectCause disconnectCause() const { return m_cause; }
+    ClientDisconnectCause disconnectCause() const { return m_state.cause; }
     /// Neither Initial nor Disconnected (connecting and joining count; offline mode counts).
-    bool isConnected() const { return m_state != ConnectionState::Initial && m_state != ConnectionState::Disconnected; }
+    bool isConnected() const {
+        return m_state.connection != ConnectionState::Initial && m_state.connection != ConnectionState::Disconnected;
+    }
     /// Connected to the server and not busy: ConnectedToMaster, ConnectedToLobby or Joined.
-    bool isConnectedAndReady() const;
-    bool inLobby() const { return m_state == ConnectionState::ConnectedToLobby; }
-    bool inRoom() const { return m_state == ConnectionState::Joined; }
+    bool isConnectedAndReady() const { return m_state.isConnectedAndReady(); }
+    bool inLobby() const { return m_state.connection == ConnectionState::ConnectedToLobby; }
+    bool inRoom() const { return m_state.connection == ConnectionState::Joined; }
 
     const ClientSettings& settings() const { return m_settings; }
     const std::string& nickName() const { return m_settings.nickName; }
@@ -104,9 +106,9 @@ public:
     void setNickName(std::string nickName);
     /// The user id the server registered for this session (the nick name when none was set), else the
     /// settings' user id.
-    const std::string& userId() const;
+    const std::string& userId() const { return m_state.userId(m_settings); }
     /// The region that answered the current session (empty before).
-    const std::string& currentRegion() const { return m_region; }
+    const std::string& currentRegion() const { return m_state.region; }
 
     /// Smoothed round trip to the server in milliseconds (0 before the first Pong).
     int ping() const;
@@ -121,31 +123,39 @@ public:
     // ---- Lobby ----
     /// Enters the lobby (empty name: the default one). Idempotent; asked while connecting or leaving a room
     /// it happens as soon as the client is back outside rooms.
-    Result<void> JoinLobby(const std::string& lobbyName = {});
-    Result<void> LeaveLobby();
-    const std::string& lobbyName() const { return m_lobbyName; }
+    Result<void> JoinLobby(const std::string& lobbyName = {}) { return m_requests.JoinLobby(lobbyName); }
+    Result<void> LeaveLobby() { return m_requests.LeaveLobby(); }
+    const std::string& lobbyName() const { return m_state.lobbyName; }
     /// The lobby's rooms, kept current from the full list and its deltas, in the order the server sent them.
-    const std::vector<RoomListing>& roomList() const { return m_roomList.rooms(); }
+    const std::vector<RoomListing>& roomList() const { return m_state.roomList.rooms(); }
     /// The last statistics received (pushed by the server or asked for with RequestLobbyStats).
-    const LobbyStats& lobbyStats() const { return m_lobbyStats; }
-    Result<void> RequestLobbyStats();
+    const LobbyStats& lobbyStats() const { return m_state.lobbyStats; }
+    Result<void> RequestLobbyStats() { return m_requests.RequestLobbyStats(); }
     /// Looks up users by id; the answer arrives as OnFriendListUpdate and in friendList().
-    Result<void> FindFriends(std::vector<std::string> userIds);
-    const std::vector<FriendInfo>& friendList() const { return m_friends; }
+    Result<void> FindFriends(std::vector<std::string> userIds) { return m_requests.FindFriends(std::move(userIds)); }
+    const std::vector<FriendInfo>& friendList() const { return m_state.friends; }
 
     // ---- Matchmaking ----
     /// Creates a room and joins it as master (empty name: the server picks one).
-    Result<void> CreateRoom(const std::string& roomName, const RoomOptions& options = {});
+    Result<void> CreateRoom(const std::string& roomName, const RoomOptions& options = {}) {
+        return m_requests.CreateRoom(roomName, options);
+    }
     /// Joins a room by name with the typed password (empty: none).
-    Result<void> JoinRoom(const std::string& roomName, const std::string& password = {});
+    Result<void> JoinRoom(const std::string& roomName, const std::string& password = {}) {
+        return m_requests.JoinRoom(roomName, password);
+    }
     /// Joins any open, visible, not full room without a password whose properties match every expected entry
     /// (exact type and value) and, when expectedMaxPlayers is not 0, with that many slots.
     Result<void> JoinRandomRoom(const Hashtable& expectedProperties = {}, int32_t expectedMaxPlayers = 0,
-                                MatchmakingMode mode = MatchmakingMode::FillRoom);
+                                MatchmakingMode mode = MatchmakingMode::FillRoom) {
+        return m_requests.JoinRandomRoom(expectedProperties, expectedMaxPlayers, mode);
+    }
     /// Joins the named room, or creates it with options (options.password is also the typed password).
-    Result<void> JoinOrCreateRoom(const std::string& roomName, const RoomOptions& options = {});
+    Result<void> JoinOrCreateRoom(const std::string& roomName, const RoomOptions& options = {}) {
+        return m_requests.JoinOrCreateRoom(roomName, options);
+    }
     /// Leaves the room (becomeInactive: keep the slot for the room's player time to live).
-    Result<void> LeaveRoom(bool becomeInactive = false);
+    Result<void> LeaveRoom(bool becomeInactive = false) { return m_requests.LeaveRoom(becomeInactive); }
 
     // ---- The current room ----
     /// A handle to the room the client is in (also while Leaving); invalid outside rooms.
@@ -160,22 +170,31 @@ public:
 
     /// Merges props into the room's properties (nil removes a key). Returns the request id that the echo and
     /// a failure report carry. expected not empty: a compare-and-set, applied only by the server's echo.
-    Result<uint32_t> SetRoomProperties(const Hashtable& properties, const Hashtable& expected = {});
+    Result<uint32_t> SetRoomProperties(const Hashtable& properties, const Hashtable& expected = {}) {
+        return m_requests.SetRoomProperties(properties, expected);
+    }
     /// As SetRoomProperties for a player's table (any player of the room, not only the local one).
-    Result<uint32_t> SetPlayerProperties(int32_t actorNumber, const Hashtable& properties, const Hashtable& expected = {});
+    Result<uint32_t> SetPlayerProperties(int32_t actorNumber, const Hashtable& properties,
+                                         const Hashtable& expected = {}) {
+        return m_requests.SetPlayerProperties(actorNumber, properties, expected);
+    }
     /// The local player's table: in a room as SetPlayerProperties; outside rooms (or while leaving) the
     /// write is kept and published when the next room is joined (result 0; expected values are refused there).
-    Result<uint32_t> SetLocalPlayerProperties(const Hashtable& properties, const Hashtable& expected = {});
+    Result<uint32_t> SetLocalPlayerProperties(const Hashtable& properties, const Hashtable& expected = {}) {
+        return m_requests.SetLocalPlayerProperties(properties, expected);
+    }
     /// Asks the server to make another active actor the master.
-    Result<void> SetMasterClient(int32_t actorNumber);
+    Result<void> SetMasterClient(int32_t actorNumber) { return m_requests.SetMasterClient(actorNumber); }
     /// Opens/closes and shows/hides the room; applied when the server's answer arrives (OnRoomFlagsUpdate).
-    Result<void> SetRoomOpen(bool open);
-    Result<void> SetRoomVisible(bool visible);
+    Result<void> SetRoomOpen(bool open) { return m_requests.SetRoomOpen(open); }
+    Result<void> SetRoomVisible(bool visible) { return m_requests.SetRoomVisible(visible); }
 
     // ---- Events ----
     /// Sends an event to the room (see RaiseEventOptions). Refused outside rooms, with a channel above
     /// MaxEventChannel, with caching on a targeted or unreliable event, or when it does not encode.
-    Result<void> RaiseEvent(uint8_t code, const Value& content, const RaiseEventOptions& options = {});
+    Result<void> RaiseEvent(uint8_t code, const Value& content, const RaiseEventOptions& options = {}) {
+        return m_requests.RaiseEvent(code, content, options);
+    }
 
     // ---- The message queue ----
     /// false: incoming messages are held in order from the next one on (also when called inside a callback:
@@ -197,96 +216,38 @@ private:
     };
     using QueueItem = std::variant<AnyMessage, LocalNotice>;
 
-    // ---- Session (RoomClient.cpp) ----
     Result<void> StartSession();
     void ResetSession();
     void StartOfflineSession();
     void ServiceOffline();
     void EndOfflineMode();
-    Result<void> Send(const AnyMessage& message);
-    Result<void> Refuse(ErrorCode code, const std::string& what);
-    uint32_t NextRequestId();
     void QueueMessage(AnyMessage message);
+    /// Delivers the queued items while the queue runs (never nested).
+    void DispatchQueue();
+    void Deliver(QueueItem& item);
     // ClientSessionListener
     void OnSessionTransportConnected() override;
     void OnSessionMessage(AnyMessage& message) override;
     void OnSessionLost(ClientDisconnectCause cause) override;
 
-    // ---- Delivery (RoomClientDispatch.cpp) ----
-    void DispatchQueue();
-    void Deliver(QueueItem& item);
-    void DeliverNotice(const LocalNotice& notice);
-    void DeliverMessage(AnyMessage& message);
-    void OnConnectResult(const ConnectResult& message);
-    void OnLobbyJoined(const LobbyJoined& message);
-    void OnLobbyLeft();
-    void OnRoomList(const RoomList& message);
-    void OnRoomListUpdate(const RoomListUpdate& message);
-    void OnRoomJoined(RoomJoined& message);
-    void OnRoomLeft();
-    void OnPlayerJoined(const PlayerJoined& message);
-    void OnPlayerLeft(const PlayerLeft& message);
-    void OnMasterSwitched(const MasterClientSwitched& message);
-    void OnPropertiesChanged(const PropertiesChanged& message);
-    void OnRoomFlagsChanged(const RoomFlagsChanged& message);
-    void OnOperationError(const OperationError& message);
-    void EndJoinAttempt();
-    void FailWrite(uint32_t requestId, ErrorCode code, const std::string& text);
-    void SettleUnansweredWrites(uint32_t answeredRequestId);
-    void AfterBackOutsideRooms();
-
-    // ---- Room operations (RoomClientRooms.cpp) ----
-    Result<void> CheckReadyOutsideRoom(const char* operation);
-    Result<void> CheckInRoom(const char* operation);
-    Result<void> StartJoin(MessageType operation, const AnyMessage& request);
-    Result<uint32_t> WriteProperties(int32_t targetActor, const Hashtable& properties, const Hashtable& expected);
-    Result<void> SendRoomFlags(std::optional<bool> open, std::optional<bool> visible);
-    /// The room as the room rules see it, from this client's view (in a room only).
-    RoomRuleContext RuleContext() const;
-
     ClientSettings m_settings;
     ClientSession m_session;
     std::shared_ptr<spdlog::logger> m_log;  // the session's
-    ListenerList m_listeners;
-
-    ConnectionState m_state = ConnectionState::Initial;
-    ClientDisconnectCause m_cause = ClientDisconnectCause::None;
+    RoomClientState m_state;
+    RoomRequests m_requests;
+    RoomMessageHandler m_handler;
     double m_now = 0.0;
 
     // Offline mode.
-    bool m_offline = false;
     std::unique_ptr<OfflineRoomServer> m_offlineServer;
     std::unique_ptr<ClientTransport> m_onlineTransport;  // set aside while the offline server's is in use
     double m_offlineStart = 0.0;
-    bool m_offlineStartPending = false;    // the offline server starts at the next Service
-
-    // Session bookkeeping (reset by every connect).
-    bool m_lost = false;                   // a ConnectionLost is queued
-    std::string m_registeredUserId;
-    std::string m_region;
-
-    // Lobby.
-    bool m_serverLobby = false;  // the server counts this client as a lobby member
-    bool m_lobbyWanted = false;  // JoinLobby asked for while connecting or leaving
-    std::string m_wantedLobbyName;
-    std::string m_lobbyName;
-    RoomListCache m_roomList;
-    LobbyStats m_lobbyStats;
-    std::vector<FriendInfo> m_friends;
-
-    // Rooms.
-    MessageType m_joinOperation = MessageType::CreateRoom;
-    std::unique_ptr<ClientRoomState> m_room;
-    uint64_t m_roomEpoch = 0;
-    Hashtable m_localProperties;   // the local player's table outside rooms (published at the next join)
-    Hashtable m_leavingWrites;     // local writes made while leaving, added to it once out
-    PropertyWrites m_writes;  // sent, not answered yet
-    uint32_t m_nextRequestId = 0;
 
     // Incoming queue.
     std::deque<QueueItem> m_queue;
     bool m_queueRunning = true;
     bool m_dispatching = false;
+    bool m_lost = false;  // a ConnectionLost is queued (reset by every connect)
     ClientStats m_stats;  // the client's own counters; the session's are added by stats()
 };
 

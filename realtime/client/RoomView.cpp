@@ -12,7 +12,7 @@ const RoomSettings EmptySettings;
 
 const ClientRoomState* RoomView::state() const {
     if (!m_client) return nullptr;
-    const ClientRoomState* room = m_client->m_room.get();
+    const ClientRoomState* room = m_client->m_state.room.get();
     return room && room->epoch == m_epoch ? room : nullptr;
 }
 

@@ -8,6 +8,10 @@ ChatChannel::ChatChannel(std::string name, bool isPrivate, size_t maxMessages, s
     : m_name(std::move(name)), m_private(isPrivate), m_partner(std::move(partner)),
       m_maxMessages(std::max<size_t>(1, maxMessages)) {}
 
+std::string ChatChannel::PrivateName(const std::string& ownUserId, const std::string& partnerUserId) {
+    return ownUserId + ":" + partnerUserId;
+}
+
 void ChatChannel::Add(std::string sender, Value message) {
     m_senders.push_back(std::move(sender));
     m_messages.push_back(std::move(message));

@@ -15,6 +15,8 @@ class ChatChannel {
 public:
     /// maxMessages: messages kept (the oldest go first), at least 1.
     ChatChannel(std::string name, bool isPrivate, size_t maxMessages, std::string partner = {});
+    /// The name of the private conversation between two users, as the user ownUserId names it.
+    static std::string PrivateName(const std::string& ownUserId, const std::string& partnerUserId);
 
     const std::string& name() const { return m_name; }
     bool isPrivate() const { return m_private; }

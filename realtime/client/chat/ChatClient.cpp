@@ -23,7 +23,8 @@ ChatClient::ChatClient(ChatClientSettings settings, std::unique_ptr<ClientTransp
     : m_settings(std::move(settings)),
       m_session(ClientSessionConfig{"chat client", "hv-chat-client", ServiceKind::Chat, m_settings},
                 std::move(transport), std::move(logger), *this),
-      m_log(m_session.logger()) {}
+      m_log(m_session.logger()),
+      m_handler(m_shared, m_listeners, m_settings, m_log) {}
 
 ChatClient::~ChatClient() = default;
 
@@ -40,9 +41,9 @@ void ChatClient::Service(double nowSeconds) {
 ChatClientStats ChatClient::stats() const {
     ChatClientStats out;
     CopySessionCounters(m_session.stats(), out);
-    out.serverErrors = m_serverErrors;
-    out.unexpectedMessages += m_outOfPlaceMessages;
-    out.duplicateEntries = m_duplicateEntries;
+    out.serverErrors = m_shared.serverErrors;
+    out.unexpectedMessages += m_shared.outOfPlaceMessages;
+    out.duplicateEntries = m_shared.duplicateEntries;
     return out;
 }
 
@@ -86,11 +87,9 @@ Result<void> ChatClient::CheckConnected(const char* operation) {
 
 void ChatClient::ResetSession() {
     m_finished = false;
-    m_public.clear();
-    m_private.clear();
+    m_shared.ResetSession();
     m_status = ChatUserStatus::Offline;
     m_friends.clear();
-    m_friendStatus.clear();
 }
 
 Result<void> ChatClient::Connect() {
@@ -125,6 +124,34 @@ void ChatClient::Finish(ClientDisconnectCause cause) {
 }
 
 // ---- Session ----
+
+void ChatClient::OnSessionMessage(AnyMessage& message) {
+    if (const auto* result = std::get_if<ChatConnectResult>(&message)) return OnConnectResult(*result);
+    if (m_state != ChatState::Connected) {
+        // Before the handshake (or while leaving) nothing else is meant for this client.
+        ++m_shared.outOfPlaceMessages;
+        m_log->debug("chat client: dropped a {} message in state {}", ToString(TypeOf(message)), ToString(m_state));
+        return;
+    }
+    // Callbacks of connection changes made before this message run first.
+    DrainNotices();
+    m_handler.Handle(message);
+}
+
+void ChatClient::OnConnectResult(const ChatConnectResult& message) {
+    if (m_state != ChatState::Connecting) {
+        ++m_shared.outOfPlaceMessages;
+        return;
+    }
+    if (message.result != ErrorCode::Ok) {
+        m_session.RefuseHandshake(message.result, message.message);
+        return;
+    }
+    m_log->info("chat client: connected as \"{}\"", userId());
+    m_session.Accept(message.serverTime);
+    SetState(ChatState::Connected);
+    m_notices.push_back(Notice{Notice::Kind::Connected, ChatState::Connected, ClientDisconnectCause::None});
+}
 
 void ChatClient::OnSessionLost(ClientDisconnectCause cause) { Finish(cause); }
 
@@ -167,7 +194,7 @@ Result<void> ChatClient::Unsubscribe(const std::vector<std::string>& channels) {
 
 Result<void> ChatClient::PublishMessage(const std::string& channel, const Value& message) {
     if (auto connected = CheckConnected("PublishMessage"); !connected) return connected;
-    if (!m_public.count(channel))
+    if (!m_shared.publicChannels.count(channel))
         return Refuse(ErrorCode::NotSubscribed, fmt::format("PublishMessage: not subscribed to '{}'", channel));
     const Result<size_t> size = MeasureValue(message, m_settings.codecLimits);
     if (!size || *size > MaxChatMessageBytes)
@@ -189,8 +216,8 @@ Result<void> ChatClient::SendPrivateMessage(const std::string& targetUserId, con
 }
 
 const ChatChannel* ChatClient::FindChannel(const std::string& name) const {
-    if (auto it = m_public.find(name); it != m_public.end()) return &it->second;
-    if (auto it = m_private.find(name); it != m_private.end()) return &it->second;
+    if (auto it = m_shared.publicChannels.find(name); it != m_shared.publicChannels.end()) return &it->second;
+    if (auto it = m_shared.privateChannels.find(name); it != m_shared.privateChannels.end()) return &it->second;
     return nullptr;
 }
 
@@ -198,10 +225,10 @@ ChatChannel* ChatClient::FindChannel(const std::string& name) {
     return const_cast<ChatChannel*>(static_cast<const ChatClient*>(this)->FindChannel(name));
 }
 
-bool ChatClient::RemovePrivateChannel(const std::string& name) { return m_private.erase(name) != 0; }
+bool ChatClient::RemovePrivateChannel(const std::string& name) { return m_shared.privateChannels.erase(name) != 0; }
 
 std::string ChatClient::PrivateChannelName(const std::string& partnerUserId) const {
-    return userId() + ":" + partnerUserId;
+    return ChatChannel::PrivateName(userId(), partnerUserId);
 }
 
 // ---- Status and friends ----
@@ -253,13 +280,13 @@ Result<void> ChatClient::RemoveFriends(const std::vector<std::string>& userIds) 
     for (const std::string& id : m_friends)
         if (std::find(userIds.begin(), userIds.end(), id) == userIds.end()) kept.push_back(id);
     if (auto sent = SendFriends(std::move(kept)); !sent) return sent;
-    for (const std::string& id : userIds) m_friendStatus.erase(id);
+    for (const std::string& id : userIds) m_shared.friendStatus.erase(id);
     return Result<void>::Ok();
 }
 
 std::optional<int32_t> ChatClient::FriendStatus(const std::string& userId) const {
-    auto it = m_friendStatus.find(userId);
-    if (it == m_friendStatus.end()) return std::nullopt;
+    auto it = m_shared.friendStatus.find(userId);
+    if (it == m_shared.friendStatus.end()) return std::nullopt;
     return it->second;
 }
 

@@ -13,8 +13,10 @@
 #include "realtime/client/ClientSession.h"
 #include "realtime/client/chat/ChatChannel.h"
 #include "realtime/client/chat/ChatClientSettings.h"
+#include "realtime/client/chat/ChatClientState.h"
 #include "realtime/client/chat/ChatEnums.h"
 #include "realtime/client/chat/ChatListener.h"
+#include "realtime/client/chat/ChatMessageHandler.h"
 #include "realtime/protocol/Messages.h"
 #include "realtime/protocol/Result.h"
 #include "realtime/transport/Transport.h"
@@ -100,9 +102,9 @@ public:
     Result<void> SendPrivateMessage(const std::string& targetUserId, const Value& message, bool forwardToWebhook = false);
 
     /// Joined public channels by name, each with its messages.
-    const std::map<std::string, ChatChannel>& publicChannels() const { return m_public; }
+    const std::map<std::string, ChatChannel>& publicChannels() const { return m_shared.publicChannels; }
     /// Private conversations by channel name ("<own id>:<partner id>").
-    const std::map<std::string, ChatChannel>& privateChannels() const { return m_private; }
+    const std::map<std::string, ChatChannel>& privateChannels() const { return m_shared.privateChannels; }
     /// A public or private channel by name (public first); null when unknown.
     const ChatChannel* FindChannel(const std::string& name) const;
     /// The same, to add local messages or clear one.
@@ -128,7 +130,6 @@ public:
     std::optional<int32_t> FriendStatus(const std::string& userId) const;
 
 private:
-    // ---- Session (ChatClient.cpp) ----
     void ResetSession();
     /// Ends the session (once): Disconnected with cause, OnDisconnected.
     void Finish(ClientDisconnectCause cause);
@@ -146,20 +147,14 @@ private:
     // ClientSessionListener
     void OnSessionMessage(AnyMessage& message) override;
     void OnSessionLost(ClientDisconnectCause cause) override;
-
-    // ---- Server messages (ChatClientDispatch.cpp) ----
     void OnConnectResult(const ChatConnectResult& message);
-    void OnSubscribed(const ChatSubscribed& message);
-    void OnUnsubscribed(const ChatUnsubscribed& message);
-    void OnMessages(ChatMessages& message);
-    void OnPrivateMessage(ChatPrivateMessageReceived& message);
-    void OnStatusUpdate(const ChatStatusUpdate& message);
-    void OnError(const ChatError& message);
 
     ChatClientSettings m_settings;
     ClientSession m_session;
     std::shared_ptr<spdlog::logger> m_log;  // the session's
     ChatListenerList m_listeners;
+    ChatClientState m_shared;
+    ChatMessageHandler m_handler;
 
     ChatState m_state = ChatState::Uninitialized;
     ClientDisconnectCause m_cause = ClientDisconnectCause::None;
@@ -177,15 +172,8 @@ private:
 
     bool m_finished = false;  // the session's end has been reported (reset by every Connect)
 
-    std::map<std::string, ChatChannel> m_public;
-    std::map<std::string, ChatChannel> m_private;
     int32_t m_status = ChatUserStatus::Offline;
     std::vector<std::string> m_friends;
-    std::map<std::string, int32_t> m_friendStatus;
-
-    uint64_t m_serverErrors = 0;
-    uint64_t m_duplicateEntries = 0;
-    uint64_t m_outOfPlaceMessages = 0;
 };
 
 } // namespace realtime
