@@ -128,4 +128,4 @@ private:
     int m_depth = 0;
 };
 
-} // namespace base
+}  // namespace base

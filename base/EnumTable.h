@@ -48,8 +48,7 @@ public:
     /// The value with this number, if the table names it (numbers outside the underlying type included).
     constexpr std::optional<T> FromInt(int64_t number) const {
         for (const Entry& entry : m_entries)
-            if (static_cast<int64_t>(static_cast<std::underlying_type_t<T>>(entry.value)) == number)
-                return entry.value;
+            if (static_cast<int64_t>(static_cast<std::underlying_type_t<T>>(entry.value)) == number) return entry.value;
         return std::nullopt;
     }
     /// True when the table names this value.
@@ -86,4 +85,4 @@ constexpr EnumTable<T, N> MakeEnumTable(const EnumEntry<T> (&entries)[N]) {
     return EnumTable<T, N>(rows);
 }
 
-} // namespace base
+}  // namespace base

@@ -37,4 +37,4 @@ inline Error Failure(ErrorCode code, std::string message) { return Failure(std::
 /// Passes an error on unchanged: `if (!loaded) return Failure(loaded.error());`
 inline Error Failure(Error error) { return error; }
 
-} // namespace base
+}  // namespace base

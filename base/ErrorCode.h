@@ -66,4 +66,4 @@ const char* ToString(ErrorCode code);
 /// True for every enumerator above (the decoder refuses unknown numbers with it).
 bool IsValid(ErrorCode code);
 
-} // namespace base
+}  // namespace base

@@ -78,4 +78,4 @@ private:
     bool m_ok = true;
 };
 
-} // namespace base
+}  // namespace base

@@ -13,4 +13,4 @@ inline bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-} // namespace base
+}  // namespace base

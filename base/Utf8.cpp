@@ -99,4 +99,4 @@ std::string_view Truncate(std::string_view text, size_t maxBytes) {
     return text.substr(0, cut);
 }
 
-} // namespace base::Utf8
+}  // namespace base::Utf8

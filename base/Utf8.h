@@ -25,4 +25,4 @@ size_t LastLength(std::string_view text);
 /// mended: malformed bytes before it are kept.
 std::string_view Truncate(std::string_view text, size_t maxBytes);
 
-} // namespace base::Utf8
+}  // namespace base::Utf8

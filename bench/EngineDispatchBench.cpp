@@ -20,7 +20,7 @@ void BM_UpdateDispatch(benchmark::State& state) {
     engine::World::Scope scope(world);
     const int count = static_cast<int>(state.range(0));
     for (int i = 0; i < count; ++i) engine::GameObject::Create("spinner").AddComponent<Spinner>();
-    world.Tick(0.02f); // Start
+    world.Tick(0.02f);  // Start
     for (auto _ : state) world.Tick(0.02f);
     state.SetItemsProcessed(state.iterations() * count);
     state.counters["components"] = count;
@@ -42,6 +42,6 @@ void BM_IdleComponents(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleComponents)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

@@ -72,7 +72,7 @@ void BM_RaycastOutpost(benchmark::State& state) {
     std::vector<RayCase> rays;
     for (int i = 0; i < 4096; ++i) {
         Vector3 direction = random.onUnitSphere();
-        if (direction.y > 0.3f) direction.y = -direction.y; // mostly level or downward, like shots
+        if (direction.y > 0.3f) direction.y = -direction.y;  // mostly level or downward, like shots
         rays.push_back({spawns[static_cast<size_t>(i) % spawns.size()] + Vector3(0, 0.6f, 0), direction.normalized()});
     }
     size_t i = 0;
@@ -83,7 +83,8 @@ void BM_RaycastOutpost(benchmark::State& state) {
         hits += engine::Physics::Raycast(ray.origin, ray.direction, hit, 150.0f) ? 1 : 0;
     }
     state.counters["rays/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["hit%"] = state.iterations() ? 100.0 * static_cast<double>(hits) / static_cast<double>(state.iterations()) : 0.0;
+    state.counters["hit%"] =
+            state.iterations() ? 100.0 * static_cast<double>(hits) / static_cast<double>(state.iterations()) : 0.0;
 }
 BENCHMARK(BM_RaycastOutpost);
 
@@ -113,9 +114,10 @@ void BM_PathQueryOutpost(benchmark::State& state) {
             length += path.length();
         }
     }
-    state.counters["paths/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["paths/s"] =
+            benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["complete%"] =
-        state.iterations() ? 100.0 * static_cast<double>(complete) / static_cast<double>(state.iterations()) : 0.0;
+            state.iterations() ? 100.0 * static_cast<double>(complete) / static_cast<double>(state.iterations()) : 0.0;
     state.counters["avg m"] = complete ? length / static_cast<double>(complete) : 0.0;
 }
 BENCHMARK(BM_PathQueryOutpost);
@@ -145,9 +147,10 @@ void BM_CharacterMoveWarehouse(benchmark::State& state) {
             ++blocked;
         }
     }
-    state.counters["moves/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["moves/s"] =
+            benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["blocked%"] =
-        state.iterations() ? 100.0 * static_cast<double>(blocked) / static_cast<double>(state.iterations()) : 0.0;
+            state.iterations() ? 100.0 * static_cast<double>(blocked) / static_cast<double>(state.iterations()) : 0.0;
 }
 BENCHMARK(BM_CharacterMoveWarehouse);
 
@@ -174,6 +177,6 @@ BENCHMARK_CAPTURE(BM_BuildMapScene, Arena, "Arena")->Unit(benchmark::kMillisecon
 BENCHMARK_CAPTURE(BM_BuildMapScene, Warehouse, "Warehouse")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_BuildMapScene, Outpost, "Outpost")->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

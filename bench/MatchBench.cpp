@@ -35,6 +35,6 @@ void BM_OutpostMatch(benchmark::State& state) {
 }
 BENCHMARK(BM_OutpostMatch)->Arg(3)->Arg(10)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

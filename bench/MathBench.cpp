@@ -131,6 +131,6 @@ void BM_CurveEvaluate(benchmark::State& state) {
 }
 BENCHMARK(BM_CurveEvaluate);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

@@ -63,7 +63,7 @@ void BM_LoadMapScene(benchmark::State& state, Cache kind) {
     fs::remove_all(folder, ec);
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK_CAPTURE(BM_LoadMapScene, cold, Cache::Cold)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LoadMapScene, warm_memory, Cache::WarmMemory)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);

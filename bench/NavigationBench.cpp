@@ -67,7 +67,7 @@ void BM_CalculatePath(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
     state.counters["corners/path"] =
-        benchmark::Counter(static_cast<double>(corners) / static_cast<double>(state.iterations()));
+            benchmark::Counter(static_cast<double>(corners) / static_cast<double>(state.iterations()));
     state.counters["points"] = static_cast<double>(points.size());
 }
 BENCHMARK(BM_CalculatePath)->Unit(benchmark::kMicrosecond);
@@ -144,7 +144,7 @@ void BM_CrowdFollowMovingTarget(benchmark::State& state) {
     const int64_t adjusts = w.nav.pathAdjustCount();
     float angle = 0.0f;
     for (auto _ : state) {
-        angle += 4.0f * 0.02f / 5.0f; // 5 m circle at 4 m/s
+        angle += 4.0f * 0.02f / 5.0f;  // 5 m circle at 4 m/s
         const Vector3 target(std::cos(angle) * 5.0f + 4.0f, 0.0f, std::sin(angle) * 5.0f - 5.0f);
         for (engine::NavMeshAgent* agent : agents) agent->SetDestination(target);
         w.world.Tick(0.02f);
@@ -156,6 +156,6 @@ void BM_CrowdFollowMovingTarget(benchmark::State& state) {
 }
 BENCHMARK(BM_CrowdFollowMovingTarget)->Arg(16)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

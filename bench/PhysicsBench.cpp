@@ -132,6 +132,6 @@ void BM_StepFallingCrates(benchmark::State& state) {
 }
 BENCHMARK(BM_StepFallingCrates);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

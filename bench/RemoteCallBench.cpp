@@ -96,10 +96,10 @@ public:
         }
         for (size_t i = 0; i < ClientCount; ++i) With(i, [] { (void)Network::ConnectUsingSettings(); });
         m_ok = m_ok && RunUntil([&] {
-            for (size_t i = 0; i < ClientCount; ++i)
-                if (!With(i, [] { return Network::isConnectedAndReady(); })) return false;
-            return true;
-        });
+                   for (size_t i = 0; i < ClientCount; ++i)
+                       if (!With(i, [] { return Network::isConnectedAndReady(); })) return false;
+                   return true;
+               });
         With(0, [] { (void)Network::CreateRoom("bench"); });
         m_ok = m_ok && RunUntil([&] { return With(0, [] { return Network::inRoom(); }); });
         for (size_t i = 1; i < ClientCount; ++i) {
@@ -107,10 +107,11 @@ public:
             m_ok = m_ok && RunUntil([&] { return With(i, [] { return Network::inRoom(); }); });
         }
         m_ok = m_ok && RunUntil([&] {
-            for (size_t i = 0; i < ClientCount; ++i)
-                if (With(i, [] { return Network::room().playerCount(); }) != static_cast<int>(ClientCount)) return false;
-            return true;
-        });
+                   for (size_t i = 0; i < ClientCount; ++i)
+                       if (With(i, [] { return Network::room().playerCount(); }) != static_cast<int>(ClientCount))
+                           return false;
+                   return true;
+               });
     }
     ~Room() {
         m_views.clear();
@@ -155,8 +156,7 @@ void BM_RemoteCallsOneSender(benchmark::State& state) {
         calls += uint64_t(batch);
     }
     state.SetItemsProcessed(static_cast<int64_t>(calls));
-    state.counters["deliveries/s"] =
-        benchmark::Counter(double(calls) * (ClientCount - 1), benchmark::Counter::kIsRate);
+    state.counters["deliveries/s"] = benchmark::Counter(double(calls) * (ClientCount - 1), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RemoteCallsOneSender)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
@@ -177,6 +177,6 @@ void BM_RemoteCallsEverySender(benchmark::State& state) {
 }
 BENCHMARK(BM_RemoteCallsEverySender)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

@@ -22,8 +22,8 @@ double WallSeconds() {
 
 // Sends a batch client -> server and polls both until the server has it all (or the wait limit passes).
 template <class Server, class Client>
-bool SendBatch(Server& server, Client& client, DeliveryKind delivery, const std::vector<uint8_t>& frame,
-               double& now, double step, std::vector<ServerEvent>& serverEvents, std::vector<ClientEvent>& clientEvents,
+bool SendBatch(Server& server, Client& client, DeliveryKind delivery, const std::vector<uint8_t>& frame, double& now,
+               double step, std::vector<ServerEvent>& serverEvents, std::vector<ClientEvent>& clientEvents,
                double waitLimitSeconds) {
     for (int i = 0; i < FramesPerBatch; ++i)
         if (!client.Send(1, delivery, frame).ok()) return false;
@@ -57,8 +57,7 @@ void BM_LoopbackFrames(benchmark::State& state) {
     }
     const std::vector<uint8_t> frame(static_cast<size_t>(state.range(0)), 0x5A);
     const auto delivery = static_cast<DeliveryKind>(state.range(1));
-    for (auto _ : state)
-        SendBatch(server, client, delivery, frame, now, 0.001, serverEvents, clientEvents, 1.0);
+    for (auto _ : state) SendBatch(server, client, delivery, frame, now, 0.001, serverEvents, clientEvents, 1.0);
     state.SetItemsProcessed(state.iterations() * FramesPerBatch);
     state.SetBytesProcessed(state.iterations() * FramesPerBatch * state.range(0));
 }
@@ -81,8 +80,7 @@ void BM_UdpFrames(benchmark::State& state) {
     const std::vector<uint8_t> frame(static_cast<size_t>(state.range(0)), 0x5A);
     const auto delivery = static_cast<DeliveryKind>(state.range(1));
     double now = WallSeconds();
-    for (auto _ : state)
-        SendBatch(server, client, delivery, frame, now, 0.0, serverEvents, clientEvents, 5.0);
+    for (auto _ : state) SendBatch(server, client, delivery, frame, now, 0.0, serverEvents, clientEvents, 5.0);
     state.SetItemsProcessed(state.iterations() * FramesPerBatch);
     state.SetBytesProcessed(state.iterations() * FramesPerBatch * state.range(0));
 }

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         document = nlohmann::json::parse(data, data + size);
     } catch (const nlohmann::json::exception&) {
-        return 0; // refused by the loader as malformed JSON
+        return 0;  // refused by the loader as malformed JSON
     }
     engine::Result<game::hv_GameData> asset = engine::AssetParser<game::hv_GameData>::Parse(document);
     (void)asset;

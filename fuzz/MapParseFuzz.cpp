@@ -15,10 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         document = nlohmann::json::parse(data, data + size);
     } catch (const nlohmann::json::exception&) {
-        return 0; // refused by the loader as malformed JSON
+        return 0;  // refused by the loader as malformed JSON
     }
     engine::Result<engine::MapData> map = engine::ParseMap(document, "Fuzz");
-    if (map.ok() && map->geometry.empty()) std::abort(); // a map always has geometry
-    if (!map.ok() && map.error().rfind("maps/Fuzz.json: ", 0) != 0) std::abort(); // errors name the file
+    if (map.ok() && map->geometry.empty()) std::abort();                           // a map always has geometry
+    if (!map.ok() && map.error().rfind("maps/Fuzz.json: ", 0) != 0) std::abort();  // errors name the file
     return 0;
 }

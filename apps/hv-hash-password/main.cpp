@@ -13,8 +13,9 @@ int main(int argc, char** argv) {
                  "Argon2id hash to store in GameData.json"};
     bool verify = false;
     std::string stored;
-    app.add_option("--verify", stored, "instead of hashing, check the password read from standard input against "
-                                       "this stored hash (exit 0 when it matches, 1 otherwise)");
+    app.add_option("--verify", stored,
+                   "instead of hashing, check the password read from standard input against "
+                   "this stored hash (exit 0 when it matches, 1 otherwise)");
     CLI11_PARSE(app, argc, argv);
     verify = !stored.empty();
 

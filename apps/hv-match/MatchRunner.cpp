@@ -62,8 +62,8 @@ struct Member {
     game::Team team = game::Team::All;
     std::optional<MatchState> lastState;
     nlohmann::json states = nlohmann::json::array();
-    nlohmann::json spawns = nlohmann::json::array();   // for the report, in metres
-    nlohmann::json spawnState = nlohmann::json::array(); // for the state hash, in centimetres
+    nlohmann::json spawns = nlohmann::json::array();      // for the report, in metres
+    nlohmann::json spawnState = nlohmann::json::array();  // for the state hash, in centimetres
     std::optional<double> joinAt, leaveAt, fateAt;
     double connectStart = 0.0;
     double nextSpawnTry = 0.0;
@@ -82,8 +82,8 @@ realtime::RoomOptions MakeRoomOptions(const RunnerOptions& o) {
     room.customProperties.Set(std::string(K::PropertiesKeys::TimeRoomKey), realtime::Value(int32_t(o.time)));
     room.customProperties.Set(std::string(K::PropertiesKeys::RoomGoal), realtime::Value(int32_t(o.goal)));
     room.customProperties.Set(
-        std::string(K::PropertiesKeys::RoomRoundKey),
-        realtime::Value(int32_t(o.rounds > 1 ? game::RoundStyle::Rounds : game::RoundStyle::OneMacht)));
+            std::string(K::PropertiesKeys::RoomRoundKey),
+            realtime::Value(int32_t(o.rounds > 1 ? game::RoundStyle::Rounds : game::RoundStyle::OneMacht)));
     room.customProperties.Set(std::string(K::PropertiesKeys::WithBotsKey), realtime::Value(false));
     room.customProperties.Set(std::string(K::PropertiesKeys::RoomFriendlyFire), realtime::Value(false));
     for (std::string_view key : game::PropertiesKeys::LobbyListedKeys) room.listedPropertyKeys.emplace_back(key);
@@ -153,7 +153,7 @@ private:
     std::shared_ptr<engine::NavMeshCache> m_navMeshes;  // one mesh per map for every client world
     std::vector<Member> m_members;
     nlohmann::json m_killFeed = nlohmann::json::array();
-    std::string m_failure;  // set when the run cannot go on
+    std::string m_failure;    // set when the run cannot go on
     double m_now = 1.0;       // the embedded server's clock, s
     double m_gameTime = 0.0;  // s since the first frame
     uint64_t m_frames = 0;
@@ -236,9 +236,9 @@ void Runner::ListenToKillFeed(size_t index) {
     game::hv_NetworkEvents::KillFeedReceived().Add([this, index](const game::KillFeed& feed) {
         if (index != ObserverIndex()) return;
         const std::string line = feed.messageType == game::KillFeedMessageType::WeaponKillEvent
-                                     ? fmt::format("{} killed {} (gun {}{})", feed.Killer, feed.Killed, feed.GunID,
-                                                   feed.HeadShot ? ", headshot" : "")
-                                     : feed.Message;
+                                         ? fmt::format("{} killed {} (gun {}{})", feed.Killer, feed.Killed, feed.GunID,
+                                                       feed.HeadShot ? ", headshot" : "")
+                                         : feed.Message;
         Say("[{:7.2f} s] kill feed: {}", m_gameTime, line);
         m_killFeed.push_back({{"t", Hundredths(m_gameTime)}, {"line", line}});
     });
@@ -295,8 +295,7 @@ void Runner::Drive(size_t index) {
     realtime::RoomClient& client = realtime::Network::client();
     const double t = m_gameTime;
     switch (m.stage) {
-    case Stage::Later:
-        break;
+    case Stage::Later: break;
     case Stage::Connect:
         if (!client.isConnected()) {
             if (m.connectStart == 0.0) m.connectStart = t;
@@ -340,11 +339,8 @@ void Runner::Drive(size_t index) {
         if (m.world->scenes().activeScene().name() == m_o.map && client.isMessageQueueRunning())
             m.stage = Stage::InMatch;
         break;
-    case Stage::InMatch:
-        DriveMatch(m);
-        break;
-    case Stage::Done:
-        break;
+    case Stage::InMatch: DriveMatch(m); break;
+    case Stage::Done: break;
     }
 }
 
@@ -573,7 +569,7 @@ RunnerResult Runner::Run() {
     return result;
 }
 
-} // namespace
+}  // namespace
 
 std::string AssetsDir() {
     if (const char* env = std::getenv("HV_ASSETS")) return env;
@@ -592,4 +588,4 @@ std::vector<std::string> AvailableMaps(const std::string& assetsDir) {
 
 RunnerResult RunMatch(const RunnerOptions& options) { return Runner(options).Run(); }
 
-} // namespace hvmatch
+}  // namespace hvmatch

@@ -31,4 +31,4 @@ std::vector<std::string> AvailableMaps(const std::string& assetsDir);
 /// feed as it happens, the clock every 10 seconds and the final standings.
 RunnerResult RunMatch(const RunnerOptions& options);
 
-} // namespace hvmatch
+}  // namespace hvmatch

@@ -26,4 +26,4 @@ std::string MatchStateHash(const nlohmann::json& state) {
 
 int64_t Centimetres(float metres) { return static_cast<int64_t>(std::llround(static_cast<double>(metres) * 100.0)); }
 
-} // namespace hvmatch
+}  // namespace hvmatch

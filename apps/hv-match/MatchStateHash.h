@@ -22,4 +22,4 @@ std::string MatchStateHash(const nlohmann::json& state);
 /// Metres to whole centimetres (rounded to nearest), the resolution positions are compared at.
 int64_t Centimetres(float metres);
 
-} // namespace hvmatch
+}  // namespace hvmatch

@@ -51,7 +51,7 @@ void CheckServer(std::vector<std::string>& problems, const std::string& server) 
     if (found) freeaddrinfo(found);
     if (failed != 0)
         problems.push_back(
-            fmt::format("--server {}: cannot resolve host '{}': {}", server, parsed->host, gai_strerror(failed)));
+                fmt::format("--server {}: cannot resolve host '{}': {}", server, parsed->host, gai_strerror(failed)));
 }
 
 // Client numbers in range, each client at most once per flag, times finite, above 0 and below `before`.
@@ -70,7 +70,7 @@ void CheckClientEvents(std::vector<std::string>& problems, std::string_view flag
     }
 }
 
-} // namespace
+}  // namespace
 
 std::optional<ClientAt> ParseClientAt(std::string_view text) {
     const size_t colon = text.find(':');
@@ -99,26 +99,27 @@ std::vector<std::string> RunnerOptions::Validate(const std::vector<std::string>&
                                        connectTimeout));
     if (runId.empty() || runId.size() > MaxRunIdLength || !std::all_of(runId.begin(), runId.end(), RunIdCharacter))
         problems.push_back(
-            fmt::format("--run-id must be 1 to {} letters, digits or '-' (got '{}')", MaxRunIdLength, runId));
+                fmt::format("--run-id must be 1 to {} letters, digits or '-' (got '{}')", MaxRunIdLength, runId));
     if (!server.empty()) CheckServer(problems, server);
     // Player1 creates the room, so it cannot join late; any client may leave. The room refuses joiners in the
     // last seconds of a round.
-    CheckClientEvents(
-        problems, "--join-late", joinLate, 2, matchSeconds() - game::hv_MatchTimeManager::CloseRoomSeconds,
-        fmt::format("the room closes to joiners in a round's last {} s", game::hv_MatchTimeManager::CloseRoomSeconds),
-        *this);
+    CheckClientEvents(problems, "--join-late", joinLate, 2,
+                      matchSeconds() - game::hv_MatchTimeManager::CloseRoomSeconds,
+                      fmt::format("the room closes to joiners in a round's last {} s",
+                                  game::hv_MatchTimeManager::CloseRoomSeconds),
+                      *this);
     CheckClientEvents(problems, "--leave", leave, 1, matchSeconds(), "the rounds' length", *this);
     for (const ClientAt& left : leave)
         for (const ClientAt& joined : joinLate)
             if (left.client == joined.client && left.seconds <= joined.seconds)
                 problems.push_back(
-                    fmt::format("--leave {}:{}: client {} joins late at {} s, so it can only leave after that",
-                                left.client, left.seconds, left.client, joined.seconds));
+                        fmt::format("--leave {}:{}: client {} joins late at {} s, so it can only leave after that",
+                                    left.client, left.seconds, left.client, joined.seconds));
     if (dropMaster && !(*dropMaster > 0.0 && *dropMaster < matchSeconds()))
         problems.push_back(fmt::format(
-            "--drop-master {}: the time must be a number of seconds above 0 and below {} (the rounds' length)",
-            *dropMaster, matchSeconds()));
+                "--drop-master {}: the time must be a number of seconds above 0 and below {} (the rounds' length)",
+                *dropMaster, matchSeconds()));
     return problems;
 }
 
-} // namespace hvmatch
+}  // namespace hvmatch

@@ -33,7 +33,7 @@ bool ParseClientEvents(const char* flag, const std::vector<std::string>& texts, 
     return true;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"hv-match: a headless match of N client worlds against an embedded or remote room server"};

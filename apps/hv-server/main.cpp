@@ -39,20 +39,21 @@ int main(int argc, char** argv) {
     CLI::App app{"hv-server: the hv-arena room service over UDP (lobbies, rooms, properties, events)."};
     app.add_option("--port", config.port, "UDP port of the room service")->capture_default_str();
     app.add_option("--chat-port", config.chatPort, "UDP port of the chat service")->capture_default_str();
-    app.add_option("--bind", config.bindHost, "local address to listen on (0.0.0.0: every address)")->capture_default_str();
+    app.add_option("--bind", config.bindHost, "local address to listen on (0.0.0.0: every address)")
+            ->capture_default_str();
     app.add_option("--regions", regionsFile,
                    "JSON file mapping region codes to server addresses, e.g. {\"eu\": \"127.0.0.1:7350\"}; "
                    "without it this server answers every region code")
-        ->check(CLI::ExistingFile);
+            ->check(CLI::ExistingFile);
     app.add_option("--max-rooms", config.maxRooms, "most rooms alive at once")->capture_default_str();
     app.add_option("--max-players", config.maxPlayers, "most connected players on the server")->capture_default_str();
     app.add_option("--max-players-per-room", config.maxPlayersPerRoom,
                    "cap on a room's player count (also used when a room asks for no limit)")
-        ->capture_default_str();
+            ->capture_default_str();
     app.add_option("--accept-version", config.acceptedAppVersions,
                    "application version to serve (repeatable; none given: every version)");
     app.add_option("--log-level", config.peer.logLevel, "trace, debug, info, warn, error, critical or off")
-        ->capture_default_str();
+            ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
 
     if (!regionsFile.empty()) {
@@ -68,7 +69,8 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    auto logger = std::make_shared<spdlog::logger>("hv-server", std::make_shared<spdlog::sinks::stderr_color_sink_mt>());
+    auto logger =
+            std::make_shared<spdlog::logger>("hv-server", std::make_shared<spdlog::sinks::stderr_color_sink_mt>());
     logger->set_level(spdlog::level::from_str(config.peer.logLevel));
 
     realtime::EnetServerTransport roomTransport(config.transportConfig(), logger);

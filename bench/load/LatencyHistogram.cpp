@@ -5,8 +5,7 @@
 
 namespace hvload {
 
-LatencyHistogram::LatencyHistogram()
-    : m_buckets(static_cast<size_t>(RangeSeconds / BucketSeconds) + 1, 0) {}
+LatencyHistogram::LatencyHistogram() : m_buckets(static_cast<size_t>(RangeSeconds / BucketSeconds) + 1, 0) {}
 
 void LatencyHistogram::Add(double seconds) {
     if (!std::isfinite(seconds) || seconds < 0.0) seconds = 0.0;
@@ -31,4 +30,4 @@ double LatencyHistogram::Quantile(double q) const {
     return RangeSeconds;
 }
 
-} // namespace hvload
+}  // namespace hvload

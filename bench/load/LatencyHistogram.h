@@ -30,4 +30,4 @@ private:
     double m_max = 0.0;
 };
 
-} // namespace hvload
+}  // namespace hvload

@@ -76,20 +76,20 @@ int main(int argc, char** argv) {
     app.add_option("--drain", options.drainSeconds, "servicing after the last send, seconds")->capture_default_str();
     app.add_option("--probe-rate", options.probesPerSecond,
                    "reliable echo probes per client per second (round trip through the server; 0: none)")
-        ->capture_default_str();
+            ->capture_default_str();
     app.add_option("--setup-timeout", options.setupTimeoutSeconds, "connecting and filling rooms, seconds")
-        ->capture_default_str();
+            ->capture_default_str();
     app.add_option("--sleep-us", options.sleepMicros, "pause after each pass over the clients, microseconds")
-        ->capture_default_str();
+            ->capture_default_str();
     app.add_option("--server", options.server,
                    "use a running server at HOST:PORT (127.0.0.0/8 or localhost only) instead of starting one");
     app.add_option("--server-binary", options.serverBinary, "the hv-server program to start")->capture_default_str();
     app.add_option("--server-log-level", options.serverLogLevel, "the started server's --log-level")
-        ->check(CLI::IsMember(levels))
-        ->capture_default_str();
+            ->check(CLI::IsMember(levels))
+            ->capture_default_str();
     app.add_option("--client-log-level", options.clientLogLevel, "log level of the clients")
-        ->check(CLI::IsMember(levels))
-        ->capture_default_str();
+            ->check(CLI::IsMember(levels))
+            ->capture_default_str();
     app.add_option("--json", options.jsonFile, "also write the figures as JSON to this file");
     app.add_flag("--smoke", options.smoke,
                  "small quick run (1 room x 2 clients, 5/s, 2 s) for `make bench`; explicit flags still win");

@@ -14,7 +14,8 @@ namespace hvload {
 namespace {
 
 void CheckInt(std::vector<std::string>& problems, const char* flag, int value, int low, int high) {
-    if (value < low || value > high) problems.push_back(fmt::format("{} = {}: must be in [{}, {}]", flag, value, low, high));
+    if (value < low || value > high)
+        problems.push_back(fmt::format("{} = {}: must be in [{}, {}]", flag, value, low, high));
 }
 
 void CheckNumber(std::vector<std::string>& problems, const char* flag, double value, double low, double high) {
@@ -74,11 +75,12 @@ DialAddress LoopbackDialAddress(std::string_view hostPort) {
     if (!parsed) return {{}, parsed.error().message};
     if (parsed->port == 0) return {{}, "the port must not be 0"};
     if (!IsLoopbackHost(parsed->host))
-        return {{}, fmt::format("\"{}\" is not a loopback address; hv-load only sends to this machine "
-                                "(127.0.0.0/8 or localhost)",
-                                parsed->host)};
+        return {{},
+                fmt::format("\"{}\" is not a loopback address; hv-load only sends to this machine "
+                            "(127.0.0.0/8 or localhost)",
+                            parsed->host)};
     const std::string host = EqualsIgnoringCase(parsed->host, "localhost") ? std::string("127.0.0.1") : parsed->host;
     return {fmt::format("{}:{}", host, parsed->port), {}};
 }
 
-} // namespace hvload
+}  // namespace hvload

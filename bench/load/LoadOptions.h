@@ -16,7 +16,7 @@ struct LoadOptions {
     double drainSeconds = 1.0;      // servicing after the last send, so late messages still count, seconds
     double probesPerSecond = 2.0;   // reliable echo probes each client sends to itself through the server, per second
     double setupTimeoutSeconds = 20.0;  // connecting and filling the rooms must finish within this, seconds
-    int sleepMicros = 500;          // pause after each pass over the clients, microseconds
+    int sleepMicros = 500;              // pause after each pass over the clients, microseconds
 
     /// External server "host:port" (loopback only); empty: start hv-server as a child on free ports.
     std::string server;
@@ -55,4 +55,4 @@ struct DialAddress {
 };
 DialAddress LoopbackDialAddress(std::string_view hostPort);
 
-} // namespace hvload
+}  // namespace hvload

@@ -22,18 +22,21 @@ double ServerCorePercent(const LoadResults& results) {
 
 std::string FormatTable(const LoadOptions& options, const ServerInfo& server, const LoadResults& results) {
     const int clients = options.clientCount();
-    std::string out = fmt::format(
-        "hv-load: {} rooms x {} clients = {} clients, {:g} states/s each to the others (unreliable), {:g} s + {:g} s "
-        "drain\n  server {} ({}); state content {} bytes, frame {} bytes\n",
-        options.rooms, options.playersPerRoom, clients, options.statesPerSecond, options.durationSeconds,
-        options.drainSeconds, server.address, server.child ? fmt::format("child pid {}", server.pid) : "external",
-        results.stateContentBytes, results.stateFrameBytes);
+    std::string out = fmt::format("hv-load: {} rooms x {} clients = {} clients, {:g} states/s each to the others "
+                                  "(unreliable), {:g} s + {:g} s "
+                                  "drain\n  server {} ({}); state content {} bytes, frame {} bytes\n",
+                                  options.rooms, options.playersPerRoom, clients, options.statesPerSecond,
+                                  options.durationSeconds, options.drainSeconds, server.address,
+                                  server.child ? fmt::format("child pid {}", server.pid) : "external",
+                                  results.stateContentBytes, results.stateFrameBytes);
     if (!results.setupComplete) {
         out += "  set-up failed: no figures\n";
         for (const std::string& problem : results.problems) out += fmt::format("  problem: {}\n", problem);
         return out;
     }
-    auto row = [&out](const std::string& name, const std::string& value) { out += fmt::format("  {:<34} {}\n", name, value); };
+    auto row = [&out](const std::string& name, const std::string& value) {
+        out += fmt::format("  {:<34} {}\n", name, value);
+    };
     const double corePercent = ServerCorePercent(results);
     row("set-up (connect + fill rooms)", fmt::format("{:.2f} s", results.setupSeconds));
     row("sending window", fmt::format("{:.2f} s", results.windowSeconds));
@@ -43,17 +46,16 @@ std::string FormatTable(const LoadOptions& options, const ServerInfo& server, co
     row("delivery ratio", fmt::format("{:.2f} %", 100.0 * results.deliveryRatio()));
     row("delivered messages/s", fmt::format("{:.0f}", results.deliveredPerSecond()));
     row("state latency p50 / p99 (one way)", fmt::format("{:.2f} / {:.2f} ms", Ms(results.stateLatency.Quantile(0.5)),
-                                                          Ms(results.stateLatency.Quantile(0.99))));
+                                                         Ms(results.stateLatency.Quantile(0.99))));
     row("round trip p50 / p99 (echo probe)",
-        results.probesAnswered ? fmt::format("{:.2f} / {:.2f} ms ({} of {} probes)", Ms(results.probeRoundTrip.Quantile(0.5)),
-                                             Ms(results.probeRoundTrip.Quantile(0.99)), results.probesAnswered,
-                                             results.probesSent)
-                               : std::string("n/a (no probe answered)"));
+        results.probesAnswered
+                ? fmt::format("{:.2f} / {:.2f} ms ({} of {} probes)", Ms(results.probeRoundTrip.Quantile(0.5)),
+                              Ms(results.probeRoundTrip.Quantile(0.99)), results.probesAnswered, results.probesSent)
+                : std::string("n/a (no probe answered)"));
     row("client ping (mean, smoothed)", fmt::format("{:.2f} ms", Ms(results.meanClientPingSeconds)));
-    row("server CPU", corePercent < 0.0 ? std::string("n/a")
-                                        : fmt::format("{:.1f} % of a core", corePercent));
-    row("server CPU per client", corePercent < 0.0 ? std::string("n/a")
-                                                   : fmt::format("{:.3f} % of a core", corePercent / clients));
+    row("server CPU", corePercent < 0.0 ? std::string("n/a") : fmt::format("{:.1f} % of a core", corePercent));
+    row("server CPU per client",
+        corePercent < 0.0 ? std::string("n/a") : fmt::format("{:.3f} % of a core", corePercent / clients));
     row("hv-load CPU (clients, one thread)",
         fmt::format("{:.1f} % of a core, {:.0f} passes/s", 100.0 * results.generatorCpuSeconds / results.windowSeconds,
                     results.servicePassesPerSecond));
@@ -104,7 +106,7 @@ std::string WriteJson(const std::string& path, const LoadOptions& options, const
         json["serverCpuCorePercentPerClient"] = corePercent / options.clientCount();
     }
     json["generatorCpuCorePercent"] =
-        results.windowSeconds > 0.0 ? 100.0 * results.generatorCpuSeconds / results.windowSeconds : 0.0;
+            results.windowSeconds > 0.0 ? 100.0 * results.generatorCpuSeconds / results.windowSeconds : 0.0;
     json["servicePassesPerSecond"] = results.servicePassesPerSecond;
     json["problems"] = results.problems;
 
@@ -116,4 +118,4 @@ std::string WriteJson(const std::string& path, const LoadOptions& options, const
     return {};
 }
 
-} // namespace hvload
+}  // namespace hvload

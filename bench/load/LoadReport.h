@@ -9,10 +9,10 @@ namespace hvload {
 
 /// Where the server was and how it ended.
 struct ServerInfo {
-    std::string address;      // "127.0.0.1:port"
-    bool child = false;       // started by hv-load (CPU figures are only known then)
-    int pid = 0;              // the child's process id
-    std::string exit;         // how the child ended ("" for an external server)
+    std::string address;  // "127.0.0.1:port"
+    bool child = false;   // started by hv-load (CPU figures are only known then)
+    int pid = 0;          // the child's process id
+    std::string exit;     // how the child ended ("" for an external server)
 };
 
 /// The table, one figure per line.
@@ -21,4 +21,4 @@ std::string FormatTable(const LoadOptions& options, const ServerInfo& server, co
 std::string WriteJson(const std::string& path, const LoadOptions& options, const ServerInfo& server,
                       const LoadResults& results);
 
-} // namespace hvload
+}  // namespace hvload

@@ -34,7 +34,8 @@ std::optional<double> StateSentAt(const Value& content) {
     const auto* items = content.TryGet<ValueArray>();
     if (!items || items->size() != 5) return std::nullopt;
     const auto& v = *items;
-    if (!v[0].is<int32_t>() || !v[1].is<double>() || !v[2].is<Vector3>() || !v[3].is<Quaternion>() || !v[4].is<uint8_t>())
+    if (!v[0].is<int32_t>() || !v[1].is<double>() || !v[2].is<Vector3>() || !v[3].is<Quaternion>() ||
+        !v[4].is<uint8_t>())
         return std::nullopt;
     return *v[1].TryGet<double>();
 }
@@ -54,7 +55,7 @@ class LoadRun::Bot final : public ClientListener {
 public:
     Bot(const LoadOptions& options, const std::string& address, int room, int seat, LoadResults& results,
         std::shared_ptr<spdlog::logger> logger)
-        : m_room(room), m_results(results) {
+            : m_room(room), m_results(results) {
         ClientSettings settings;
         settings.appVersion = "hv-load";
         settings.nickName = fmt::format("load-{}-{}", room, seat);
@@ -84,7 +85,9 @@ public:
     void setMaxPlayers(int32_t maxPlayers) { m_maxPlayers = maxPlayers; }
 
     /// True when in its room and the room holds every expected player.
-    bool isSeated(int32_t players) const { return m_client->inRoom() && m_client->currentRoom().playerCount() == players; }
+    bool isSeated(int32_t players) const {
+        return m_client->inRoom() && m_client->currentRoom().playerCount() == players;
+    }
 
     /// Schedules the first state and probe of the window: spread over one interval so the clients do not
     /// all send in the same pass.
@@ -101,8 +104,10 @@ public:
             RaiseEventOptions options;  // to Others
             options.reliable = false;
             const Value content = StateContent(m_stateSequence, now, 0.05 * m_stateSequence);
-            if (m_client->RaiseEvent(StateEventCode, content, options)) ++m_results.statesSent;
-            else ++m_results.statesRefused;
+            if (m_client->RaiseEvent(StateEventCode, content, options))
+                ++m_results.statesSent;
+            else
+                ++m_results.statesRefused;
             ++m_stateSequence;
             m_nextState += stateInterval;
         }
@@ -165,8 +170,8 @@ private:
 
 LoadRun::LoadRun(LoadOptions options, std::string address, std::function<std::optional<double>()> serverCpu,
                  std::shared_ptr<spdlog::logger> clientLogger)
-    : m_options(std::move(options)), m_address(std::move(address)), m_serverCpu(std::move(serverCpu)),
-      m_clientLogger(std::move(clientLogger)) {}
+        : m_options(std::move(options)), m_address(std::move(address)), m_serverCpu(std::move(serverCpu)),
+          m_clientLogger(std::move(clientLogger)) {}
 
 LoadRun::~LoadRun() = default;
 
@@ -197,8 +202,8 @@ bool LoadRun::SetUp(LoadResults& results) {
     for (auto& bot : m_bots) {
         bot->client().Service(Now());
         if (auto connecting = bot->client().ConnectUsingSettings(); !connecting) {
-            results.problems.push_back(fmt::format("{}: cannot connect: {}", bot->client().nickName(),
-                                                   connecting.error().ToString()));
+            results.problems.push_back(
+                    fmt::format("{}: cannot connect: {}", bot->client().nickName(), connecting.error().ToString()));
             return false;
         }
     }
@@ -238,7 +243,8 @@ void LoadRun::Stream(LoadResults& results) {
     const double end = start + m_options.durationSeconds;
     const double stop = end + m_options.drainSeconds;
     for (size_t i = 0; i < botCount; ++i)
-        m_bots[i]->StartWindow(start, static_cast<double>(i) / static_cast<double>(botCount), stateInterval, probeInterval);
+        m_bots[i]->StartWindow(start, static_cast<double>(i) / static_cast<double>(botCount), stateInterval,
+                               probeInterval);
     const std::optional<double> serverCpuStart = m_serverCpu ? m_serverCpu() : std::nullopt;
     const double ownCpuStart = OwnCpuSeconds();
 
@@ -296,4 +302,4 @@ void LoadRun::TearDown() {
     m_bots.clear();
 }
 
-} // namespace hvload
+}  // namespace hvload

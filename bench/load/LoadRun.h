@@ -24,14 +24,14 @@ inline constexpr uint8_t ProbeEventCode = 2;
 /// What a run measured. Deliveries count state messages received by clients during the sending window and
 /// the drain; the expected count is every state sent times the other players of its room.
 struct LoadResults {
-    bool setupComplete = false;     // every client connected and every room was full before sending began
-    double setupSeconds = 0.0;      // connecting and filling the rooms took this long
-    double windowSeconds = 0.0;     // measured length of the sending window (wall clock)
-    size_t stateContentBytes = 0;   // encoded size of one state's content
-    size_t stateFrameBytes = 0;     // encoded size of the client's RaiseEvent frame carrying it
+    bool setupComplete = false;    // every client connected and every room was full before sending began
+    double setupSeconds = 0.0;     // connecting and filling the rooms took this long
+    double windowSeconds = 0.0;    // measured length of the sending window (wall clock)
+    size_t stateContentBytes = 0;  // encoded size of one state's content
+    size_t stateFrameBytes = 0;    // encoded size of the client's RaiseEvent frame carrying it
 
     uint64_t statesSent = 0;
-    uint64_t statesRefused = 0;     // RaiseEvent refused locally (not connected, not encodable...)
+    uint64_t statesRefused = 0;  // RaiseEvent refused locally (not connected, not encodable...)
     uint64_t expectedDeliveries = 0;
     uint64_t delivered = 0;
     uint64_t malformedStates = 0;   // received state events whose content was not the record sent
@@ -39,7 +39,7 @@ struct LoadResults {
 
     uint64_t probesSent = 0;
     uint64_t probesAnswered = 0;
-    LatencyHistogram probeRoundTrip;  // reliable probe to the sender itself through the server, seconds
+    LatencyHistogram probeRoundTrip;     // reliable probe to the sender itself through the server, seconds
     double meanClientPingSeconds = 0.0;  // mean of the clients' smoothed Ping/Pong round trips (0: none)
 
     std::optional<double> serverCpuSeconds;  // child server CPU during the window; nullopt: not known
@@ -50,7 +50,9 @@ struct LoadResults {
     double deliveryRatio() const {
         return expectedDeliveries ? static_cast<double>(delivered) / static_cast<double>(expectedDeliveries) : 0.0;
     }
-    double deliveredPerSecond() const { return windowSeconds > 0.0 ? static_cast<double>(delivered) / windowSeconds : 0.0; }
+    double deliveredPerSecond() const {
+        return windowSeconds > 0.0 ? static_cast<double>(delivered) / windowSeconds : 0.0;
+    }
 };
 
 /// One run against a server at address ("127.x.y.z:port"). serverCpu reads the server's CPU seconds so far
@@ -81,4 +83,4 @@ private:
     std::vector<std::unique_ptr<Bot>> m_bots;
 };
 
-} // namespace hvload
+}  // namespace hvload

@@ -42,8 +42,10 @@ bool PickFreeUdpPorts(uint16_t& first, uint16_t& second, std::string& problem) {
         socklen_t length = sizeof(address);
         ok = sockets[i] >= 0 && ::bind(sockets[i], reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
              ::getsockname(sockets[i], reinterpret_cast<sockaddr*>(&address), &length) == 0;
-        if (ok) ports[i] = ntohs(address.sin_port);
-        else problem = fmt::format("cannot pick a free UDP port on 127.0.0.1: {}", std::strerror(errno));
+        if (ok)
+            ports[i] = ntohs(address.sin_port);
+        else
+            problem = fmt::format("cannot pick a free UDP port on 127.0.0.1: {}", std::strerror(errno));
     }
     for (int s : sockets)
         if (s >= 0) ::close(s);
@@ -72,7 +74,8 @@ bool UdpPortBound(uint16_t port) {
 
 std::string DescribeStatus(int status) {
     if (WIFEXITED(status)) return fmt::format("exited with code {}", WEXITSTATUS(status));
-    if (WIFSIGNALED(status)) return fmt::format("ended by signal {} ({})", WTERMSIG(status), strsignal(WTERMSIG(status)));
+    if (WIFSIGNALED(status))
+        return fmt::format("ended by signal {} ({})", WTERMSIG(status), strsignal(WTERMSIG(status)));
     return "ended";
 }
 
@@ -89,12 +92,18 @@ std::string ServerProcess::Start(const ServerLaunch& launch) {
 
     // Everything the child needs is prepared before fork: after it only async-signal-safe calls are made.
     std::vector<std::string> args{launch.binary,
-                                  "--bind", "127.0.0.1",
-                                  "--port", std::to_string(m_port),
-                                  "--chat-port", std::to_string(m_chatPort),
-                                  "--max-rooms", std::to_string(launch.maxRooms),
-                                  "--max-players", std::to_string(launch.maxPlayers),
-                                  "--log-level", launch.logLevel};
+                                  "--bind",
+                                  "127.0.0.1",
+                                  "--port",
+                                  std::to_string(m_port),
+                                  "--chat-port",
+                                  std::to_string(m_chatPort),
+                                  "--max-rooms",
+                                  std::to_string(launch.maxRooms),
+                                  "--max-players",
+                                  std::to_string(launch.maxPlayers),
+                                  "--log-level",
+                                  launch.logLevel};
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -179,8 +188,10 @@ std::optional<double> ProcessCpuSeconds(pid_t pid) {
 double OwnCpuSeconds() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+    };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-} // namespace hvload
+}  // namespace hvload

@@ -10,9 +10,9 @@ namespace hvload {
 
 /// How the child is started.
 struct ServerLaunch {
-    std::string binary;         // path of the hv-server program
-    int maxRooms = 4;           // --max-rooms
-    int maxPlayers = 32;        // --max-players
+    std::string binary;   // path of the hv-server program
+    int maxRooms = 4;     // --max-rooms
+    int maxPlayers = 32;  // --max-players
     std::string logLevel = "warn";
     double readyTimeoutSeconds = 10.0;  // both ports must be bound within this, seconds
 };
@@ -56,4 +56,4 @@ std::optional<double> ProcessCpuSeconds(pid_t pid);
 /// CPU seconds (user + system) of this process so far.
 double OwnCpuSeconds();
 
-} // namespace hvload
+}  // namespace hvload

@@ -5,7 +5,7 @@ namespace engine {
 
 /// A mark in a clip that calls a named function when playback passes it.
 struct AnimationEvent {
-    float time = 0.0f; // seconds into the clip
+    float time = 0.0f;  // seconds into the clip
     std::string functionName;
     int intParameter = 0;
     float floatParameter = 0.0f;
@@ -24,4 +24,4 @@ public:
     virtual void OnAnimatorIK(int layerIndex) { (void)layerIndex; }
 };
 
-} // namespace engine
+}  // namespace engine

@@ -32,4 +32,4 @@ void AnimationSystem::OnPhase(FramePhase phase, float deltaTime) {
     m_animationScratch.clear();
 }
 
-} // namespace engine
+}  // namespace engine

@@ -36,4 +36,4 @@ private:
     std::vector<Ref<Animation>> m_animationScratch;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -15,7 +15,9 @@ bool AnimatorStateInfo::IsName(std::string_view stateName) const {
     return hash == shortNameHash || hash == fullPathHash;
 }
 
-bool AnimatorStateInfo::IsTag(std::string_view tag) const { return !name.empty() && Animator::StringToHash(tag) == tagHash; }
+bool AnimatorStateInfo::IsTag(std::string_view tag) const {
+    return !name.empty() && Animator::StringToHash(tag) == tagHash;
+}
 
 void Animator::OnEnable() { world().System<AnimationSystem>().Add(*this); }
 void Animator::OnDisable() { world().System<AnimationSystem>().Remove(*this); }
@@ -55,12 +57,13 @@ bool Animator::setRuntimeAnimatorController(std::shared_ptr<const AnimatorContro
                 if (layerData.states[i].name == stateName) return static_cast<int>(i);
             return -1;
         };
-        for (int pass = 0; pass < 2; ++pass) // Any State transitions are checked first
+        for (int pass = 0; pass < 2; ++pass)  // Any State transitions are checked first
             for (const auto& t : layerData.transitions) {
                 const bool fromAny = t.from == AnimatorController::AnyState;
                 if (fromAny != (pass == 0)) continue;
                 RuntimeTransition runtime{fromAny ? -1 : stateOf(t.from), stateOf(t.to), {}, &t};
-                for (const auto& c : t.conditions) runtime.conditions.push_back({c.mode, parameterOf(c.parameter), c.threshold});
+                for (const auto& c : t.conditions)
+                    runtime.conditions.push_back({c.mode, parameterOf(c.parameter), c.threshold});
                 layer.transitions.push_back(std::move(runtime));
             }
         m_layers.push_back(std::move(layer));
@@ -98,8 +101,10 @@ const Animator::Parameter* Animator::Find(int id, AnimatorControllerParameterTyp
     auto it = m_parameterIndex.find(id);
     if (it == m_parameterIndex.end()) {
         if (m_controller) {
-            if (label.empty()) Debug::LogWarningFormat("Animator '{}': {}: parameter {} does not exist", name(), caller, id);
-            else Debug::LogWarningFormat("Animator '{}': {}: parameter '{}' does not exist", name(), caller, label);
+            if (label.empty())
+                Debug::LogWarningFormat("Animator '{}': {}: parameter {} does not exist", name(), caller, id);
+            else
+                Debug::LogWarningFormat("Animator '{}': {}: parameter '{}' does not exist", name(), caller, label);
         }
         return nullptr;
     }
@@ -125,7 +130,7 @@ constexpr auto FloatType = AnimatorControllerParameterType::Float;
 constexpr auto IntType = AnimatorControllerParameterType::Int;
 constexpr auto BoolType = AnimatorControllerParameterType::Bool;
 constexpr auto TriggerType = AnimatorControllerParameterType::Trigger;
-} // namespace
+}  // namespace
 
 void Animator::SetFloat(int id, float value) {
     if (Parameter* p = Find(id, FloatType, "SetFloat")) p->floatValue = value;
@@ -221,7 +226,8 @@ void Animator::Play(std::string_view stateName, int layer, float normalizedTime)
     int index = -1;
     const int l = ResolveLayer(StringToHash(stateName), layer, index);
     if (l < 0) {
-        if (m_controller) Debug::LogWarningFormat("Animator '{}': Play: state '{}' not found (layer {})", name(), stateName, layer);
+        if (m_controller)
+            Debug::LogWarningFormat("Animator '{}': Play: state '{}' not found (layer {})", name(), stateName, layer);
         return;
     }
     Play(m_layers[static_cast<size_t>(l)].states[static_cast<size_t>(index)].shortHash, l, normalizedTime);
@@ -231,7 +237,8 @@ void Animator::Play(int stateNameHash, int layer, float normalizedTime) {
     int index = -1;
     const int l = ResolveLayer(stateNameHash, layer, index);
     if (l < 0) {
-        if (m_controller) Debug::LogWarningFormat("Animator '{}': Play: state {} not found (layer {})", name(), stateNameHash, layer);
+        if (m_controller)
+            Debug::LogWarningFormat("Animator '{}': Play: state {} not found (layer {})", name(), stateNameHash, layer);
         return;
     }
     RuntimeLayer& target = m_layers[static_cast<size_t>(l)];
@@ -247,13 +254,15 @@ void Animator::CrossFade(std::string_view stateName, float normalizedTransitionD
     int index = -1;
     const int l = ResolveLayer(StringToHash(stateName), layer, index);
     if (l < 0) {
-        if (m_controller) Debug::LogWarningFormat("Animator '{}': CrossFade: state '{}' not found (layer {})", name(), stateName, layer);
+        if (m_controller)
+            Debug::LogWarningFormat("Animator '{}': CrossFade: state '{}' not found (layer {})", name(), stateName,
+                                    layer);
         return;
     }
     RuntimeLayer& target = m_layers[static_cast<size_t>(l)];
     if (target.inTransition) {
-        if (target.next.state == index) return; // already blending there
-        target.current = target.next;           // the running blend completes at once
+        if (target.next.state == index) return;  // already blending there
+        target.current = target.next;            // the running blend completes at once
         target.inTransition = false;
     }
     const float seconds = normalizedTransitionDuration * Info(target, target.current).length;
@@ -265,7 +274,8 @@ void Animator::CrossFadeInFixedTime(std::string_view stateName, float seconds, i
     const int l = ResolveLayer(StringToHash(stateName), layer, index);
     if (l < 0) {
         if (m_controller)
-            Debug::LogWarningFormat("Animator '{}': CrossFadeInFixedTime: state '{}' not found (layer {})", name(), stateName, layer);
+            Debug::LogWarningFormat("Animator '{}': CrossFadeInFixedTime: state '{}' not found (layer {})", name(),
+                                    stateName, layer);
         return;
     }
     RuntimeLayer& target = m_layers[static_cast<size_t>(l)];
@@ -295,7 +305,8 @@ void Animator::StartTransition(RuntimeLayer& layer, int state, float durationSec
 void Animator::BlendWeights(const RuntimeState& state, std::vector<float>& weights) const {
     const auto& children = state.data->blendTree->children;
     weights.assign(children.size(), 0.0f);
-    const float v = state.blendParameter >= 0 ? m_parameters[static_cast<size_t>(state.blendParameter)].floatValue : 0.0f;
+    const float v =
+            state.blendParameter >= 0 ? m_parameters[static_cast<size_t>(state.blendParameter)].floatValue : 0.0f;
     if (v <= children.front().threshold) {
         weights.front() = 1.0f;
         return;
@@ -323,13 +334,14 @@ float Animator::ClipLength(const RuntimeState& state) const {
     float length = 0.0f;
     const auto& children = state.data->blendTree->children;
     for (size_t i = 0; i < children.size(); ++i)
-        length += weights[i] * positive(children[i].length) / (children[i].timeScale > 0.0f ? children[i].timeScale : 1.0f);
+        length += weights[i] * positive(children[i].length) /
+                  (children[i].timeScale > 0.0f ? children[i].timeScale : 1.0f);
     return positive(length);
 }
 
 float Animator::StateSpeed(const RuntimeState& state) const {
     const float multiplier =
-        state.speedParameter >= 0 ? m_parameters[static_cast<size_t>(state.speedParameter)].floatValue : 1.0f;
+            state.speedParameter >= 0 ? m_parameters[static_cast<size_t>(state.speedParameter)].floatValue : 1.0f;
     return state.data->speed * multiplier;
 }
 
@@ -344,7 +356,7 @@ AnimatorStateInfo Animator::Info(const RuntimeLayer& layer, const Playing& playi
     info.normalizedTime = playing.normalizedTime;
     info.speed = state.data->speed;
     info.speedMultiplier =
-        state.speedParameter >= 0 ? m_parameters[static_cast<size_t>(state.speedParameter)].floatValue : 1.0f;
+            state.speedParameter >= 0 ? m_parameters[static_cast<size_t>(state.speedParameter)].floatValue : 1.0f;
     const float rate = std::fabs(info.speed * info.speedMultiplier);
     info.length = ClipLength(state) / (rate > 0.0f ? rate : 1.0f);
     info.loop = state.data->loop;
@@ -400,7 +412,8 @@ AnimatorLayerBlendingMode Animator::GetLayerBlendingMode(int layer) const {
 }
 
 AnimatorLayerMask Animator::GetLayerMask(int layer) const {
-    return layer >= 0 && layer < layerCount() ? m_layers[static_cast<size_t>(layer)].data->mask : AnimatorLayerMask::FullBody;
+    return layer >= 0 && layer < layerCount() ? m_layers[static_cast<size_t>(layer)].data->mask
+                                              : AnimatorLayerMask::FullBody;
 }
 
 // ---- rig and IK ----
@@ -440,7 +453,8 @@ bool Animator::ConditionsHold(const RuntimeTransition& transition) const {
     for (const RuntimeCondition& c : transition.conditions) {
         if (c.parameter < 0) return false;
         const Parameter& p = m_parameters[static_cast<size_t>(c.parameter)];
-        const float value = p.type == AnimatorControllerParameterType::Int ? static_cast<float>(p.intValue) : p.floatValue;
+        const float value =
+                p.type == AnimatorControllerParameterType::Int ? static_cast<float>(p.intValue) : p.floatValue;
         bool holds = false;
         switch (c.mode) {
         case AnimatorConditionMode::If: holds = p.boolValue; break;
@@ -500,7 +514,8 @@ void Animator::Dispatch(const AnimationEvent& event) {
     for (Component* component : gameObject().GetComponents<Component>()) {
         auto* receiver = dynamic_cast<AnimationReceiver*>(component);
         if (!receiver) continue;
-        if (auto* behaviour = dynamic_cast<Behaviour*>(component); behaviour && !behaviour->isActiveAndEnabled()) continue;
+        if (auto* behaviour = dynamic_cast<Behaviour*>(component); behaviour && !behaviour->isActiveAndEnabled())
+            continue;
         receiver->OnAnimationEvent(event);
     }
     if (onAnimationEvent) onAnimationEvent(event);
@@ -512,7 +527,7 @@ void Animator::StepLayer(RuntimeLayer& layer, float deltaTime) {
         FireEvents(layer, layer.current, Advance(layer, layer.current, deltaTime));
         FireEvents(layer, layer.next, Advance(layer, layer.next, deltaTime));
         layer.transitionElapsed += std::fabs(deltaTime);
-        if (layer.transitionElapsed >= layer.transitionDuration - 1e-5f) { // slack for float drift
+        if (layer.transitionElapsed >= layer.transitionDuration - 1e-5f) {  // slack for float drift
             layer.current = layer.next;
             layer.next = {};
             layer.inTransition = false;
@@ -528,7 +543,7 @@ void Animator::StepLayer(RuntimeLayer& layer, float deltaTime) {
         if (t.data->hasExitTime && !ExitTimeReached(t, layer, before, layer.current.normalizedTime)) continue;
         ConsumeTriggers(t);
         const float seconds =
-            t.data->hasFixedDuration ? t.data->duration : t.data->duration * Info(layer, layer.current).length;
+                t.data->hasFixedDuration ? t.data->duration : t.data->duration * Info(layer, layer.current).length;
         StartTransition(layer, t.to, seconds, t.data->offset);
         break;
     }
@@ -550,7 +565,8 @@ void Animator::CollectMotions(int layer, std::vector<MotionSample>& out) const {
         BlendWeights(state, weights);
         for (size_t i = 0; i < weights.size(); ++i)
             if (weights[i] > 0.0f)
-                out.push_back({data.name, data.blendTree->children[i].clip, playing.normalizedTime, data.loop, weight * weights[i]});
+                out.push_back({data.name, data.blendTree->children[i].clip, playing.normalizedTime, data.loop,
+                               weight * weights[i]});
     };
     if (l.inTransition) {
         const float t = Mathf::Clamp01(l.transitionElapsed / l.transitionDuration);
@@ -576,7 +592,8 @@ void Animator::Evaluate(float deltaTime) {
         for (Component* component : gameObject().GetComponents<Component>()) {
             auto* receiver = dynamic_cast<AnimationReceiver*>(component);
             if (!receiver) continue;
-            if (auto* behaviour = dynamic_cast<Behaviour*>(component); behaviour && !behaviour->isActiveAndEnabled()) continue;
+            if (auto* behaviour = dynamic_cast<Behaviour*>(component); behaviour && !behaviour->isActiveAndEnabled())
+                continue;
             receiver->OnAnimatorIK(i);
         }
         if (onAnimatorIK) onAnimatorIK(i);
@@ -587,4 +604,4 @@ void Animator::Evaluate(float deltaTime) {
     for (IKGoal& goal : m_goals) goal.positionWeight = goal.rotationWeight = 0.0f;
 }
 
-} // namespace engine
+}  // namespace engine

@@ -164,7 +164,7 @@ private:
         AnimatorControllerParameterType type;
         float floatValue = 0.0f;
         int intValue = 0;
-        bool boolValue = false; // bools and triggers
+        bool boolValue = false;  // bools and triggers
     };
     struct RuntimeCondition {
         AnimatorConditionMode mode;
@@ -172,7 +172,7 @@ private:
         float threshold;
     };
     struct RuntimeTransition {
-        int from; // -1: any state
+        int from;  // -1: any state
         int to;
         std::vector<RuntimeCondition> conditions;
         const AnimatorStateTransition* data;
@@ -182,8 +182,8 @@ private:
         int shortHash;
         int fullHash;
         int tagHash;
-        int speedParameter; // -1: none
-        int blendParameter; // -1: no blend tree
+        int speedParameter;  // -1: none
+        int blendParameter;  // -1: no blend tree
     };
     struct Playing {
         int state = -1;
@@ -192,14 +192,14 @@ private:
     struct RuntimeLayer {
         const AnimatorControllerLayer* data;
         std::vector<RuntimeState> states;
-        std::vector<RuntimeTransition> transitions; // Any State ones first
+        std::vector<RuntimeTransition> transitions;  // Any State ones first
         int defaultState = 0;
         float weight = 1.0f;
         Playing current;
         Playing next;
         bool inTransition = false;
-        float transitionElapsed = 0.0f;  // seconds
-        float transitionDuration = 0.0f; // seconds
+        float transitionElapsed = 0.0f;   // seconds
+        float transitionDuration = 0.0f;  // seconds
     };
     struct IKGoal {
         Vector3 position;
@@ -220,7 +220,8 @@ private:
     AnimatorStateInfo Info(const RuntimeLayer& layer, const Playing& playing) const;
     void StartTransition(RuntimeLayer& layer, int state, float durationSeconds, float normalizedOffset);
     bool ConditionsHold(const RuntimeTransition& transition) const;
-    bool ExitTimeReached(const RuntimeTransition& transition, const RuntimeLayer& layer, float before, float after) const;
+    bool ExitTimeReached(const RuntimeTransition& transition, const RuntimeLayer& layer, float before,
+                         float after) const;
     void ConsumeTriggers(const RuntimeTransition& transition);
     float Advance(RuntimeLayer& layer, Playing& playing, float deltaTime) const;
     void FireEvents(const RuntimeLayer& layer, const Playing& playing, float before);
@@ -241,4 +242,4 @@ private:
     std::vector<AnimationEvent> m_pendingEvents;
 };
 
-} // namespace engine
+}  // namespace engine

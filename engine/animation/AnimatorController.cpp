@@ -135,9 +135,11 @@ Result<void> AnimatorController::Validate() const {
         std::set<std::string> stateNames;
         for (const auto& state : layer.states) {
             const std::string st = at + ", state '" + state.name + "'";
-            if (state.name.empty() || state.name == AnyState) return Failure(at + ": invalid state name '" + state.name + "'");
+            if (state.name.empty() || state.name == AnyState)
+                return Failure(at + ": invalid state name '" + state.name + "'");
             if (!stateNames.insert(state.name).second) return Failure(st + ": defined twice");
-            if (!std::isfinite(state.length) || !std::isfinite(state.speed)) return Failure(st + ": length and speed must be numbers");
+            if (!std::isfinite(state.length) || !std::isfinite(state.speed))
+                return Failure(st + ": length and speed must be numbers");
             if (!state.speedParameter.empty()) {
                 const auto* p = FindParameter(state.speedParameter);
                 if (!p || p->type != AnimatorControllerParameterType::Float)
@@ -146,7 +148,8 @@ Result<void> AnimatorController::Validate() const {
             if (state.blendTree) {
                 const auto* p = FindParameter(state.blendTree->parameter);
                 if (!p || p->type != AnimatorControllerParameterType::Float)
-                    return Failure(st + ": blend parameter '" + state.blendTree->parameter + "' is not a float parameter");
+                    return Failure(st + ": blend parameter '" + state.blendTree->parameter +
+                                   "' is not a float parameter");
                 if (state.blendTree->children.empty()) return Failure(st + ": blend tree without motions");
                 for (size_t i = 1; i < state.blendTree->children.size(); ++i)
                     if (state.blendTree->children[i].threshold < state.blendTree->children[i - 1].threshold)
@@ -249,8 +252,8 @@ public:
 };
 
 constexpr AnimatorControllerParameterType ParameterTypes[] = {
-    AnimatorControllerParameterType::Float, AnimatorControllerParameterType::Int,
-    AnimatorControllerParameterType::Bool, AnimatorControllerParameterType::Trigger};
+        AnimatorControllerParameterType::Float, AnimatorControllerParameterType::Int,
+        AnimatorControllerParameterType::Bool, AnimatorControllerParameterType::Trigger};
 constexpr AnimatorConditionMode ConditionModes[] = {AnimatorConditionMode::If,      AnimatorConditionMode::IfNot,
                                                     AnimatorConditionMode::Greater, AnimatorConditionMode::Less,
                                                     AnimatorConditionMode::Equals,  AnimatorConditionMode::NotEqual};
@@ -323,7 +326,7 @@ AnimatorStateTransition ReadTransition(Reader& r, const json& j, const std::stri
     return t;
 }
 
-} // namespace
+}  // namespace
 
 Result<AnimatorController> AnimatorController::FromJson(std::string_view text) {
     json root;
@@ -342,14 +345,17 @@ Result<AnimatorController> AnimatorController::FromJson(std::string_view text) {
             const json& p = (*parameters)[i];
             if (!r.Object(p, path)) break;
             auto& parameter = controller.AddParameter(
-                r.String(p, "name", path), r.Enum(p, "type", path, AnimatorControllerParameterType::Float, ParameterTypes));
+                    r.String(p, "name", path),
+                    r.Enum(p, "type", path, AnimatorControllerParameterType::Float, ParameterTypes));
             if (auto it = p.find("default"); it != p.end()) {
-                if (it->is_boolean()) parameter.defaultBool = it->get<bool>();
+                if (it->is_boolean())
+                    parameter.defaultBool = it->get<bool>();
                 else if (it->is_number()) {
                     parameter.defaultFloat = it->get<float>();
                     parameter.defaultInt = static_cast<int>(std::lround(it->get<double>()));
                     parameter.defaultBool = it->get<double>() != 0.0;
-                } else r.Fail(path + ".default must be a number or true/false");
+                } else
+                    r.Fail(path + ".default must be a number or true/false");
             }
         }
     if (const json* layers = r.Array(root, "layers", "controller"))
@@ -357,9 +363,9 @@ Result<AnimatorController> AnimatorController::FromJson(std::string_view text) {
             const std::string path = "layers[" + std::to_string(i) + "]";
             const json& l = (*layers)[i];
             if (!r.Object(l, path)) break;
-            auto& layer = controller.AddLayer(r.String(l, "name", path, "Layer " + std::to_string(i)),
-                                              r.Number(l, "weight", path, 1.0f),
-                                              r.Enum(l, "blending", path, AnimatorLayerBlendingMode::Override, BlendingModes));
+            auto& layer = controller.AddLayer(
+                    r.String(l, "name", path, "Layer " + std::to_string(i)), r.Number(l, "weight", path, 1.0f),
+                    r.Enum(l, "blending", path, AnimatorLayerBlendingMode::Override, BlendingModes));
             layer.mask = r.Enum(l, "mask", path, AnimatorLayerMask::FullBody, Masks);
             layer.ikPass = r.Bool(l, "ikPass", path, false);
             layer.defaultState = r.String(l, "defaultState", path);
@@ -369,7 +375,7 @@ Result<AnimatorController> AnimatorController::FromJson(std::string_view text) {
             if (const json* transitions = r.Array(l, "transitions", path))
                 for (size_t t = 0; t < transitions->size(); ++t)
                     layer.transitions.push_back(
-                        ReadTransition(r, (*transitions)[t], path + ".transitions[" + std::to_string(t) + "]"));
+                            ReadTransition(r, (*transitions)[t], path + ".transitions[" + std::to_string(t) + "]"));
         }
     if (!r.error.empty()) return Failure("animator controller: " + r.error);
     if (auto valid = controller.Validate(); !valid) return Failure(valid.error());
@@ -386,4 +392,4 @@ Result<AnimatorController> AnimatorController::LoadJson(const std::string& path)
     return result;
 }
 
-} // namespace engine
+}  // namespace engine

@@ -22,12 +22,12 @@ struct AnimatorControllerParameter {
 };
 
 enum class AnimatorConditionMode {
-    If,       // bool or trigger is set
-    IfNot,    // bool is clear
-    Greater,  // float or int above threshold
-    Less,     // float or int below threshold
-    Equals,   // int equal to threshold
-    NotEqual, // int different from threshold
+    If,        // bool or trigger is set
+    IfNot,     // bool is clear
+    Greater,   // float or int above threshold
+    Less,      // float or int below threshold
+    Equals,    // int equal to threshold
+    NotEqual,  // int different from threshold
 };
 const char* ToString(AnimatorConditionMode mode);
 
@@ -40,7 +40,7 @@ struct AnimatorCondition {
 /// One motion of a 1D blend tree, weighted by how close the parameter is to its threshold.
 struct ChildMotion {
     std::string clip;
-    float length = 1.0f;    // seconds
+    float length = 1.0f;  // seconds
     float threshold = 0.0f;
     float timeScale = 1.0f;
 };
@@ -48,33 +48,33 @@ struct ChildMotion {
 /// Motions blended along one float parameter (neighbouring thresholds mix linearly).
 struct BlendTree1D {
     std::string parameter;
-    std::vector<ChildMotion> children; // ascending thresholds
+    std::vector<ChildMotion> children;  // ascending thresholds
 };
 
 /// A state plays one clip (or a blend tree) of a given length.
 struct AnimatorState {
     std::string name;
-    std::string clip;                   // clip name; the state name stands in when empty
-    float length = 1.0f;                // clip length in seconds (<= 0 counts as 1 s)
+    std::string clip;     // clip name; the state name stands in when empty
+    float length = 1.0f;  // clip length in seconds (<= 0 counts as 1 s)
     float speed = 1.0f;
-    std::string speedParameter;         // optional float parameter multiplying speed
+    std::string speedParameter;  // optional float parameter multiplying speed
     bool loop = false;
     std::string tag;
     std::optional<BlendTree1D> blendTree;
-    std::vector<AnimationEvent> events; // times in seconds of the clip
+    std::vector<AnimationEvent> events;  // times in seconds of the clip
 };
 
 /// A move from one state (or from any state) to another when its conditions hold.
 struct AnimatorStateTransition {
-    std::string from; // a state name, or AnimatorController::AnyState
+    std::string from;  // a state name, or AnimatorController::AnyState
     std::string to;
     std::vector<AnimatorCondition> conditions;
     bool hasExitTime = false;
-    float exitTime = 0.75f;        // normalised time of the source state
-    float duration = 0.25f;        // seconds when hasFixedDuration, else a fraction of the source state
+    float exitTime = 0.75f;  // normalised time of the source state
+    float duration = 0.25f;  // seconds when hasFixedDuration, else a fraction of the source state
     bool hasFixedDuration = true;
-    float offset = 0.0f;           // normalised start time in the destination
-    bool canTransitionToSelf = false; // Any State transitions only
+    float offset = 0.0f;               // normalised start time in the destination
+    bool canTransitionToSelf = false;  // Any State transitions only
 
     AnimatorStateTransition& AddCondition(AnimatorConditionMode mode, std::string parameter, float threshold = 0.0f) {
         conditions.push_back({mode, std::move(parameter), threshold});
@@ -90,11 +90,11 @@ const char* ToString(AnimatorLayerMask mask);
 
 struct AnimatorControllerLayer {
     std::string name;
-    float defaultWeight = 1.0f; // the first layer always counts fully
+    float defaultWeight = 1.0f;  // the first layer always counts fully
     AnimatorLayerBlendingMode blendingMode = AnimatorLayerBlendingMode::Override;
     AnimatorLayerMask mask = AnimatorLayerMask::FullBody;
-    bool ikPass = false;        // OnAnimatorIK is called for this layer
-    std::string defaultState;   // the first state when empty
+    bool ikPass = false;       // OnAnimatorIK is called for this layer
+    std::string defaultState;  // the first state when empty
     std::vector<AnimatorState> states;
     std::vector<AnimatorStateTransition> transitions;
 
@@ -140,4 +140,4 @@ public:
     static Result<AnimatorController> LoadJson(const std::string& path);
 };
 
-} // namespace engine
+}  // namespace engine

@@ -6,9 +6,9 @@ namespace engine {
 
 /// A snapshot of a layer's current (or next) state.
 struct AnimatorStateInfo {
-    std::string name;        // the state's name ("" when there is none)
-    int shortNameHash = 0;   // Animator::StringToHash(name)
-    int fullPathHash = 0;    // Animator::StringToHash("Layer.State")
+    std::string name;       // the state's name ("" when there is none)
+    int shortNameHash = 0;  // Animator::StringToHash(name)
+    int fullPathHash = 0;   // Animator::StringToHash("Layer.State")
     int tagHash = 0;
     /// Integer part: completed loops; fraction: progress in the current loop. Keeps growing past 1 for a
     /// state that does not loop (the clip then holds its last pose).
@@ -26,8 +26,8 @@ struct AnimatorStateInfo {
 
 /// Progress of a layer's running transition.
 struct AnimatorTransitionInfo {
-    float normalizedTime = 0.0f; // 0..1 through the blend
-    float duration = 0.0f;       // seconds
+    float normalizedTime = 0.0f;  // 0..1 through the blend
+    float duration = 0.0f;        // seconds
 };
 
-} // namespace engine
+}  // namespace engine

@@ -46,4 +46,4 @@ const char* ToString(AvatarIKGoal goal) {
     return "Unknown";
 }
 
-} // namespace engine
+}  // namespace engine

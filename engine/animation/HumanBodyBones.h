@@ -36,19 +36,19 @@ const char* ToString(HumanBodyBones bone);
 bool IsValidBone(int value);
 /// Every bone in parent-before-child order (the order a skeleton is built and posed in).
 inline constexpr HumanBodyBones AllBones[] = {
-    HumanBodyBones::Hips,          HumanBodyBones::Spine,         HumanBodyBones::Chest,
-    HumanBodyBones::UpperChest,    HumanBodyBones::Neck,          HumanBodyBones::Head,
-    HumanBodyBones::LeftEye,       HumanBodyBones::RightEye,      HumanBodyBones::Jaw,
-    HumanBodyBones::LeftShoulder,  HumanBodyBones::LeftUpperArm,  HumanBodyBones::LeftLowerArm,
-    HumanBodyBones::LeftHand,      HumanBodyBones::RightShoulder, HumanBodyBones::RightUpperArm,
-    HumanBodyBones::RightLowerArm, HumanBodyBones::RightHand,     HumanBodyBones::LeftUpperLeg,
-    HumanBodyBones::LeftLowerLeg,  HumanBodyBones::LeftFoot,      HumanBodyBones::LeftToes,
-    HumanBodyBones::RightUpperLeg, HumanBodyBones::RightLowerLeg, HumanBodyBones::RightFoot,
-    HumanBodyBones::RightToes,
+        HumanBodyBones::Hips,          HumanBodyBones::Spine,         HumanBodyBones::Chest,
+        HumanBodyBones::UpperChest,    HumanBodyBones::Neck,          HumanBodyBones::Head,
+        HumanBodyBones::LeftEye,       HumanBodyBones::RightEye,      HumanBodyBones::Jaw,
+        HumanBodyBones::LeftShoulder,  HumanBodyBones::LeftUpperArm,  HumanBodyBones::LeftLowerArm,
+        HumanBodyBones::LeftHand,      HumanBodyBones::RightShoulder, HumanBodyBones::RightUpperArm,
+        HumanBodyBones::RightLowerArm, HumanBodyBones::RightHand,     HumanBodyBones::LeftUpperLeg,
+        HumanBodyBones::LeftLowerLeg,  HumanBodyBones::LeftFoot,      HumanBodyBones::LeftToes,
+        HumanBodyBones::RightUpperLeg, HumanBodyBones::RightLowerLeg, HumanBodyBones::RightFoot,
+        HumanBodyBones::RightToes,
 };
 
 /// The four limb ends inverse kinematics can place.
 enum class AvatarIKGoal { LeftFoot = 0, RightFoot = 1, LeftHand = 2, RightHand = 3 };
 const char* ToString(AvatarIKGoal goal);
 
-} // namespace engine
+}  // namespace engine

@@ -38,12 +38,12 @@ bool Has(const std::string& text, std::initializer_list<const char*> words) {
     return false;
 }
 
-constexpr B UpperBodyBones[] = {B::Spine,        B::Chest,         B::UpperChest,   B::Neck,          B::Head,
-                                B::LeftEye,      B::RightEye,      B::Jaw,          B::LeftShoulder,  B::RightShoulder,
-                                B::LeftUpperArm, B::RightUpperArm, B::LeftLowerArm, B::RightLowerArm, B::LeftHand,
-                                B::RightHand};
+constexpr B UpperBodyBones[] = {B::Spine,        B::Chest,         B::UpperChest,   B::Neck,
+                                B::Head,         B::LeftEye,       B::RightEye,     B::Jaw,
+                                B::LeftShoulder, B::RightShoulder, B::LeftUpperArm, B::RightUpperArm,
+                                B::LeftLowerArm, B::RightLowerArm, B::LeftHand,     B::RightHand};
 
-} // namespace
+}  // namespace
 
 void HumanPose::Set(HumanBodyBones bone, const Quaternion& offset) {
     rotation[Slot(bone)] = offset;
@@ -61,7 +61,8 @@ void HumanPose::Accumulate(const HumanPose& pose, float weight, float& totalWeig
     const float share = weight / totalWeight;
     for (int i = 0; i < BoneSlots; ++i) {
         if (!pose.touched[i] && !touched[i]) continue;
-        rotation[i] = Quaternion::Slerp(rotation[i], pose.touched[i] ? pose.rotation[i] : Quaternion::identity(), share);
+        rotation[i] =
+                Quaternion::Slerp(rotation[i], pose.touched[i] ? pose.rotation[i] : Quaternion::identity(), share);
         touched[i] = true;
     }
     if (pose.hipsTouched || hipsTouched) {
@@ -72,7 +73,8 @@ void HumanPose::Accumulate(const HumanPose& pose, float weight, float& totalWeig
 
 bool MaskIncludes(AnimatorLayerMask mask, HumanBodyBones bone) {
     if (mask == AnimatorLayerMask::FullBody) return true;
-    const bool upper = std::find(std::begin(UpperBodyBones), std::end(UpperBodyBones), bone) != std::end(UpperBodyBones);
+    const bool upper =
+            std::find(std::begin(UpperBodyBones), std::end(UpperBodyBones), bone) != std::end(UpperBodyBones);
     return mask == AnimatorLayerMask::UpperBody ? upper : !upper;
 }
 
@@ -118,7 +120,7 @@ HumanPose EvaluateMotionPose(std::string_view state, std::string_view clip, floa
     if (dead) {
         const float p = Smooth(t);
         pose.TouchAll();
-        pose.Set(B::Hips, X(-80.0f * p)); // falls onto the back
+        pose.Set(B::Hips, X(-80.0f * p));  // falls onto the back
         pose.hipsOffset = {0.0f, -(m.hipsHeight - 0.12f * scale) * p, -0.3f * scale * p};
         pose.Set(B::LeftUpperArm, X(-60.0f * p) * Quaternion::AngleAxis(-30.0f * p, Vector3::forward()));
         pose.Set(B::RightUpperArm, X(-60.0f * p) * Quaternion::AngleAxis(30.0f * p, Vector3::forward()));
@@ -157,14 +159,14 @@ HumanPose EvaluateMotionPose(std::string_view state, std::string_view clip, floa
         const float leg = run ? 40.0f : 25.0f, knee = run ? 70.0f : 35.0f, arm = run ? 30.0f : 15.0f;
         const float elbow = run ? 60.0f : 10.0f, lean = run ? 10.0f : 3.0f, bob = (run ? 0.04f : 0.02f) * scale;
         pose.TouchAll();
-        pose.Set(B::LeftUpperLeg, X(-leg * swing)); // forward while swing > 0
+        pose.Set(B::LeftUpperLeg, X(-leg * swing));  // forward while swing > 0
         pose.Set(B::RightUpperLeg, X(leg * swing));
         // A knee bends most mid-swing (its thigh passing the vertical on the way forward) and is straight at
         // either end of the stride.
         const float lift = std::cos(phase);
         pose.Set(B::LeftLowerLeg, X(knee * std::max(0.0f, lift)));
         pose.Set(B::RightLowerLeg, X(knee * std::max(0.0f, -lift)));
-        pose.Set(B::LeftUpperArm, X(arm * swing)); // arms counter the legs
+        pose.Set(B::LeftUpperArm, X(arm * swing));  // arms counter the legs
         pose.Set(B::RightUpperArm, X(-arm * swing));
         pose.Set(B::LeftLowerArm, X(-elbow));
         pose.Set(B::RightLowerArm, X(-elbow));
@@ -172,7 +174,7 @@ HumanPose EvaluateMotionPose(std::string_view state, std::string_view clip, floa
         pose.hipsOffset = {0.0f, -bob * std::fabs(swing), 0.0f};
     } else if (Has(text, {"idle", "stand"})) {
         pose.TouchAll();
-        pose.Set(B::Chest, X(1.0f * swing)); // breathing
+        pose.Set(B::Chest, X(1.0f * swing));  // breathing
     }
 
     // Upper-body actions, over whatever the legs do.
@@ -207,4 +209,4 @@ HumanPose EvaluateMotionPose(std::string_view state, std::string_view clip, floa
     return pose;
 }
 
-} // namespace engine
+}  // namespace engine

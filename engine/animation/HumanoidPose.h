@@ -42,8 +42,8 @@ bool MaskIncludes(AnimatorLayerMask mask, HumanBodyBones bone);
 /// The built-in pose of a motion, chosen by the words of its state and clip names. A word starts the name,
 /// follows a non-letter, or starts at a lower-to-upper case change ("PistolFire" has "pistol" and "fire"), and
 /// matches a keyword it begins with ("Running" matches "run"; case does not matter):
-/// "death"/"die"/"dead"/"dying" fall onto the back over the clip; "crouch" bends the knees and lowers the hips (the feet
-/// stay on the ground); "jump"/"fall"/"air" tuck the legs; "run"/"sprint" and "walk"/"jog"/"strafe"/"move" swing
+/// "death"/"die"/"dead"/"dying" fall onto the back over the clip; "crouch" bends the knees and lowers the hips (the
+/// feet stay on the ground); "jump"/"fall"/"air" tuck the legs; "run"/"sprint" and "walk"/"jog"/"strafe"/"move" swing
 /// legs and arms over one cycle per clip loop; "idle"/"stand" is the bind pose; then, over the body,
 /// "fire"/"shoot" (with a recoil kick at the start), "aim", "reload", "throw"/"grenade", "knife"/"melee"/"stab"
 /// raise the arms, and "hit" jerks the upper body back (turned for "left"/"right"). Names without any of these
@@ -51,4 +51,4 @@ bool MaskIncludes(AnimatorLayerMask mask, HumanBodyBones bone);
 HumanPose EvaluateMotionPose(std::string_view state, std::string_view clip, float normalizedTime, bool loop,
                              const RigMetrics& metrics);
 
-} // namespace engine
+}  // namespace engine

@@ -15,39 +15,39 @@ using B = HumanBodyBones;
 
 struct BoneLayout {
     B bone;
-    B parent; // LastBone: the rig's own object
-    Vector3 offset; // local position for a 1.8 m body
+    B parent;        // LastBone: the rig's own object
+    Vector3 offset;  // local position for a 1.8 m body
 };
 
 // The standard skeleton, arms hanging, facing +z; left is -x.
 constexpr BoneLayout Skeleton[] = {
-    {B::Hips, B::LastBone, {0.0f, 0.95f, 0.0f}},
-    {B::Spine, B::Hips, {0.0f, 0.10f, 0.0f}},
-    {B::Chest, B::Spine, {0.0f, 0.15f, 0.0f}},
-    {B::UpperChest, B::Chest, {0.0f, 0.13f, 0.0f}},
-    {B::Neck, B::UpperChest, {0.0f, 0.15f, 0.0f}},
-    {B::Head, B::Neck, {0.0f, 0.10f, 0.0f}},
-    {B::LeftShoulder, B::UpperChest, {-0.04f, 0.10f, 0.0f}},
-    {B::LeftUpperArm, B::LeftShoulder, {-0.13f, 0.0f, 0.0f}},
-    {B::LeftLowerArm, B::LeftUpperArm, {0.0f, -0.28f, 0.0f}},
-    {B::LeftHand, B::LeftLowerArm, {0.0f, -0.26f, 0.0f}},
-    {B::RightShoulder, B::UpperChest, {0.04f, 0.10f, 0.0f}},
-    {B::RightUpperArm, B::RightShoulder, {0.13f, 0.0f, 0.0f}},
-    {B::RightLowerArm, B::RightUpperArm, {0.0f, -0.28f, 0.0f}},
-    {B::RightHand, B::RightLowerArm, {0.0f, -0.26f, 0.0f}},
-    {B::LeftUpperLeg, B::Hips, {-0.09f, -0.05f, 0.0f}},
-    {B::LeftLowerLeg, B::LeftUpperLeg, {0.0f, -0.42f, 0.0f}},
-    {B::LeftFoot, B::LeftLowerLeg, {0.0f, -0.40f, 0.0f}},
-    {B::LeftToes, B::LeftFoot, {0.0f, -0.06f, 0.12f}},
-    {B::RightUpperLeg, B::Hips, {0.09f, -0.05f, 0.0f}},
-    {B::RightLowerLeg, B::RightUpperLeg, {0.0f, -0.42f, 0.0f}},
-    {B::RightFoot, B::RightLowerLeg, {0.0f, -0.40f, 0.0f}},
-    {B::RightToes, B::RightFoot, {0.0f, -0.06f, 0.12f}},
+        {B::Hips, B::LastBone, {0.0f, 0.95f, 0.0f}},
+        {B::Spine, B::Hips, {0.0f, 0.10f, 0.0f}},
+        {B::Chest, B::Spine, {0.0f, 0.15f, 0.0f}},
+        {B::UpperChest, B::Chest, {0.0f, 0.13f, 0.0f}},
+        {B::Neck, B::UpperChest, {0.0f, 0.15f, 0.0f}},
+        {B::Head, B::Neck, {0.0f, 0.10f, 0.0f}},
+        {B::LeftShoulder, B::UpperChest, {-0.04f, 0.10f, 0.0f}},
+        {B::LeftUpperArm, B::LeftShoulder, {-0.13f, 0.0f, 0.0f}},
+        {B::LeftLowerArm, B::LeftUpperArm, {0.0f, -0.28f, 0.0f}},
+        {B::LeftHand, B::LeftLowerArm, {0.0f, -0.26f, 0.0f}},
+        {B::RightShoulder, B::UpperChest, {0.04f, 0.10f, 0.0f}},
+        {B::RightUpperArm, B::RightShoulder, {0.13f, 0.0f, 0.0f}},
+        {B::RightLowerArm, B::RightUpperArm, {0.0f, -0.28f, 0.0f}},
+        {B::RightHand, B::RightLowerArm, {0.0f, -0.26f, 0.0f}},
+        {B::LeftUpperLeg, B::Hips, {-0.09f, -0.05f, 0.0f}},
+        {B::LeftLowerLeg, B::LeftUpperLeg, {0.0f, -0.42f, 0.0f}},
+        {B::LeftFoot, B::LeftLowerLeg, {0.0f, -0.40f, 0.0f}},
+        {B::LeftToes, B::LeftFoot, {0.0f, -0.06f, 0.12f}},
+        {B::RightUpperLeg, B::Hips, {0.09f, -0.05f, 0.0f}},
+        {B::RightLowerLeg, B::RightUpperLeg, {0.0f, -0.42f, 0.0f}},
+        {B::RightFoot, B::RightLowerLeg, {0.0f, -0.40f, 0.0f}},
+        {B::RightToes, B::RightFoot, {0.0f, -0.06f, 0.12f}},
 };
 
 int Slot(B bone) { return static_cast<int>(bone); }
 
-} // namespace
+}  // namespace
 
 HumanoidRig& HumanoidRig::Build(GameObject& root, float height) {
     const float scale = (height > 0.0f ? height : 1.8f) / 1.8f;
@@ -125,7 +125,7 @@ void HumanoidRig::UpdateMetrics() {
     m_metrics = RigMetrics{};
     if (Transform* head = at(B::Head)) {
         const Vector3 local = transform().InverseTransformPoint(head->position());
-        m_metrics.height = local.y / 0.88f; // the head joint sits at 0.88 of the height
+        m_metrics.height = local.y / 0.88f;  // the head joint sits at 0.88 of the height
         m_headForward = Quaternion::Inverse(head->rotation()) * transform().forward();
     }
     if (Transform* hips = at(B::Hips)) m_metrics.hipsHeight = transform().InverseTransformPoint(hips->position()).y;
@@ -153,8 +153,8 @@ void HumanoidRig::ApplyPose(const Animator& animator) {
         float total = 0.0f;
         for (const MotionSample& motion : m_motions)
             layerPose.Accumulate(
-                EvaluateMotionPose(motion.state, motion.clip, motion.normalizedTime, motion.loop, m_metrics),
-                motion.weight, total);
+                    EvaluateMotionPose(motion.state, motion.clip, motion.normalizedTime, motion.loop, m_metrics),
+                    motion.weight, total);
         const float weight = layer == 0 ? 1.0f : animator.GetLayerWeight(layer);
         pose.Combine(layerPose, weight, animator.GetLayerBlendingMode(layer), animator.GetLayerMask(layer));
     }
@@ -170,7 +170,7 @@ void HumanoidRig::ApplyPose(const Animator& animator) {
         for (const auto& link : chain)
             if (GetBone(link.bone))
                 pose.rotation[Slot(link.bone)] =
-                    Quaternion::AngleAxis(pitch * link.share, Vector3::right()) * pose.rotation[Slot(link.bone)];
+                        Quaternion::AngleAxis(pitch * link.share, Vector3::right()) * pose.rotation[Slot(link.bone)];
     }
 
     for (B bone : AllBones) {
@@ -192,10 +192,10 @@ void HumanoidRig::ApplyIK(const Animator& animator) {
         B upper, middle, end;
         Vector3 bend;
     } limbs[] = {
-        {AvatarIKGoal::LeftFoot, B::LeftUpperLeg, B::LeftLowerLeg, B::LeftFoot, forward},
-        {AvatarIKGoal::RightFoot, B::RightUpperLeg, B::RightLowerLeg, B::RightFoot, forward},
-        {AvatarIKGoal::LeftHand, B::LeftUpperArm, B::LeftLowerArm, B::LeftHand, back},
-        {AvatarIKGoal::RightHand, B::RightUpperArm, B::RightLowerArm, B::RightHand, back},
+            {AvatarIKGoal::LeftFoot, B::LeftUpperLeg, B::LeftLowerLeg, B::LeftFoot, forward},
+            {AvatarIKGoal::RightFoot, B::RightUpperLeg, B::RightLowerLeg, B::RightFoot, forward},
+            {AvatarIKGoal::LeftHand, B::LeftUpperArm, B::LeftLowerArm, B::LeftHand, back},
+            {AvatarIKGoal::RightHand, B::RightUpperArm, B::RightLowerArm, B::RightHand, back},
     };
     for (const auto& limb : limbs) {
         const float positionWeight = animator.GetIKPositionWeight(limb.goal);
@@ -218,7 +218,8 @@ void HumanoidRig::ApplyLookAt(const Animator& animator) {
         // The clamp weight limits how far from the body's facing the look may turn (1: not at all).
         const float maxAngle = 180.0f * (1.0f - w.clamp);
         const float angle = Vector3::Angle(bodyForward, direction);
-        if (angle > maxAngle && angle > 0.0f) direction = Vector3::Slerp(bodyForward, direction, maxAngle / angle).normalized();
+        if (angle > maxAngle && angle > 0.0f)
+            direction = Vector3::Slerp(bodyForward, direction, maxAngle / angle).normalized();
         return direction;
     };
     const auto turn = [&](Transform& bone, float fraction) {
@@ -260,7 +261,8 @@ void HumanoidRig::SolveLimb(HumanBodyBones upper, HumanBodyBones middle, HumanBo
             Vector3 pole = Vector3::ProjectOnPlane(pb - pa, direction);
             if (pole.sqrMagnitude() < 1e-8f) pole = Vector3::ProjectOnPlane(bendHint, direction);
             pole.Normalize();
-            const float along = (upperLength * upperLength - lowerLength * lowerLength + distance * distance) / (2.0f * distance);
+            const float along =
+                    (upperLength * upperLength - lowerLength * lowerLength + distance * distance) / (2.0f * distance);
             const float out = std::sqrt(std::max(upperLength * upperLength - along * along, 0.0f));
             const Vector3 joint = pa + direction * along + pole * out;
             a->setRotation(Quaternion::FromToRotation(pb - pa, joint - pa) * a->rotation());
@@ -276,4 +278,4 @@ void HumanoidRig::SolveLimb(HumanBodyBones upper, HumanBodyBones middle, HumanBo
     if (rotationWeight > 0.0f) c->setRotation(Quaternion::Slerp(c->rotation(), goalRotation, rotationWeight));
 }
 
-} // namespace engine
+}  // namespace engine

@@ -60,7 +60,7 @@ private:
         Ref<Transform> transform;
         Quaternion bindLocalRotation;
         Vector3 bindLocalPosition;
-        Quaternion parentBindRotation; // the parent's rotation in the rig's frame at bind time
+        Quaternion parentBindRotation;  // the parent's rotation in the rig's frame at bind time
         bool bound = false;
     };
     void CaptureBone(int slot);
@@ -70,10 +70,10 @@ private:
                    float positionWeight, const Quaternion& goalRotation, float rotationWeight, const Vector3& bendHint);
 
     Bone m_bones[HumanPose::BoneSlots];
-    Vector3 m_headForward = Vector3::forward(); // the head's facing in its own frame
+    Vector3 m_headForward = Vector3::forward();  // the head's facing in its own frame
     RigMetrics m_metrics;
     std::string m_pitchParameter = "Pitch";
-    std::vector<MotionSample> m_motions; // scratch, reused every frame
+    std::vector<MotionSample> m_motions;  // scratch, reused every frame
 };
 
-} // namespace engine
+}  // namespace engine

@@ -171,21 +171,19 @@ void Animation::Advance(float deltaTime) {
         const float after = before + deltaTime * state.m_speed;
         const WrapMode mode = EffectiveWrap(state);
         const float length = state.m_length;
-        if (mode == WrapMode::Once) CollectEvents(state, before, std::min(after, length + 1e-6f), events);
-        else CollectEvents(state, before, after, events);
+        if (mode == WrapMode::Once)
+            CollectEvents(state, before, std::min(after, length + 1e-6f), events);
+        else
+            CollectEvents(state, before, after, events);
         switch (mode) {
-        case WrapMode::Loop:
-            state.m_time = length > 0.0f ? Mathf::Repeat(after, length) : 0.0f;
-            break;
-        case WrapMode::PingPong:
-            state.m_time = length > 0.0f ? Mathf::Repeat(after, 2.0f * length) : 0.0f;
-            break;
-        case WrapMode::ClampForever:
-            state.m_time = Mathf::Clamp(after, 0.0f, length);
-            break;
-        default: // Once: stop and rewind at the end
-            if (after >= length - 1e-6f || after < 0.0f) StopState(state);
-            else state.m_time = after;
+        case WrapMode::Loop: state.m_time = length > 0.0f ? Mathf::Repeat(after, length) : 0.0f; break;
+        case WrapMode::PingPong: state.m_time = length > 0.0f ? Mathf::Repeat(after, 2.0f * length) : 0.0f; break;
+        case WrapMode::ClampForever: state.m_time = Mathf::Clamp(after, 0.0f, length); break;
+        default:  // Once: stop and rewind at the end
+            if (after >= length - 1e-6f || after < 0.0f)
+                StopState(state);
+            else
+                state.m_time = after;
             break;
         }
     }
@@ -193,11 +191,12 @@ void Animation::Advance(float deltaTime) {
         for (Component* component : gameObject().GetComponents<Component>()) {
             auto* receiver = dynamic_cast<AnimationReceiver*>(component);
             if (!receiver) continue;
-            if (auto* behaviour = dynamic_cast<Behaviour*>(component); behaviour && !behaviour->isActiveAndEnabled()) continue;
+            if (auto* behaviour = dynamic_cast<Behaviour*>(component); behaviour && !behaviour->isActiveAndEnabled())
+                continue;
             receiver->OnAnimationEvent(event);
         }
         if (onAnimationEvent) onAnimationEvent(event);
     }
 }
 
-} // namespace engine
+}  // namespace engine

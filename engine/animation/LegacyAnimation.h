@@ -49,7 +49,7 @@ private:
     WrapMode m_wrapMode = WrapMode::Default;
     bool m_enabled = false;
     float m_fadeTarget = 1.0f;
-    float m_fadeRate = 0.0f; // weight per second towards the target; 0: no fade
+    float m_fadeRate = 0.0f;  // weight per second towards the target; 0: no fade
     std::vector<AnimationEvent> m_events;
 };
 
@@ -113,4 +113,4 @@ private:
     WrapMode m_wrapMode = WrapMode::Once;
 };
 
-} // namespace engine
+}  // namespace engine

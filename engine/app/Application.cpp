@@ -58,4 +58,4 @@ std::string Application::persistentDataPath() {
     return std::filesystem::path(path).parent_path().string();
 }
 
-} // namespace engine
+}  // namespace engine

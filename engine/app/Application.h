@@ -35,4 +35,4 @@ struct ApplicationState {
     bool runInBackground = false;
 };
 
-} // namespace engine
+}  // namespace engine

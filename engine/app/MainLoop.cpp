@@ -20,11 +20,11 @@ double SteadySeconds() {
 
 void SleepUntilSteady(double seconds) {
     const auto due = std::chrono::steady_clock::time_point(
-        std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds)));
+            std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds)));
     std::this_thread::sleep_until(due);
 }
 
-} // namespace
+}  // namespace
 
 RunResult RunFixed(std::vector<World*> worlds, float deltaTime, std::function<bool()> until, int64_t maxFrames) {
     RunResult result;
@@ -91,4 +91,4 @@ RunResult RunRealtime(World& world, const RealtimeLoopConfig& config) {
     return result;
 }
 
-} // namespace engine
+}  // namespace engine

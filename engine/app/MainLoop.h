@@ -21,16 +21,16 @@ RunResult RunFixed(std::vector<World*> worlds, float deltaTime, std::function<bo
                    int64_t maxFrames = -1);
 
 struct RealtimeLoopConfig {
-    std::function<bool()> until;  // stop when true (asked before each frame, the world current)
-    int64_t maxFrames = -1;       // negative: no limit
-    int platformFrameRate = 60;   // frames/s when Application::targetFrameRate() is -1 or 0; 0 = unpaced
-    float maxDeltaTime = 0.25f;   // s, the longest frame handed to the world (after a stall)
-    std::function<double()> clock;          // s, monotonic; default: the steady clock
-    std::function<void(double)> sleepUntil; // sleeps until that clock reading; default: the thread sleeps
+    std::function<bool()> until;             // stop when true (asked before each frame, the world current)
+    int64_t maxFrames = -1;                  // negative: no limit
+    int platformFrameRate = 60;              // frames/s when Application::targetFrameRate() is -1 or 0; 0 = unpaced
+    float maxDeltaTime = 0.25f;              // s, the longest frame handed to the world (after a stall)
+    std::function<double()> clock;           // s, monotonic; default: the steady clock
+    std::function<void(double)> sleepUntil;  // sleeps until that clock reading; default: the thread sleeps
 };
 
 /// Steps one world with the measured time between frames until it asks to quit (or `until` / `maxFrames`),
 /// sleeping to keep to the world's Application::targetFrameRate().
 RunResult RunRealtime(World& world, const RealtimeLoopConfig& config = {});
 
-} // namespace engine
+}  // namespace engine

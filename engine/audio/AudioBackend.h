@@ -36,4 +36,4 @@ public:
     virtual void StopVoice(VoiceId id) = 0;
 };
 
-} // namespace engine
+}  // namespace engine

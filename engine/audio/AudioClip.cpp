@@ -11,8 +11,8 @@
 namespace engine {
 
 AudioClip::AudioClip(std::string name, int samples, int channels, int frequency)
-    : m_name(std::move(name)), m_samples(samples), m_channels(channels), m_frequency(frequency),
-      m_data(static_cast<size_t>(samples) * static_cast<size_t>(channels), 0.0f) {}
+        : m_name(std::move(name)), m_samples(samples), m_channels(channels), m_frequency(frequency),
+          m_data(static_cast<size_t>(samples) * static_cast<size_t>(channels), 0.0f) {}
 
 std::shared_ptr<AudioClip> AudioClip::Create(std::string name, int lengthSamples, int channels, int frequency) {
     if (lengthSamples <= 0 || channels < 1 || channels > MaxChannels || frequency <= 0 || frequency > MaxFrequency) {
@@ -30,15 +30,15 @@ std::shared_ptr<AudioClip> AudioClip::Tone(std::string name, float toneHz, float
     if (!clip) return nullptr;
     for (int i = 0; i < frames; ++i)
         clip->m_data[static_cast<size_t>(i)] =
-            amplitude * std::sin(2.0f * Mathf::PI * toneHz * static_cast<float>(i) / static_cast<float>(frequency));
+                amplitude * std::sin(2.0f * Mathf::PI * toneHz * static_cast<float>(i) / static_cast<float>(frequency));
     return clip;
 }
 
 bool AudioClip::SetData(const std::vector<float>& data, int offsetSamples) {
     const size_t start = static_cast<size_t>(std::max(offsetSamples, 0)) * static_cast<size_t>(m_channels);
     if (offsetSamples < 0 || start + data.size() > m_data.size()) {
-        Debug::LogErrorFormat("AudioClip.SetData '{}': {} values at frame {} do not fit {} frames", m_name,
-                              data.size(), offsetSamples, m_samples);
+        Debug::LogErrorFormat("AudioClip.SetData '{}': {} values at frame {} do not fit {} frames", m_name, data.size(),
+                              offsetSamples, m_samples);
         return false;
     }
     std::copy(data.begin(), data.end(), m_data.begin() + static_cast<std::ptrdiff_t>(start));
@@ -64,7 +64,7 @@ constexpr uint16_t FormatPcm = 1;
 constexpr uint16_t FormatFloat = 3;
 constexpr uint16_t FormatExtensible = 0xFFFE;
 
-} // namespace
+}  // namespace
 
 Result<std::shared_ptr<AudioClip>> AudioClip::ParseWav(std::string_view bytes, std::string name) {
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -81,7 +81,9 @@ Result<std::shared_ptr<AudioClip>> AudioClip::ParseWav(std::string_view bytes, s
     while (pos + 8 <= size) {
         const unsigned char* chunk = data + pos;
         const uint32_t chunkSize = ReadU32(chunk + 4);
-        if (chunkSize > size - pos - 8) return Failure(name + ": chunk '" + std::string(reinterpret_cast<const char*>(chunk), 4) + "' runs past the end of the file");
+        if (chunkSize > size - pos - 8)
+            return Failure(name + ": chunk '" + std::string(reinterpret_cast<const char*>(chunk), 4) +
+                           "' runs past the end of the file");
         const unsigned char* body = chunk + 8;
         if (std::memcmp(chunk, "fmt ", 4) == 0) {
             if (chunkSize < 16) return Failure(name + ": format chunk too short");
@@ -92,20 +94,23 @@ Result<std::shared_ptr<AudioClip>> AudioClip::ParseWav(std::string_view bytes, s
             bits = ReadU16(body + 14);
             if (format == FormatExtensible) {
                 if (chunkSize < 40) return Failure(name + ": extensible format chunk too short");
-                format = ReadU16(body + 24); // first two bytes of the sub-format GUID
+                format = ReadU16(body + 24);  // first two bytes of the sub-format GUID
             }
             haveFormat = true;
         } else if (std::memcmp(chunk, "data", 4) == 0) {
             samples = body;
             sampleBytes = chunkSize;
         }
-        pos += 8 + static_cast<size_t>(chunkSize) + (chunkSize & 1u); // chunks are padded to even sizes
+        pos += 8 + static_cast<size_t>(chunkSize) + (chunkSize & 1u);  // chunks are padded to even sizes
     }
     if (!haveFormat) return Failure(name + ": no format chunk");
     if (!samples) return Failure(name + ": no data chunk");
-    if (format != FormatPcm && format != FormatFloat) return Failure(name + ": unsupported encoding " + std::to_string(format));
-    if (channels < 1 || channels > MaxChannels) return Failure(name + ": unsupported channel count " + std::to_string(channels));
-    if (rate < 1 || rate > static_cast<uint32_t>(MaxFrequency)) return Failure(name + ": unsupported sample rate " + std::to_string(rate));
+    if (format != FormatPcm && format != FormatFloat)
+        return Failure(name + ": unsupported encoding " + std::to_string(format));
+    if (channels < 1 || channels > MaxChannels)
+        return Failure(name + ": unsupported channel count " + std::to_string(channels));
+    if (rate < 1 || rate > static_cast<uint32_t>(MaxFrequency))
+        return Failure(name + ": unsupported sample rate " + std::to_string(rate));
     const bool bitsOk = format == FormatFloat ? bits == 32 : (bits == 8 || bits == 16 || bits == 24 || bits == 32);
     if (!bitsOk) return Failure(name + ": unsupported sample size " + std::to_string(bits) + " bits");
     const size_t bytesPerSample = bits / 8u;
@@ -114,7 +119,8 @@ Result<std::shared_ptr<AudioClip>> AudioClip::ParseWav(std::string_view bytes, s
     if (frames == 0) return Failure(name + ": no samples");
     if (frames > static_cast<size_t>(INT32_MAX)) return Failure(name + ": too long");
 
-    std::shared_ptr<AudioClip> clip(new AudioClip(std::move(name), static_cast<int>(frames), channels, static_cast<int>(rate)));
+    std::shared_ptr<AudioClip> clip(
+            new AudioClip(std::move(name), static_cast<int>(frames), channels, static_cast<int>(rate)));
     const size_t count = frames * channels;
     for (size_t i = 0; i < count; ++i) {
         const unsigned char* s = samples + i * bytesPerSample;
@@ -125,7 +131,7 @@ Result<std::shared_ptr<AudioClip>> AudioClip::ParseWav(std::string_view bytes, s
             if (!std::isfinite(value)) value = 0.0f;
             value = Mathf::Clamp(value, -1.0f, 1.0f);
         } else if (bits == 8) {
-            value = (static_cast<float>(s[0]) - 128.0f) / 128.0f; // 8-bit WAV is unsigned
+            value = (static_cast<float>(s[0]) - 128.0f) / 128.0f;  // 8-bit WAV is unsigned
         } else if (bits == 16) {
             value = static_cast<float>(static_cast<int16_t>(ReadU16(s))) / 32768.0f;
         } else if (bits == 24) {
@@ -160,4 +166,4 @@ Result<std::shared_ptr<AudioClip>> AudioClip::LoadWav(const std::string& path) {
     return result;
 }
 
-} // namespace engine
+}  // namespace engine

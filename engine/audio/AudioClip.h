@@ -57,4 +57,4 @@ private:
     std::vector<float> m_data;
 };
 
-} // namespace engine
+}  // namespace engine

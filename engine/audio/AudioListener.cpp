@@ -12,4 +12,4 @@ void AudioListener::setPause(bool paused) { World::current().System<AudioSystem>
 void AudioListener::OnEnable() { world().System<AudioSystem>().Add(*this); }
 void AudioListener::OnDisable() { world().System<AudioSystem>().Remove(*this); }
 
-} // namespace engine
+}  // namespace engine

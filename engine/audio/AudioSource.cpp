@@ -15,11 +15,9 @@ namespace engine {
 namespace {
 // A clip counts as finished this close to its end (absorbs float drift of many small steps), seconds.
 constexpr float EndEpsilon = 1e-5f;
-} // namespace
+}  // namespace
 
-const char* ToString(AudioRolloffMode mode) {
-    return mode == AudioRolloffMode::Linear ? "Linear" : "Logarithmic";
-}
+const char* ToString(AudioRolloffMode mode) { return mode == AudioRolloffMode::Linear ? "Linear" : "Logarithmic"; }
 
 void AudioSource::setClip(std::shared_ptr<AudioClip> clip) {
     if (clip == m_clip) return;
@@ -35,7 +33,7 @@ void AudioSource::setClip(std::shared_ptr<AudioClip> clip) {
 void AudioSource::setLoop(bool value) {
     if (value == m_loop) return;
     m_loop = value;
-    if (m_started) { // the backend's voice was started with the old setting
+    if (m_started) {  // the backend's voice was started with the old setting
         if (AudioSystem* system = world().FindSystem<AudioSystem>()) system->backend().StopVoice(m_voice);
         m_voice = 0;
         m_started = false;
@@ -112,7 +110,7 @@ void AudioSource::Stop() {
 
 void AudioSource::Pause() {
     if (m_paused || !isPlaying()) return;
-    StopVoices(); // resumed from m_time by UnPause
+    StopVoices();  // resumed from m_time by UnPause
     m_paused = true;
 }
 
@@ -123,7 +121,7 @@ bool AudioSource::isPlaying() const { return !m_paused && (m_playing || !m_oneSh
 void AudioSource::setTime(float seconds) {
     const float length = m_clip ? m_clip->length() : 0.0f;
     m_time = Mathf::Clamp(seconds, 0.0f, length);
-    if (m_started) { // seek: the voice restarts from the new time on the next step
+    if (m_started) {  // seek: the voice restarts from the new time on the next step
         if (AudioSystem* system = world().FindSystem<AudioSystem>()) system->backend().StopVoice(m_voice);
         m_voice = 0;
         m_started = false;
@@ -177,7 +175,7 @@ VoiceMix AudioSource::Mix(const AudioSystem& system, float volumeScale) const {
 }
 
 void AudioSource::Tick(AudioSystem& system, float deltaTime, bool suspended) {
-    if (suspended) { // the listener is paused: hold the clocks, silence the voices
+    if (suspended) {  // the listener is paused: hold the clocks, silence the voices
         if (m_started || std::any_of(m_oneShots.begin(), m_oneShots.end(), [](const OneShot& s) { return s.started; }))
             StopVoices();
         return;
@@ -190,8 +188,10 @@ void AudioSource::Tick(AudioSystem& system, float deltaTime, bool suspended) {
         bool advance = m_started;
         if (m_delay > 0.0f) {
             m_delay -= deltaTime;
-            if (m_delay > 0.0f) advance = false;
-            else m_delay = 0.0f;
+            if (m_delay > 0.0f)
+                advance = false;
+            else
+                m_delay = 0.0f;
         }
         if (advance) {
             m_time += m_pitch * deltaTime;
@@ -241,4 +241,4 @@ void AudioSource::Tick(AudioSystem& system, float deltaTime, bool suspended) {
     if (m_destroyWhenDone && !isPlaying() && !gameObject().isDestroying()) Destroy(gameObject());
 }
 
-} // namespace engine
+}  // namespace engine

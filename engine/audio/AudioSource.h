@@ -13,8 +13,8 @@ class AudioClip;
 class AudioSystem;
 
 enum class AudioRolloffMode {
-    Logarithmic, // minDistance / distance, no further drop beyond maxDistance
-    Linear,      // 1 at minDistance falling to 0 at maxDistance
+    Logarithmic,  // minDistance / distance, no further drop beyond maxDistance
+    Linear,       // 1 at minDistance falling to 0 at maxDistance
 };
 const char* ToString(AudioRolloffMode mode);
 
@@ -130,14 +130,14 @@ private:
     bool m_ignoreListenerPause = false;
     bool m_ignoreListenerVolume = false;
 
-    bool m_playing = false;     // the main clip is on (possibly waiting for its delay)
+    bool m_playing = false;  // the main clip is on (possibly waiting for its delay)
     bool m_paused = false;
-    bool m_started = false;     // the main voice was started in the backend
-    float m_delay = 0.0f;       // seconds until a delayed Play starts
+    bool m_started = false;  // the main voice was started in the backend
+    float m_delay = 0.0f;    // seconds until a delayed Play starts
     float m_time = 0.0f;
     VoiceId m_voice = 0;
     std::vector<OneShot> m_oneShots;
     bool m_destroyWhenDone = false;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -13,7 +13,7 @@ namespace engine {
 AudioSystem::AudioSystem(World& world) : m_world(world), m_backend(std::make_shared<NullAudioBackend>()) {}
 
 void AudioSystem::SetBackend(std::shared_ptr<AudioBackend> backend) {
-    for (AudioSource* source : m_sources) source->StopVoices(); // they restart in the new backend next frame
+    for (AudioSource* source : m_sources) source->StopVoices();  // they restart in the new backend next frame
     m_backend = backend ? std::move(backend) : std::make_shared<NullAudioBackend>();
 }
 
@@ -56,4 +56,4 @@ void AudioSystem::OnPhase(FramePhase phase, float) {
     m_scratch.clear();
 }
 
-} // namespace engine
+}  // namespace engine

@@ -53,4 +53,4 @@ private:
     std::vector<Ref<AudioSource>> m_scratch;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -39,4 +39,4 @@ const NullAudioBackend::Voice* NullAudioBackend::FindVoice(const std::string& cl
     return nullptr;
 }
 
-} // namespace engine
+}  // namespace engine

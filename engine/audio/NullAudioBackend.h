@@ -41,4 +41,4 @@ private:
     int m_stopped = 0;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -40,7 +40,7 @@ spdlog::level::level_enum ToSpd(LogLevel level) {
     }
     return spdlog::level::info;
 }
-} // namespace
+}  // namespace
 
 void Debug::Write(LogLevel level, std::string_view message) {
     World* world = World::currentOrNull();
@@ -75,4 +75,4 @@ size_t LogHistory::Count(LogLevel level) const {
     return n;
 }
 
-} // namespace engine
+}  // namespace engine

@@ -32,4 +32,4 @@ struct Debug {
     }
 };
 
-} // namespace engine
+}  // namespace engine

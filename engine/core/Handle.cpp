@@ -43,4 +43,4 @@ void SharedHandleTable::Release(HandleTable* table) {
 
 SharedHandleTable SharedHandleTable::Create() { return SharedHandleTable(new HandleTable()); }
 
-} // namespace engine
+}  // namespace engine

@@ -13,7 +13,7 @@ class Object;
 class HandleTable {
 public:
     struct Handle {
-        uint32_t index = 0;       // 1-based; 0 is null
+        uint32_t index = 0;  // 1-based; 0 is null
         uint32_t generation = 0;
     };
 
@@ -90,4 +90,4 @@ private:
     HandleTable* m_table = nullptr;
 };
 
-} // namespace engine
+}  // namespace engine

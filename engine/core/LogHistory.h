@@ -28,4 +28,4 @@ private:
     std::deque<Line> m_lines;
 };
 
-} // namespace engine
+}  // namespace engine

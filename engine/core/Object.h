@@ -30,4 +30,4 @@ private:
     bool m_destroying = false;
 };
 
-} // namespace engine
+}  // namespace engine

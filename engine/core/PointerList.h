@@ -16,4 +16,4 @@ void ErasePointer(std::vector<T*>& list, T* item) {
     list.erase(std::remove(list.begin(), list.end(), item), list.end());
 }
 
-} // namespace engine
+}  // namespace engine

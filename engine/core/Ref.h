@@ -59,7 +59,7 @@ private:
     uint32_t m_generation = 0;
 };
 
-} // namespace engine
+}  // namespace engine
 
 #include "engine/core/World.h"
 
@@ -76,4 +76,4 @@ void Ref<T>::Assign(T* target) {
     m_index = object->handle().index;
     m_generation = object->handle().generation;
 }
-} // namespace engine
+}  // namespace engine

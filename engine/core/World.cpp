@@ -25,7 +25,7 @@ namespace {
 thread_local World* t_current = nullptr;
 
 constexpr uint8_t HookBit(int slot) { return static_cast<uint8_t>(1u << slot); }
-} // namespace
+}  // namespace
 
 const char* ToString(FramePhase phase) {
     switch (phase) {
@@ -133,7 +133,7 @@ void World::Tick(float deltaTime) {
     m_time.deltaTime = scaled;
     m_time.time += scaled;
     m_time.smoothDeltaTime =
-        m_time.frameCount == 1 ? scaled : m_time.smoothDeltaTime + (scaled - m_time.smoothDeltaTime) * 0.2f;
+            m_time.frameCount == 1 ? scaled : m_time.smoothDeltaTime + (scaled - m_time.smoothDeltaTime) * 0.2f;
     RunPhase(FramePhase::BeginFrame, scaled);
     // 2. network dispatch
     RunPhase(FramePhase::EarlyUpdate, scaled);
@@ -542,4 +542,4 @@ void World::Shutdown() {
     m_shutDown = true;
 }
 
-} // namespace engine
+}  // namespace engine

@@ -28,12 +28,12 @@ class LogHistory;
 
 /// Points in the frame where world systems (physics, navigation, network, drawing ...) take their turn.
 enum class FramePhase {
-    BeginFrame,     // step 1: after the clock advanced (input sampling)
-    EarlyUpdate,    // step 2: network dispatch
-    FixedStep,      // step 4: after FixedUpdate hooks and fixed routines (simulation, contacts)
-    PreLateUpdate,  // step 6: before LateUpdate hooks (navigation agents, animators)
-    PostLateUpdate, // step 7: after LateUpdate hooks (network streams and flush)
-    Render,         // step 8: drawing, before end-of-frame routines
+    BeginFrame,      // step 1: after the clock advanced (input sampling)
+    EarlyUpdate,     // step 2: network dispatch
+    FixedStep,       // step 4: after FixedUpdate hooks and fixed routines (simulation, contacts)
+    PreLateUpdate,   // step 6: before LateUpdate hooks (navigation agents, animators)
+    PostLateUpdate,  // step 7: after LateUpdate hooks (network streams and flush)
+    Render,          // step 8: drawing, before end-of-frame routines
 };
 const char* ToString(FramePhase phase);
 
@@ -184,7 +184,7 @@ private:
     friend class SceneSystem;
 
     WorldConfig m_config;
-    SharedHandleTable m_handles = SharedHandleTable::Create(); // closed when the world goes
+    SharedHandleTable m_handles = SharedHandleTable::Create();  // closed when the world goes
     TimeState m_time;
     std::unique_ptr<Scheduler> m_scheduler;
     std::unique_ptr<SceneSystem> m_scenes;
@@ -198,9 +198,9 @@ private:
     std::vector<std::unique_ptr<WorldSystem>> m_systems;
     std::map<std::type_index, WorldSystem*> m_systemIndex;
 
-    std::vector<std::unique_ptr<GameObject>> m_objects;   // every live object; index kept in the object
+    std::vector<std::unique_ptr<GameObject>> m_objects;  // every live object; index kept in the object
     UpdateList m_lists[3];
-    std::vector<HandleTable::Handle> m_startQueue;    // behaviours waiting for Start
+    std::vector<HandleTable::Handle> m_startQueue;  // behaviours waiting for Start
     struct PendingDestroy {
         HandleTable::Handle target;
         double dueTime;
@@ -222,4 +222,4 @@ T& WorldStatic() {
     return World::current().Static<T>();
 }
 
-} // namespace engine
+}  // namespace engine

@@ -6,7 +6,9 @@
 namespace engine {
 
 void Random::InitState(uint64_t seed) { World::current().random().Seed(seed); }
-int Random::Range(int minInclusive, int maxExclusive) { return World::current().random().Range(minInclusive, maxExclusive); }
+int Random::Range(int minInclusive, int maxExclusive) {
+    return World::current().random().Range(minInclusive, maxExclusive);
+}
 float Random::Range(float minInclusive, float maxInclusive) {
     return World::current().random().Range(minInclusive, maxInclusive);
 }
@@ -16,4 +18,4 @@ Vector2 Random::insideUnitCircle() { return World::current().random().insideUnit
 Vector3 Random::onUnitSphere() { return World::current().random().onUnitSphere(); }
 Quaternion Random::rotation() { return World::current().random().rotation(); }
 
-} // namespace engine
+}  // namespace engine

@@ -22,4 +22,4 @@ struct Random {
     static Quaternion rotation();
 };
 
-} // namespace engine
+}  // namespace engine

@@ -18,4 +18,4 @@ void Cursor::setLockState(CursorLockMode mode) { WorldStatic<CursorState>().lock
 bool Cursor::visible() { return WorldStatic<CursorState>().visible; }
 void Cursor::setVisible(bool visible) { WorldStatic<CursorState>().visible = visible; }
 
-} // namespace engine
+}  // namespace engine

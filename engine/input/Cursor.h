@@ -3,9 +3,9 @@
 namespace engine {
 
 enum class CursorLockMode {
-    None,     // free
-    Locked,   // held at the window centre; the mouse reports movement only
-    Confined, // kept inside the window
+    None,      // free
+    Locked,    // held at the window centre; the mouse reports movement only
+    Confined,  // kept inside the window
 };
 const char* ToString(CursorLockMode mode);
 
@@ -23,4 +23,4 @@ struct CursorState {
     bool visible = true;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -32,4 +32,4 @@ bool Input::RemoveSource(const InputSource* source) { return system().RemoveSour
 const InputMap& Input::map() { return system().map(); }
 void Input::setMap(InputMap map) { system().setMap(std::move(map)); }
 
-} // namespace engine
+}  // namespace engine

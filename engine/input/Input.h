@@ -50,4 +50,4 @@ struct Input {
     static InputSystem& system();
 };
 
-} // namespace engine
+}  // namespace engine

@@ -16,13 +16,22 @@ const char* ToString(AxisKind kind) {
 
 InputMap InputMap::Default() {
     InputMap map;
-    map.SetAxis({.name = "Horizontal", .negative = KeyCode::A, .positive = KeyCode::D,
-                 .altNegative = KeyCode::LeftArrow, .altPositive = KeyCode::RightArrow});
-    map.SetAxis({.name = "Vertical", .negative = KeyCode::S, .positive = KeyCode::W,
-                 .altNegative = KeyCode::DownArrow, .altPositive = KeyCode::UpArrow});
+    map.SetAxis({.name = "Horizontal",
+                 .negative = KeyCode::A,
+                 .positive = KeyCode::D,
+                 .altNegative = KeyCode::LeftArrow,
+                 .altPositive = KeyCode::RightArrow});
+    map.SetAxis({.name = "Vertical",
+                 .negative = KeyCode::S,
+                 .positive = KeyCode::W,
+                 .altNegative = KeyCode::DownArrow,
+                 .altPositive = KeyCode::UpArrow});
     map.SetAxis({.name = "Mouse X", .kind = AxisKind::MouseX, .gravity = 0.0f, .sensitivity = 0.1f, .dead = 0.0f});
     map.SetAxis({.name = "Mouse Y", .kind = AxisKind::MouseY, .gravity = 0.0f, .sensitivity = 0.1f, .dead = 0.0f});
-    map.SetAxis({.name = "Mouse ScrollWheel", .kind = AxisKind::MouseScroll, .gravity = 0.0f, .sensitivity = 0.1f,
+    map.SetAxis({.name = "Mouse ScrollWheel",
+                 .kind = AxisKind::MouseScroll,
+                 .gravity = 0.0f,
+                 .sensitivity = 0.1f,
                  .dead = 0.0f});
     map.SetButton({"Fire1", {KeyCode::LeftControl, KeyCode::Mouse0}});
     map.SetButton({"Fire2", {KeyCode::LeftAlt, KeyCode::Mouse1}});
@@ -71,4 +80,4 @@ const ButtonBinding* InputMap::FindButton(std::string_view name) const {
     return nullptr;
 }
 
-} // namespace engine
+}  // namespace engine

@@ -9,10 +9,10 @@ namespace engine {
 
 /// Where a named axis takes its value from, besides values that sources set on it directly.
 enum class AxisKind {
-    Keys,        // negative/positive keys, smoothed by sensitivity and gravity
-    MouseX,      // horizontal mouse movement of the frame x sensitivity
-    MouseY,      // vertical mouse movement of the frame x sensitivity
-    MouseScroll, // vertical wheel steps of the frame x sensitivity
+    Keys,         // negative/positive keys, smoothed by sensitivity and gravity
+    MouseX,       // horizontal mouse movement of the frame x sensitivity
+    MouseY,       // vertical mouse movement of the frame x sensitivity
+    MouseScroll,  // vertical wheel steps of the frame x sensitivity
 };
 const char* ToString(AxisKind kind);
 
@@ -27,9 +27,9 @@ struct AxisBinding {
     KeyCode positive = KeyCode::None;
     KeyCode altNegative = KeyCode::None;
     KeyCode altPositive = KeyCode::None;
-    float gravity = 3.0f;     // units/s back to 0 (key axes)
-    float sensitivity = 3.0f; // units/s toward the raw value (key axes); scale per pixel or step (mouse axes)
-    float dead = 0.001f;      // magnitude below which the value reads 0
+    float gravity = 3.0f;      // units/s back to 0 (key axes)
+    float sensitivity = 3.0f;  // units/s toward the raw value (key axes); scale per pixel or step (mouse axes)
+    float dead = 0.001f;       // magnitude below which the value reads 0
     bool snap = true;
     bool invert = false;
 };
@@ -63,4 +63,4 @@ private:
     std::vector<ButtonBinding> m_buttons;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -19,8 +19,8 @@ const char* ToString(TouchPhase phase);
 struct Touch {
     int fingerId = 0;
     Vector2 position;
-    Vector2 deltaPosition;  // pixels moved since the last frame
-    float deltaTime = 0.0f; // s since the previous frame (unscaled)
+    Vector2 deltaPosition;   // pixels moved since the last frame
+    float deltaTime = 0.0f;  // s since the previous frame (unscaled)
     TouchPhase phase = TouchPhase::Began;
 };
 
@@ -32,13 +32,13 @@ struct RawTouch {
 
 /// What one source (or all sources together) reports for one frame.
 struct InputSample {
-    std::bitset<KeyCodeLimit> keys;                      // keys and mouse buttons held
-    std::set<std::string, std::less<>> buttons;         // named buttons held directly ("Fire1", "Jump")
-    std::map<std::string, float, std::less<>> axes;     // named axis values set directly, -1..1
+    std::bitset<KeyCodeLimit> keys;                  // keys and mouse buttons held
+    std::set<std::string, std::less<>> buttons;      // named buttons held directly ("Fire1", "Jump")
+    std::map<std::string, float, std::less<>> axes;  // named axis values set directly, -1..1
     bool hasMousePosition = false;
-    Vector2 mousePosition;                               // screen pixels, origin bottom left
-    Vector2 mouseDelta;                                  // pixels moved since the last poll
-    Vector2 scrollDelta;                                 // wheel steps since the last poll
+    Vector2 mousePosition;  // screen pixels, origin bottom left
+    Vector2 mouseDelta;     // pixels moved since the last poll
+    Vector2 scrollDelta;    // wheel steps since the last poll
     std::vector<RawTouch> touches;
 
     void SetKey(KeyCode key, bool held = true);
@@ -52,8 +52,8 @@ struct InputSample {
 
 /// Facts about the frame being sampled.
 struct InputFrame {
-    int64_t frameCount = 0;       // the world's frame number (1 for the first Tick)
-    float unscaledDeltaTime = 0.0f; // s
+    int64_t frameCount = 0;          // the world's frame number (1 for the first Tick)
+    float unscaledDeltaTime = 0.0f;  // s
 };
 
 /// Something that reports keys, axes, the mouse and touches: the keyboard and mouse of a window, the
@@ -71,4 +71,4 @@ public:
     virtual void Poll(const InputFrame& frame, const InputSample& before, InputSample& out) = 0;
 };
 
-} // namespace engine
+}  // namespace engine

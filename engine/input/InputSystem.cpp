@@ -16,7 +16,7 @@ float MoveTowards(float current, float target, float maxDelta) {
     return current + (target > current ? maxDelta : -maxDelta);
 }
 
-} // namespace
+}  // namespace
 
 const char* ToString(TouchPhase phase) {
     switch (phase) {
@@ -295,4 +295,4 @@ void InputSystem::ResetInputAxes() {
     for (auto& [name, state] : m_axes) state.smoothed = 0.0f;
 }
 
-} // namespace engine
+}  // namespace engine

@@ -70,8 +70,8 @@ public:
 
 private:
     struct AxisState {
-        float raw = 0.0f;      // from keys or mouse, before direct values
-        float smoothed = 0.0f; // key axes only
+        float raw = 0.0f;       // from keys or mouse, before direct values
+        float smoothed = 0.0f;  // key axes only
     };
     void UpdateAxes(float deltaTime);
     void UpdateButtons();
@@ -90,7 +90,7 @@ private:
     std::set<std::string, std::less<>> m_buttonsHeld;
     std::set<std::string, std::less<>> m_buttonsDown;
     std::set<std::string, std::less<>> m_buttonsUp;
-    std::set<std::string, std::less<>> m_knownButtons; // named by the map or reported by a source once
+    std::set<std::string, std::less<>> m_knownButtons;  // named by the map or reported by a source once
     std::set<std::string, std::less<>> m_knownAxes;
     std::map<std::string, AxisState, std::less<>> m_axes;
     std::set<std::string, std::less<>> m_warned;
@@ -98,7 +98,7 @@ private:
     Vector2 m_mouseDelta;
     Vector2 m_scrollDelta;
     std::vector<Touch> m_touches;
-    std::map<int, Vector2> m_previousTouches; // finger id -> last position
+    std::map<int, Vector2> m_previousTouches;  // finger id -> last position
 };
 
-} // namespace engine
+}  // namespace engine

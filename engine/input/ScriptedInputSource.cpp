@@ -78,7 +78,8 @@ void ScriptedInputSource::TouchMove(int fingerId, Vector2 position) {
 }
 
 void ScriptedInputSource::TouchUp(int fingerId) {
-    auto it = std::find_if(m_touches.begin(), m_touches.end(), [&](const RawTouch& t) { return t.fingerId == fingerId; });
+    auto it =
+            std::find_if(m_touches.begin(), m_touches.end(), [&](const RawTouch& t) { return t.fingerId == fingerId; });
     if (it == m_touches.end()) return;
     if (m_touchesUnseen.erase(fingerId) > 0) m_touchesOnce.push_back(*it);
     m_touches.erase(it);
@@ -150,4 +151,4 @@ void ScriptedInputSource::Poll(const InputFrame& frame, const InputSample&, Inpu
     m_touchesUnseen.clear();
 }
 
-} // namespace engine
+}  // namespace engine

@@ -61,8 +61,8 @@ private:
     void RunDueActions(int64_t frame);
 
     std::bitset<KeyCodeLimit> m_held;
-    std::bitset<KeyCodeLimit> m_unseen; // pressed since the last poll
-    std::bitset<KeyCodeLimit> m_once;   // to report for one poll only
+    std::bitset<KeyCodeLimit> m_unseen;  // pressed since the last poll
+    std::bitset<KeyCodeLimit> m_once;    // to report for one poll only
     std::set<std::string, std::less<>> m_buttonsHeld;
     std::set<std::string, std::less<>> m_buttonsUnseen;
     std::set<std::string, std::less<>> m_buttonsOnce;
@@ -73,7 +73,7 @@ private:
     std::vector<RawTouch> m_touches;
     std::set<int> m_touchesUnseen;
     std::vector<RawTouch> m_touchesOnce;
-    std::multimap<int64_t, Action> m_actions; // by frame; equal frames keep insertion order
+    std::multimap<int64_t, Action> m_actions;  // by frame; equal frames keep insertion order
 };
 
-} // namespace engine
+}  // namespace engine

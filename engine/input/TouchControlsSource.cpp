@@ -115,4 +115,4 @@ void TouchControlsSource::Poll(const InputFrame&, const InputSample& before, Inp
     }
 }
 
-} // namespace engine
+}  // namespace engine

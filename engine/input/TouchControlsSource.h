@@ -21,8 +21,8 @@ struct ScreenRect {
 };
 
 enum class TouchStickMode {
-    Joystick, // the finger's offset from the stick's centre / radius, clamped to the unit circle
-    DeltaPad, // the finger's movement this frame in pixels x deltaScale (a look pad, like mouse movement)
+    Joystick,  // the finger's offset from the stick's centre / radius, clamped to the unit circle
+    DeltaPad,  // the finger's movement this frame in pixels x deltaScale (a look pad, like mouse movement)
 };
 const char* ToString(TouchStickMode mode);
 
@@ -85,7 +85,7 @@ private:
 
     TouchLayout m_layout;
     bool m_enabled = true;
-    std::map<int, Finger> m_fingers; // fingers seen in the last poll
+    std::map<int, Finger> m_fingers;  // fingers seen in the last poll
 };
 
-} // namespace engine
+}  // namespace engine

@@ -25,4 +25,4 @@ private:
     std::shared_ptr<const MapData> m_map = std::make_shared<const MapData>();
 };
 
-} // namespace engine
+}  // namespace engine

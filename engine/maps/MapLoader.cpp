@@ -50,7 +50,7 @@ bool MapSceneHooks::RemoveOnBuilt(int id) {
 }
 
 void MapSceneHooks::RunOnBuilt(World& world, const MapData& map) const {
-    const auto hooks = m_onBuilt; // a hook may add or remove hooks
+    const auto hooks = m_onBuilt;  // a hook may add or remove hooks
     for (const auto& [id, hook] : hooks) hook(world, map);
 }
 
@@ -181,7 +181,7 @@ void BuildSun(World& world) {
     light.setShadows(LightShadows::Soft);
 }
 
-} // namespace
+}  // namespace
 
 std::vector<NavMeshBuildSource> MapNavMeshSources(const MapData& map) {
     NavMeshBuildSource ground(NavMeshAreas::Walkable);
@@ -243,8 +243,7 @@ Result<MapBuildResult> BuildMapScene(World& world, const MapData& map) {
         Debug::LogWarning(FileOf(map) + ": no walkable geometry, the map has no navigation mesh");
     } else {
         result.navMesh = world.System<NavigationSystem>().Build(sources, hooks.navMeshSettings);
-        if (!result.navMesh.ok)
-            Debug::LogError(FileOf(map) + ": navigation mesh not built: " + result.navMesh.error);
+        if (!result.navMesh.ok) Debug::LogError(FileOf(map) + ": navigation mesh not built: " + result.navMesh.error);
     }
 
     hooks.RunOnBuilt(world, map);
@@ -304,4 +303,4 @@ std::vector<std::string> RegisterMapScenes(World& world) {
     return registered;
 }
 
-} // namespace engine
+}  // namespace engine

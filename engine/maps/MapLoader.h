@@ -44,8 +44,8 @@ private:
 
 /// What BuildMapScene made.
 struct MapBuildResult {
-    int geometryObjects = 0; // children of "Map"
-    int markerObjects = 0;   // children of "Markers"
+    int geometryObjects = 0;  // children of "Map"
+    int markerObjects = 0;    // children of "Markers"
     NavMeshBuildResult navMesh;
 };
 
@@ -75,4 +75,4 @@ bool RegisterMapScene(World& world, const std::string& mapName);
 /// Files whose names are not valid map names are skipped with a warning.
 std::vector<std::string> RegisterMapScenes(World& world);
 
-} // namespace engine
+}  // namespace engine

@@ -40,4 +40,4 @@ std::vector<MapMarker*> FindMapMarkers(MapMarkerKind kind, MapTeam team) {
     return out;
 }
 
-} // namespace engine
+}  // namespace engine

@@ -41,4 +41,4 @@ std::vector<MapMarker*> FindMapMarkers(MapMarkerKind kind);
 /// The markers of a kind and side.
 std::vector<MapMarker*> FindMapMarkers(MapMarkerKind kind, MapTeam team);
 
-} // namespace engine
+}  // namespace engine

@@ -18,10 +18,9 @@ namespace {
 using nlohmann::json;
 
 constexpr std::array<MapMarkerKind, 11> MarkerKinds = {
-    MapMarkerKind::Spawn,      MapMarkerKind::Cover,      MapMarkerKind::Flag,
-    MapMarkerKind::Kit,        MapMarkerKind::WeaponPickup, MapMarkerKind::Ladder,
-    MapMarkerKind::JumpPad,    MapMarkerKind::DamageArea, MapMarkerKind::DeathZone,
-    MapMarkerKind::DropZone,   MapMarkerKind::OverviewCamera,
+        MapMarkerKind::Spawn,        MapMarkerKind::Cover,    MapMarkerKind::Flag,           MapMarkerKind::Kit,
+        MapMarkerKind::WeaponPickup, MapMarkerKind::Ladder,   MapMarkerKind::JumpPad,        MapMarkerKind::DamageArea,
+        MapMarkerKind::DeathZone,    MapMarkerKind::DropZone, MapMarkerKind::OverviewCamera,
 };
 
 bool ParseTeam(std::string_view text, MapTeam& out) {
@@ -34,7 +33,7 @@ bool ParseTeam(std::string_view text, MapTeam& out) {
 }
 
 struct Parser {
-    std::string file; // "maps/Arena.json"
+    std::string file;  // "maps/Arena.json"
     std::string error;
 
     bool Fail(const std::string& path, const std::string& problem) {
@@ -117,8 +116,8 @@ struct Parser {
         const double reach = farthest + radius;
         if (reach > MaxMapCoordinate) {
             const bool scaled = g.scale.x > 1 || g.scale.y > 1 || g.scale.z > 1;
-            const char* field = farthest >= radius ? "position"
-                                : scaled           ? "scale"
+            const char* field = farthest >= radius                   ? "position"
+                                : scaled                             ? "scale"
                                 : g.shape == MapGeometry::Shape::Box ? "size"
                                                                      : "vertices";
             return Fail(Join(path, field),
@@ -149,7 +148,8 @@ struct Parser {
     bool ColorField(const json& j, const std::string& path, Color& out) {
         std::string text;
         if (!Text(j, path, text)) return false;
-        if (!TryParseHtmlString(text, out)) return Fail(path, "\"" + text + "\" is not a colour (#RRGGBB[AA] or a name)");
+        if (!TryParseHtmlString(text, out))
+            return Fail(path, "\"" + text + "\" is not a colour (#RRGGBB[AA] or a name)");
         return true;
     }
 
@@ -217,8 +217,8 @@ struct Parser {
             const bool negative = t.is_number_unsigned() ? false : t.get<int64_t>() < 0;
             const uint64_t index = negative ? 0 : t.get<uint64_t>();
             if (negative || index >= g.vertices.size())
-                return Fail(at, "index " + t.dump() + " is outside the " + std::to_string(g.vertices.size()) +
-                                    " vertices");
+                return Fail(at,
+                            "index " + t.dump() + " is outside the " + std::to_string(g.vertices.size()) + " vertices");
             g.triangles.push_back(static_cast<int>(index));
         }
         return ReachInWorld(g, path);
@@ -233,7 +233,8 @@ struct Parser {
             float v = 0;
             if (!Number(*it, at, v)) return false;
             if (strict ? !(v > minimum) : !(v >= minimum))
-                return Fail(at, std::string("must be ") + (strict ? "above " : "at least ") + fmt::format("{}", minimum));
+                return Fail(at,
+                            std::string("must be ") + (strict ? "above " : "at least ") + fmt::format("{}", minimum));
             return true;
         };
         switch (kind) {
@@ -249,7 +250,8 @@ struct Parser {
         case MapMarkerKind::WeaponPickup: {
             std::string weapon;
             if (!Opt(params, "weapon", path, weapon, &Parser::Name)) return false;
-            if (auto it = params.find("bullets"); it != params.end() && (!it->is_number_integer() || it->get<int64_t>() < 0))
+            if (auto it = params.find("bullets");
+                it != params.end() && (!it->is_number_integer() || it->get<int64_t>() < 0))
                 return Fail(path + ".bullets", "expected a whole number of at least 0");
             return true;
         }
@@ -276,7 +278,8 @@ struct Parser {
         if (kind == MapMarkerKind::Flag && m.team != MapTeam::Team1 && m.team != MapTeam::Team2)
             return Fail(path + ".team", "a flag belongs to Team1 or Team2");
         if (auto it = j.find("params"); it != j.end()) {
-            if (!it->is_object()) return Fail(path + ".params", "expected an object, got " + std::string(it->type_name()));
+            if (!it->is_object())
+                return Fail(path + ".params", "expected an object, got " + std::string(it->type_name()));
             m.params = *it;
         }
         return Params(m.params, path + ".params", kind);
@@ -347,7 +350,7 @@ struct Parser {
     }
 };
 
-} // namespace
+}  // namespace
 
 const char* ToString(MapGeometry::Shape shape) { return shape == MapGeometry::Shape::Box ? "Box" : "Mesh"; }
 
@@ -414,7 +417,8 @@ std::vector<const MapMarkerData*> MapData::MarkersOfKind(MapMarkerKind kind, Map
 bool IsValidMapName(std::string_view name) {
     if (name.empty() || name.size() > 64) return false;
     for (char c : name) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+        const bool ok =
+                (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
         if (!ok) return false;
     }
     return true;
@@ -440,4 +444,4 @@ Result<MapData> LoadMapData(World& world, const std::string& mapName) {
 
 Result<MapData> LoadMapData(const std::string& mapName) { return LoadMapData(World::current(), mapName); }
 
-} // namespace engine
+}  // namespace engine

@@ -8,7 +8,7 @@ namespace {
 
 bool ByTime(const Keyframe& k, float t) { return k.time < t; }
 
-} // namespace
+}  // namespace
 
 AnimationCurve::AnimationCurve(std::initializer_list<Keyframe> keys) {
     for (const Keyframe& k : keys) AddKey(k);
@@ -39,7 +39,7 @@ float AnimationCurve::Evaluate(float t) const {
     if (m_keys.empty()) return 0.0f;
     const Keyframe& first = m_keys.front();
     const Keyframe& last = m_keys.back();
-    if (!(t > first.time)) return first.value; // also NaN
+    if (!(t > first.time)) return first.value;  // also NaN
     if (t >= last.time) return last.value;
 
     // First key with time > t; t lies in [k0.time, k1.time).
@@ -101,4 +101,4 @@ void AnimationCurve::RemoveKey(int index) {
     m_keys.erase(m_keys.begin() + index);
 }
 
-} // namespace engine
+}  // namespace engine

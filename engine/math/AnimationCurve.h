@@ -16,7 +16,7 @@ struct Keyframe {
     constexpr Keyframe() = default;
     constexpr Keyframe(float time_, float value_) : time(time_), value(value_) {}
     constexpr Keyframe(float time_, float value_, float inTangent_, float outTangent_)
-        : time(time_), value(value_), inTangent(inTangent_), outTangent(outTangent_) {}
+            : time(time_), value(value_), inTangent(inTangent_), outTangent(outTangent_) {}
 };
 
 /// A curve through keys sorted by time, cubic Hermite between neighbours, held constant before the first
@@ -60,4 +60,4 @@ private:
     std::vector<Keyframe> m_keys;
 };
 
-} // namespace engine
+}  // namespace engine

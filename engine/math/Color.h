@@ -113,4 +113,4 @@ std::string ToHtmlStringRGBA(Color c);
 /// ("red", "darkblue", ..., case-insensitive). On failure returns false and leaves color unchanged.
 bool TryParseHtmlString(std::string_view text, Color& color);
 
-} // namespace engine
+}  // namespace engine

@@ -18,4 +18,4 @@ std::string FormatTuple(const float* values, int count, int decimals) {
     return out;
 }
 
-} // namespace engine::detail
+}  // namespace engine::detail

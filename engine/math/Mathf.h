@@ -24,9 +24,7 @@ constexpr int Max(int a, int b) { return a > b ? a : b; }
 /// 1 for zero and positive values (negative zero included), -1 for negative values.
 constexpr float Sign(float f) { return f >= 0.0f ? 1.0f : -1.0f; }
 
-constexpr float Clamp(float value, float min, float max) {
-    return value < min ? min : (value > max ? max : value);
-}
+constexpr float Clamp(float value, float min, float max) { return value < min ? min : (value > max ? max : value); }
 constexpr int Clamp(int value, int min, int max) { return value < min ? min : (value > max ? max : value); }
 constexpr float Clamp01(float value) { return Clamp(value, 0.0f, 1.0f); }
 
@@ -34,9 +32,7 @@ constexpr float Clamp01(float value) { return Clamp(value, 0.0f, 1.0f); }
 constexpr float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
 constexpr float LerpUnclamped(float a, float b, float t) { return a + (b - a) * t; }
 /// Where value lies between a and b, clamped to [0, 1]; 0 when a == b.
-constexpr float InverseLerp(float a, float b, float value) {
-    return a != b ? Clamp01((value - a) / (b - a)) : 0.0f;
-}
+constexpr float InverseLerp(float a, float b, float value) { return a != b ? Clamp01((value - a) / (b - a)) : 0.0f; }
 
 inline float Sqrt(float f) { return std::sqrt(f); }
 inline float Pow(float f, float p) { return std::pow(f, p); }
@@ -60,7 +56,7 @@ inline float Ceil(float f) { return std::ceil(f); }
 /// Computed explicitly so that it does not depend on the floating-point rounding mode.
 inline float Round(float f) {
     const float lower = std::floor(f);
-    const float diff = f - lower; // exact for every float
+    const float diff = f - lower;  // exact for every float
     if (diff > 0.5f) return lower + 1.0f;
     if (diff < 0.5f) return lower;
     return std::fmod(lower, 2.0f) == 0.0f ? lower : lower + 1.0f;
@@ -73,19 +69,19 @@ constexpr bool IsPowerOfTwo(int value) { return value > 0 && (value & (value - 1
 constexpr int NextPowerOfTwo(int value) {
     if (value <= 1) return 1;
     unsigned v = static_cast<unsigned>(value - 1);
-    v |= v >> 1; v |= v >> 2; v |= v >> 4; v |= v >> 8; v |= v >> 16;
+    v |= v >> 1;
+    v |= v >> 2;
+    v |= v >> 4;
+    v |= v >> 8;
+    v |= v >> 16;
     return static_cast<int>(v + 1);
 }
 
 /// True when a and b are equal up to a relative tolerance of 1e-6 (or 8 * Epsilon near zero).
-constexpr bool Approximately(float a, float b) {
-    return Abs(b - a) < Max(1e-6f * Max(Abs(a), Abs(b)), Epsilon * 8.0f);
-}
+constexpr bool Approximately(float a, float b) { return Abs(b - a) < Max(1e-6f * Max(Abs(a), Abs(b)), Epsilon * 8.0f); }
 
 /// Wraps t into [0, length): Repeat(-1, 3) == 2.
-inline float Repeat(float t, float length) {
-    return Clamp(t - std::floor(t / length) * length, 0.0f, length);
-}
+inline float Repeat(float t, float length) { return Clamp(t - std::floor(t / length) * length, 0.0f, length); }
 /// Bounces t between 0 and length: 0..length..0..length (negative t mirrors).
 inline float PingPong(float t, float length) {
     t = Repeat(t, length * 2.0f);
@@ -157,17 +153,14 @@ inline float SmoothDampAngle(float current, float target, float& currentVelocity
     target = current + DeltaAngle(current, target);
     return SmoothDamp(current, target, currentVelocity, smoothTime, maxSpeed, deltaTime);
 }
-inline float SmoothDampAngle(float current, float target, float& currentVelocity, float smoothTime,
-                             float deltaTime) {
+inline float SmoothDampAngle(float current, float target, float& currentVelocity, float smoothTime, float deltaTime) {
     return SmoothDampAngle(current, target, currentVelocity, smoothTime, Infinity, deltaTime);
 }
 
 /// Wraps an angle into (-180, 180] and clamps it to [min, max] (both in -180..180).
-inline float ClampAngle(float angle, float min, float max) {
-    return Clamp(DeltaAngle(0.0f, angle), min, max);
-}
+inline float ClampAngle(float angle, float min, float max) { return Clamp(DeltaAngle(0.0f, angle), min, max); }
 
 /// 2D gradient noise in [0, 1], smooth and deterministic, with period 256 on both axes.
 float PerlinNoise(float x, float y);
 
-} // namespace engine::Mathf
+}  // namespace engine::Mathf

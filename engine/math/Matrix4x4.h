@@ -17,7 +17,7 @@ struct Matrix4x4 {
     constexpr Matrix4x4() = default;
     /// From four columns.
     constexpr Matrix4x4(Vector4 c0, Vector4 c1, Vector4 c2, Vector4 c3)
-        : m{c0.x, c0.y, c0.z, c0.w, c1.x, c1.y, c1.z, c1.w, c2.x, c2.y, c2.z, c2.w, c3.x, c3.y, c3.z, c3.w} {}
+            : m{c0.x, c0.y, c0.z, c0.w, c1.x, c1.y, c1.z, c1.w, c2.x, c2.y, c2.z, c2.w, c3.x, c3.y, c3.z, c3.w} {}
 
     static constexpr Matrix4x4 zero() { return {}; }
     static constexpr Matrix4x4 identity() {
@@ -35,19 +35,34 @@ struct Matrix4x4 {
     }
     constexpr Vector4 GetColumn(int i) const { return {m[i * 4], m[i * 4 + 1], m[i * 4 + 2], m[i * 4 + 3]}; }
     constexpr Vector4 GetRow(int i) const { return {m[i], m[4 + i], m[8 + i], m[12 + i]}; }
-    constexpr void SetColumn(int i, Vector4 c) { m[i * 4] = c.x; m[i * 4 + 1] = c.y; m[i * 4 + 2] = c.z; m[i * 4 + 3] = c.w; }
-    constexpr void SetRow(int i, Vector4 r) { m[i] = r.x; m[4 + i] = r.y; m[8 + i] = r.z; m[12 + i] = r.w; }
+    constexpr void SetColumn(int i, Vector4 c) {
+        m[i * 4] = c.x;
+        m[i * 4 + 1] = c.y;
+        m[i * 4 + 2] = c.z;
+        m[i * 4 + 3] = c.w;
+    }
+    constexpr void SetRow(int i, Vector4 r) {
+        m[i] = r.x;
+        m[4 + i] = r.y;
+        m[8 + i] = r.z;
+        m[12 + i] = r.w;
+    }
 
     /// Translation, then rotation, then scale applied to a point: T * R * S.
     static Matrix4x4 TRS(Vector3 position, Quaternion rotation, Vector3 scale);
     static constexpr Matrix4x4 Translate(Vector3 v) {
         Matrix4x4 r = identity();
-        r.m[12] = v.x; r.m[13] = v.y; r.m[14] = v.z;
+        r.m[12] = v.x;
+        r.m[13] = v.y;
+        r.m[14] = v.z;
         return r;
     }
     static constexpr Matrix4x4 Scale(Vector3 v) {
         Matrix4x4 r;
-        r.m[0] = v.x; r.m[5] = v.y; r.m[10] = v.z; r.m[15] = 1.0f;
+        r.m[0] = v.x;
+        r.m[5] = v.y;
+        r.m[10] = v.z;
+        r.m[15] = 1.0f;
         return r;
     }
     static Matrix4x4 Rotate(Quaternion q) { return TRS(Vector3::zero(), q, Vector3::one()); }
@@ -94,14 +109,12 @@ struct Matrix4x4 {
     }
     /// Transforms a point by an affine matrix (the bottom row is ignored); faster than MultiplyPoint.
     constexpr Vector3 MultiplyPoint3x4(Vector3 p) const {
-        return {m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12],
-                m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
+        return {m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12], m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
                 m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]};
     }
     /// Transforms a direction (no translation).
     constexpr Vector3 MultiplyVector(Vector3 v) const {
-        return {m[0] * v.x + m[4] * v.y + m[8] * v.z,
-                m[1] * v.x + m[5] * v.y + m[9] * v.z,
+        return {m[0] * v.x + m[4] * v.y + m[8] * v.z, m[1] * v.x + m[5] * v.y + m[9] * v.z,
                 m[2] * v.x + m[6] * v.y + m[10] * v.z};
     }
 
@@ -133,4 +146,4 @@ constexpr bool operator!=(const Matrix4x4& a, const Matrix4x4& b) { return !(a =
 
 std::ostream& operator<<(std::ostream& os, const Matrix4x4& m);
 
-} // namespace engine
+}  // namespace engine

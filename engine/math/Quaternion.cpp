@@ -11,7 +11,7 @@ namespace {
 float Wrap360(float degrees) {
     float r = std::fmod(degrees, 360.0f);
     if (r < 0.0f) r += 360.0f;
-    if (r >= 360.0f) r -= 360.0f; // -tiny + 360 can round up to 360
+    if (r >= 360.0f) r -= 360.0f;  // -tiny + 360 can round up to 360
     return r;
 }
 
@@ -21,7 +21,7 @@ Vector3 AnyPerpendicular(Vector3 v) {
     return p.normalized();
 }
 
-} // namespace
+}  // namespace
 
 Quaternion Quaternion::Euler(float xDegrees, float yDegrees, float zDegrees) {
     const float hx = xDegrees * Mathf::Deg2Rad * 0.5f;
@@ -31,9 +31,7 @@ Quaternion Quaternion::Euler(float xDegrees, float yDegrees, float zDegrees) {
     const float sy = std::sin(hy), cy = std::cos(hy);
     const float sz = std::sin(hz), cz = std::cos(hz);
     // qY * qX * qZ expanded.
-    return {cy * sx * cz + sy * cx * sz,
-            sy * cx * cz - cy * sx * sz,
-            cy * cx * sz - sy * sx * cz,
+    return {cy * sx * cz + sy * cx * sz, sy * cx * cz - cy * sx * sz, cy * cx * sz - sy * sx * cz,
             cy * cx * cz + sy * sx * sz};
 }
 
@@ -44,7 +42,7 @@ Vector3 Quaternion::eulerAngles() const {
     const float m02 = 2.0f * (q.x * q.z + q.w * q.y);
     const float m10 = 2.0f * (q.x * q.y + q.w * q.z);
     const float m11 = 1.0f - 2.0f * (q.x * q.x + q.z * q.z);
-    const float m12 = 2.0f * (q.y * q.z - q.w * q.x); // -sin(pitch)
+    const float m12 = 2.0f * (q.y * q.z - q.w * q.x);  // -sin(pitch)
     const float m20 = 2.0f * (q.x * q.z - q.w * q.y);
     const float m22 = 1.0f - 2.0f * (q.x * q.x + q.y * q.y);
 
@@ -158,7 +156,7 @@ Quaternion Quaternion::SlerpUnclamped(Quaternion a, Quaternion b, float t) {
     if (Mathf::Abs(Dot(a, a) - 1.0f) > 1e-5f) a = Normalize(a);
     if (Mathf::Abs(Dot(b, b) - 1.0f) > 1e-5f) b = Normalize(b);
     float d = Dot(a, b);
-    if (d < 0.0f) { // take the short way
+    if (d < 0.0f) {  // take the short way
         b = {-b.x, -b.y, -b.z, -b.w};
         d = -d;
     }
@@ -193,4 +191,4 @@ std::string Quaternion::ToString(int decimals) const {
 }
 std::ostream& operator<<(std::ostream& os, const Quaternion& q) { return os << q.ToString(5); }
 
-} // namespace engine
+}  // namespace engine

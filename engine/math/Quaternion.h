@@ -24,7 +24,12 @@ struct Quaternion {
 
     static constexpr Quaternion identity() { return {0.0f, 0.0f, 0.0f, 1.0f}; }
 
-    constexpr void Set(float newX, float newY, float newZ, float newW) { x = newX; y = newY; z = newZ; w = newW; }
+    constexpr void Set(float newX, float newY, float newZ, float newW) {
+        x = newX;
+        y = newY;
+        z = newZ;
+        w = newW;
+    }
 
     /// Rotation by z degrees about z, then x about x, then y about y.
     static Quaternion Euler(float xDegrees, float yDegrees, float zDegrees);
@@ -78,10 +83,8 @@ struct Quaternion {
 
 /// Composition: (a * b) applies b first, then a.
 constexpr Quaternion operator*(Quaternion a, Quaternion b) {
-    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
-            a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,
-            a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x,
-            a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,
+            a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
 }
 
 /// Rotates v by q (q assumed unit length).
@@ -90,8 +93,7 @@ constexpr Vector3 operator*(Quaternion q, Vector3 v) {
     const float tx = 2.0f * (q.y * v.z - q.z * v.y);
     const float ty = 2.0f * (q.z * v.x - q.x * v.z);
     const float tz = 2.0f * (q.x * v.y - q.y * v.x);
-    return {v.x + q.w * tx + (q.y * tz - q.z * ty),
-            v.y + q.w * ty + (q.z * tx - q.x * tz),
+    return {v.x + q.w * tx + (q.y * tz - q.z * ty), v.y + q.w * ty + (q.z * tx - q.x * tz),
             v.z + q.w * tz + (q.x * ty - q.y * tx)};
 }
 
@@ -105,4 +107,4 @@ inline bool SameRotation(Quaternion a, Quaternion b, float maxDegrees = 1e-2f) {
 
 std::ostream& operator<<(std::ostream& os, const Quaternion& q);
 
-} // namespace engine
+}  // namespace engine

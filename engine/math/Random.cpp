@@ -13,7 +13,7 @@ uint64_t SplitMix64(uint64_t x) {
     return x ^ (x >> 31);
 }
 
-} // namespace
+}  // namespace
 
 void RandomGenerator::Seed(uint64_t seed) {
     constexpr uint64_t Stream = 0xDA3E39CB94B95BDBull;
@@ -27,7 +27,7 @@ void RandomGenerator::Seed(uint64_t seed) {
 int RandomGenerator::Range(int minInclusive, int maxExclusive) {
     if (maxExclusive <= minInclusive) return minInclusive;
     const uint32_t range =
-        static_cast<uint32_t>(static_cast<int64_t>(maxExclusive) - static_cast<int64_t>(minInclusive));
+            static_cast<uint32_t>(static_cast<int64_t>(maxExclusive) - static_cast<int64_t>(minInclusive));
     // Multiply-shift with rejection of the few low products that would bias the result.
     uint64_t product = uint64_t{NextUInt32()} * range;
     uint32_t low = static_cast<uint32_t>(product);
@@ -84,4 +84,4 @@ Quaternion RandomGenerator::rotation() {
     }
 }
 
-} // namespace engine
+}  // namespace engine

@@ -60,4 +60,4 @@ private:
     uint64_t m_increment = 1;
 };
 
-} // namespace engine
+}  // namespace engine

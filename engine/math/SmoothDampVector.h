@@ -30,4 +30,4 @@ V SmoothDampVector(V current, V target, V& currentVelocity, float smoothTime, fl
     return output;
 }
 
-} // namespace engine::detail
+}  // namespace engine::detail

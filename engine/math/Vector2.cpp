@@ -8,8 +8,8 @@
 
 namespace engine {
 
-Vector2 Vector2::SmoothDamp(Vector2 current, Vector2 target, Vector2& currentVelocity, float smoothTime,
-                            float maxSpeed, float deltaTime) {
+Vector2 Vector2::SmoothDamp(Vector2 current, Vector2 target, Vector2& currentVelocity, float smoothTime, float maxSpeed,
+                            float deltaTime) {
     return detail::SmoothDampVector(current, target, currentVelocity, smoothTime, maxSpeed, deltaTime);
 }
 
@@ -20,4 +20,4 @@ std::string Vector2::ToString(int decimals) const {
 }
 std::ostream& operator<<(std::ostream& os, const Vector2& v) { return os << v.ToString(5); }
 
-} // namespace engine
+}  // namespace engine

@@ -38,7 +38,10 @@ struct Vector2 {
         assert(i >= 0 && i < 2);
         return i == 0 ? x : y;
     }
-    constexpr void Set(float newX, float newY) { x = newX; y = newY; }
+    constexpr void Set(float newX, float newY) {
+        x = newX;
+        y = newY;
+    }
 
     constexpr float sqrMagnitude() const { return x * x + y * y; }
     float magnitude() const { return std::sqrt(sqrMagnitude()); }
@@ -52,16 +55,35 @@ struct Vector2 {
     bool isFinite() const { return std::isfinite(x) && std::isfinite(y); }
 
     constexpr Vector2 operator-() const { return {-x, -y}; }
-    constexpr Vector2& operator+=(Vector2 o) { x += o.x; y += o.y; return *this; }
-    constexpr Vector2& operator-=(Vector2 o) { x -= o.x; y -= o.y; return *this; }
-    constexpr Vector2& operator*=(float s) { x *= s; y *= s; return *this; }
-    constexpr Vector2& operator/=(float s) { x /= s; y /= s; return *this; }
+    constexpr Vector2& operator+=(Vector2 o) {
+        x += o.x;
+        y += o.y;
+        return *this;
+    }
+    constexpr Vector2& operator-=(Vector2 o) {
+        x -= o.x;
+        y -= o.y;
+        return *this;
+    }
+    constexpr Vector2& operator*=(float s) {
+        x *= s;
+        y *= s;
+        return *this;
+    }
+    constexpr Vector2& operator/=(float s) {
+        x /= s;
+        y /= s;
+        return *this;
+    }
 
     static constexpr float Dot(Vector2 a, Vector2 b) { return a.x * b.x + a.y * b.y; }
     static float Distance(Vector2 a, Vector2 b) { return Vector2{a.x - b.x, a.y - b.y}.magnitude(); }
     static constexpr float SqrDistance(Vector2 a, Vector2 b) { return Vector2{a.x - b.x, a.y - b.y}.sqrMagnitude(); }
     static constexpr Vector2 Scale(Vector2 a, Vector2 b) { return {a.x * b.x, a.y * b.y}; }
-    constexpr void Scale(Vector2 s) { x *= s.x; y *= s.y; }
+    constexpr void Scale(Vector2 s) {
+        x *= s.x;
+        y *= s.y;
+    }
     static constexpr Vector2 Min(Vector2 a, Vector2 b) { return {Mathf::Min(a.x, b.x), Mathf::Min(a.y, b.y)}; }
     static constexpr Vector2 Max(Vector2 a, Vector2 b) { return {Mathf::Max(a.x, b.x), Mathf::Max(a.y, b.y)}; }
     /// v turned 90 degrees counter-clockwise.
@@ -131,4 +153,4 @@ constexpr bool ExactlyEqual(Vector2 a, Vector2 b) { return a.x == b.x && a.y == 
 
 std::ostream& operator<<(std::ostream& os, const Vector2& v);
 
-} // namespace engine
+}  // namespace engine

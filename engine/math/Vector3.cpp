@@ -25,7 +25,7 @@ Vector3 TurnTowards(Vector3 from, Vector3 to, float d, float radians) {
     return from * std::cos(radians) + perp * std::sin(radians);
 }
 
-} // namespace
+}  // namespace
 
 Vector3 Vector3::Slerp(Vector3 a, Vector3 b, float t) { return SlerpUnclamped(a, b, Mathf::Clamp01(t)); }
 
@@ -61,8 +61,8 @@ Vector3 Vector3::RotateTowards(Vector3 current, Vector3 target, float maxDegrees
     return TurnTowards(dc, dt, d, step) * length;
 }
 
-Vector3 Vector3::SmoothDamp(Vector3 current, Vector3 target, Vector3& currentVelocity, float smoothTime,
-                            float maxSpeed, float deltaTime) {
+Vector3 Vector3::SmoothDamp(Vector3 current, Vector3 target, Vector3& currentVelocity, float smoothTime, float maxSpeed,
+                            float deltaTime) {
     return detail::SmoothDampVector(current, target, currentVelocity, smoothTime, maxSpeed, deltaTime);
 }
 
@@ -80,4 +80,4 @@ std::string Vector3::ToString(int decimals) const {
 }
 std::ostream& operator<<(std::ostream& os, const Vector3& v) { return os << v.ToString(5); }
 
-} // namespace engine
+}  // namespace engine

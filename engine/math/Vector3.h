@@ -49,7 +49,11 @@ struct Vector3 {
         assert(i >= 0 && i < 3);
         return i == 0 ? x : (i == 1 ? y : z);
     }
-    constexpr void Set(float newX, float newY, float newZ) { x = newX; y = newY; z = newZ; }
+    constexpr void Set(float newX, float newY, float newZ) {
+        x = newX;
+        y = newY;
+        z = newZ;
+    }
 
     constexpr float sqrMagnitude() const { return x * x + y * y + z * z; }
     float magnitude() const { return std::sqrt(sqrMagnitude()); }
@@ -63,10 +67,30 @@ struct Vector3 {
     bool isFinite() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
 
     constexpr Vector3 operator-() const { return {-x, -y, -z}; }
-    constexpr Vector3& operator+=(Vector3 o) { x += o.x; y += o.y; z += o.z; return *this; }
-    constexpr Vector3& operator-=(Vector3 o) { x -= o.x; y -= o.y; z -= o.z; return *this; }
-    constexpr Vector3& operator*=(float s) { x *= s; y *= s; z *= s; return *this; }
-    constexpr Vector3& operator/=(float s) { x /= s; y /= s; z /= s; return *this; }
+    constexpr Vector3& operator+=(Vector3 o) {
+        x += o.x;
+        y += o.y;
+        z += o.z;
+        return *this;
+    }
+    constexpr Vector3& operator-=(Vector3 o) {
+        x -= o.x;
+        y -= o.y;
+        z -= o.z;
+        return *this;
+    }
+    constexpr Vector3& operator*=(float s) {
+        x *= s;
+        y *= s;
+        z *= s;
+        return *this;
+    }
+    constexpr Vector3& operator/=(float s) {
+        x /= s;
+        y /= s;
+        z /= s;
+        return *this;
+    }
 
     static constexpr float Dot(Vector3 a, Vector3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
     /// The usual cross product. In this left-handed frame Cross(right, up) == forward.
@@ -84,7 +108,11 @@ struct Vector3 {
     static Vector3 Normalize(Vector3 v) { return v.normalized(); }
     /// Component-wise product.
     static constexpr Vector3 Scale(Vector3 a, Vector3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
-    constexpr void Scale(Vector3 s) { x *= s.x; y *= s.y; z *= s.z; }
+    constexpr void Scale(Vector3 s) {
+        x *= s.x;
+        y *= s.y;
+        z *= s.z;
+    }
     static constexpr Vector3 Min(Vector3 a, Vector3 b) {
         return {Mathf::Min(a.x, b.x), Mathf::Min(a.y, b.y), Mathf::Min(a.z, b.z)};
     }
@@ -185,4 +213,4 @@ constexpr bool ExactlyEqual(Vector3 a, Vector3 b) { return a.x == b.x && a.y == 
 
 std::ostream& operator<<(std::ostream& os, const Vector3& v);
 
-} // namespace engine
+}  // namespace engine

@@ -13,4 +13,4 @@ std::string Vector4::ToString(int decimals) const {
 }
 std::ostream& operator<<(std::ostream& os, const Vector4& v) { return os << v.ToString(5); }
 
-} // namespace engine
+}  // namespace engine

@@ -18,4 +18,4 @@ struct Fnv1a64 {
     }
 };
 
-} // namespace engine
+}  // namespace engine

@@ -18,16 +18,16 @@ namespace engine {
 
 namespace {
 
-constexpr int CorridorMaxPolys = 255;     // a crowd corridor holds fewer than 256 polygons
-constexpr int ArrivalCorners = 8;         // corners summed before the whole path is walked for a distance
-constexpr float BrakingShare = 0.8f;      // share of the acceleration planned for braking to the stop
-constexpr float TurnSpeed = 0.1f;         // m/s; slower agents keep their facing
-constexpr float MovedEpsilonSqr = 1e-8f;  // m^2; transform moves smaller than this are our own rounding
-constexpr float NextLegDistance = 5.0f;   // m before the end of a leg where the next leg is searched
-constexpr float AdjustMatch = 0.01f;      // m; a moved path end must land this close to the new target
-constexpr float MinCrowdSlowdown = 0.05f; // smallest crowd slow-down factor compensated
+constexpr int CorridorMaxPolys = 255;      // a crowd corridor holds fewer than 256 polygons
+constexpr int ArrivalCorners = 8;          // corners summed before the whole path is walked for a distance
+constexpr float BrakingShare = 0.8f;       // share of the acceleration planned for braking to the stop
+constexpr float TurnSpeed = 0.1f;          // m/s; slower agents keep their facing
+constexpr float MovedEpsilonSqr = 1e-8f;   // m^2; transform moves smaller than this are our own rounding
+constexpr float NextLegDistance = 5.0f;    // m before the end of a leg where the next leg is searched
+constexpr float AdjustMatch = 0.01f;       // m; a moved path end must land this close to the new target
+constexpr float MinCrowdSlowdown = 0.05f;  // smallest crowd slow-down factor compensated
 
-} // namespace
+}  // namespace
 
 NavAgentDriver::NavAgentDriver(NavMeshStore& store) : m_store(store) {}
 
@@ -212,8 +212,8 @@ bool NavAgentDriver::SetDestination(NavMeshAgent& agent, Vector3 target) {
     if (agent.m_hasTarget) {
         const float arrival = std::max(agent.m_stoppingDistance, NavMeshAgent::ArrivalTolerance);
         const bool serves =
-            agent.m_hasPath || (agent.m_arrived && Vector3::Distance(agent.m_surfacePosition, agent.m_pathEnd) <=
-                                                       arrival + NavMeshAgent::ReplanTolerance);
+                agent.m_hasPath || (agent.m_arrived && Vector3::Distance(agent.m_surfacePosition, agent.m_pathEnd) <=
+                                                               arrival + NavMeshAgent::ReplanTolerance);
         if (serves && Vector3::Distance(target, agent.m_requested) <= NavMeshAgent::ReplanTolerance) return true;
         if (agent.m_hasPath &&
             Vector3::Distance(target, agent.m_searchedTarget) <= NavMeshAgent::TargetAdjustDistance &&
@@ -270,7 +270,7 @@ bool NavAgentDriver::AdjustPathEnd(NavMeshAgent& agent, Vector3 target) {
     const float* got = ag->corridor.getTarget();
     const float dx = got[0] - end.x, dz = got[2] - end.z;
     if (!moved || ag->corridor.getLastPoly() != endRef || dx * dx + dz * dz > AdjustMatch * AdjustMatch) {
-        m_crowd->SetCorridor(agent.m_crowdIndex, oldEnd, polys); // as it was; a search takes over
+        m_crowd->SetCorridor(agent.m_crowdIndex, oldEnd, polys);  // as it was; a search takes over
         return false;
     }
     // Keep the exact end point (height included).
@@ -293,8 +293,7 @@ bool NavAgentDriver::Warp(NavMeshAgent& agent, Vector3 position) {
     const Vector3 surface = position - Vector3::up() * agent.m_baseOffset;
     NavPolyRef ref = 0;
     Vector3 nearest;
-    if (!m_store.FindNearest(surface, NavMeshStore::PlacementHalfExtents, agent.m_areaMask, ref, nearest))
-        return false;
+    if (!m_store.FindNearest(surface, NavMeshStore::PlacementHalfExtents, agent.m_areaMask, ref, nearest)) return false;
     TakeOffMesh(agent);
     if (!PutOnMesh(agent, nearest)) return false;
     WriteTransform(agent);
@@ -330,7 +329,7 @@ float NavAgentDriver::CorridorDistance(const NavMeshAgent& agent, float enough, 
     for (int maxCorners = ArrivalCorners;; maxCorners = NavMeshStore::MaxCorners) {
         bool reachesEnd = false;
         if (!m_store.StraightPath(start, end, corridor.getPath(), corridor.getPathCount(), corners, maxCorners,
-                                   reachesEnd))
+                                  reachesEnd))
             return Vector3::Distance(start, end);
         float sum = Vector3::Distance(start, corners.front());
         for (size_t i = 1; i < corners.size(); ++i) sum += Vector3::Distance(corners[i - 1], corners[i]);
@@ -435,10 +434,10 @@ void NavAgentDriver::PostStep(NavMeshAgent& agent, float deltaTime) {
             Transform& transform = agent.transform();
             const Quaternion facing = Quaternion::LookRotation(flat);
             transform.setRotation(
-                Quaternion::RotateTowards(transform.rotation(), facing, agent.m_angularSpeed * deltaTime));
+                    Quaternion::RotateTowards(transform.rotation(), facing, agent.m_angularSpeed * deltaTime));
             if (agent.m_updatePosition) agent.m_writtenVersion = transform.version();
         }
     }
 }
 
-} // namespace engine
+}  // namespace engine

@@ -78,4 +78,4 @@ private:
     int64_t m_pathAdjusts = 0;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -85,4 +85,4 @@ void NavCrowd::StopSteering(int index) {
     m_crowd->requestMoveVelocity(index, zero);
 }
 
-} // namespace engine
+}  // namespace engine

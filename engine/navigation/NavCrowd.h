@@ -40,8 +40,8 @@ public:
 private:
     dtCrowd* m_crowd = nullptr;
     const NavMeshStore* m_store = nullptr;
-    std::vector<int> m_filterMasks; // filter slot -> area mask bits
+    std::vector<int> m_filterMasks;  // filter slot -> area mask bits
     bool m_warnedFilters = false;
 };
 
-} // namespace engine
+}  // namespace engine

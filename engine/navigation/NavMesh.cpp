@@ -36,4 +36,4 @@ void NavMesh::SetAreaCost(int areaIndex, float cost) {
 
 float NavMesh::GetAreaCost(int areaIndex) { return World::current().System<NavigationSystem>().GetAreaCost(areaIndex); }
 
-} // namespace engine
+}  // namespace engine

@@ -28,4 +28,4 @@ struct NavMesh {
     static float GetAreaCost(int areaIndex);
 };
 
-} // namespace engine
+}  // namespace engine

@@ -94,4 +94,4 @@ void NavMeshAgent::OnDisable() {
     if (NavigationSystem* system = world().FindSystem<NavigationSystem>()) system->agents().Withdraw(*this);
 }
 
-} // namespace engine
+}  // namespace engine

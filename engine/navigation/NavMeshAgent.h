@@ -127,18 +127,18 @@ private:
     // State kept by the NavAgentDriver.
     int m_crowdIndex = -1;
     bool m_hasPath = false;
-    bool m_hasTarget = false; // a destination is set and the path to it still stands (or was finished)
+    bool m_hasTarget = false;  // a destination is set and the path to it still stands (or was finished)
     bool m_arrived = false;
-    bool m_legTruncated = false; // the path was longer than the crowd holds: this is its first leg
+    bool m_legTruncated = false;  // the path was longer than the crowd holds: this is its first leg
     NavMeshPathStatus m_pathStatus = NavMeshPathStatus::PathInvalid;
-    Vector3 m_requested;       // target of the last SetDestination that took effect
-    Vector3 m_searchedTarget;  // target of the last path search
-    Vector3 m_destination;     // requested target snapped to the mesh
-    Vector3 m_pathEnd;         // end of the current path (leg)
-    Vector3 m_surfacePosition; // agent position on the mesh
+    Vector3 m_requested;        // target of the last SetDestination that took effect
+    Vector3 m_searchedTarget;   // target of the last path search
+    Vector3 m_destination;      // requested target snapped to the mesh
+    Vector3 m_pathEnd;          // end of the current path (leg)
+    Vector3 m_surfacePosition;  // agent position on the mesh
     Vector3 m_velocity;
     Vector3 m_desiredVelocity;
-    Vector3 m_writtenPosition; // transform position the system last wrote
+    Vector3 m_writtenPosition;  // transform position the system last wrote
     uint64_t m_writtenVersion = 0;
     uint64_t m_placementVersion = 0;
     bool m_placementTried = false;
@@ -146,4 +146,4 @@ private:
     bool m_warnedDestination = false;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -8,7 +8,7 @@ namespace engine {
 
 namespace {
 bool Finite(float v) { return std::isfinite(v); }
-} // namespace
+}  // namespace
 
 std::vector<std::string> NavMeshBuildSettings::Validate() const {
     std::vector<std::string> problems;
@@ -41,4 +41,4 @@ std::vector<std::string> NavMeshBuildSettings::Validate() const {
     return problems;
 }
 
-} // namespace engine
+}  // namespace engine

@@ -66,4 +66,4 @@ NavMeshBuildSource NavMeshBuildSource::Box(Vector3 center, Vector3 size, Quatern
     return source;
 }
 
-} // namespace engine
+}  // namespace engine

@@ -13,9 +13,9 @@ namespace engine {
 /// differently, (b - a) x (c - a) points out of the front. Only front faces that point up (within the
 /// build's maximum slope) are walked on; every triangle blocks, whichever way it faces.
 struct NavMeshBuildSource {
-    std::vector<Vector3> vertices;     // world space, metres
-    std::vector<int> indices;          // three per triangle, into vertices
-    int area = NavMeshAreas::Walkable; // 0..NavMeshAreas::MaxAreas-1; NotWalkable makes pure obstacles
+    std::vector<Vector3> vertices;      // world space, metres
+    std::vector<int> indices;           // three per triangle, into vertices
+    int area = NavMeshAreas::Walkable;  // 0..NavMeshAreas::MaxAreas-1; NotWalkable makes pure obstacles
 
     NavMeshBuildSource() = default;
     explicit NavMeshBuildSource(int areaIndex) : area(areaIndex) {}
@@ -36,4 +36,4 @@ struct NavMeshBuildSource {
                                   int areaIndex = NavMeshAreas::Walkable);
 };
 
-} // namespace engine
+}  // namespace engine

@@ -17,7 +17,7 @@ namespace engine {
 
 namespace {
 
-constexpr int MaxTileBits = 14; // of the 22 bits a 32-bit polygon reference leaves beside its salt
+constexpr int MaxTileBits = 14;  // of the 22 bits a 32-bit polygon reference leaves beside its salt
 
 /// Keeps the build library's error lines so a failed step can say why.
 class BuildContext final : public rcContext {
@@ -63,7 +63,7 @@ struct Soup {
     std::vector<float> verts;
     std::vector<int> tris;
     std::vector<unsigned char> areas;
-    std::vector<unsigned char> blockers; // 1 for triangles of NotWalkable sources
+    std::vector<unsigned char> blockers;  // 1 for triangles of NotWalkable sources
     float bmin[3] = {0, 0, 0};
     float bmax[3] = {0, 0, 0};
 };
@@ -96,8 +96,8 @@ bool GatherSources(const std::vector<NavMeshBuildSource>& sources, const NavMesh
             for (int k = 0; k < 3; ++k) {
                 idx[k] = source.indices[t * 3 + static_cast<size_t>(k)];
                 if (idx[k] < 0 || idx[k] >= count) {
-                    error =
-                        fmt::format("source {}: triangle {} has index {} (must be in [0, {}))", si, t, idx[k], count);
+                    error = fmt::format("source {}: triangle {} has index {} (must be in [0, {}))", si, t, idx[k],
+                                        count);
                     return false;
                 }
             }
@@ -196,8 +196,8 @@ bool BuildTile(BuildContext& ctx, const rcConfig& base, const NavMeshBuildSettin
     cfg.bmax[2] = set.origin.z + static_cast<float>(tz + 1) * set.tileWorldSize + border;
 
     auto fail = [&](const char* step) {
-        error =
-            fmt::format("tile ({}, {}): {} failed{}{}", tx, tz, step, ctx.lastError.empty() ? "" : ": ", ctx.lastError);
+        error = fmt::format("tile ({}, {}): {} failed{}{}", tx, tz, step, ctx.lastError.empty() ? "" : ": ",
+                            ctx.lastError);
         return false;
     };
 
@@ -293,7 +293,7 @@ bool BuildTile(BuildContext& ctx, const rcConfig& base, const NavMeshBuildSettin
     return true;
 }
 
-} // namespace
+}  // namespace
 
 NavMeshBuildOutput BuildNavMeshTiles(const std::vector<NavMeshBuildSource>& sources,
                                      const NavMeshBuildSettings& settings) {
@@ -319,7 +319,7 @@ NavMeshBuildOutput BuildNavMeshTiles(const std::vector<NavMeshBuildSource>& sour
         return out;
     }
     const float verticalCells =
-        (soup.bmax[1] - soup.bmin[1]) / settings.cellHeight + static_cast<float>(base.walkableHeight);
+            (soup.bmax[1] - soup.bmin[1]) / settings.cellHeight + static_cast<float>(base.walkableHeight);
     if (verticalCells >= static_cast<float>(RC_SPAN_MAX_HEIGHT)) {
         out.error = fmt::format("geometry spans {} m vertically, more than {} cell heights",
                                 soup.bmax[1] - soup.bmin[1], RC_SPAN_MAX_HEIGHT);
@@ -351,7 +351,7 @@ NavMeshBuildOutput BuildNavMeshTiles(const std::vector<NavMeshBuildSource>& sour
         for (int z = z0; z <= z1; ++z)
             for (int x = x0; x <= x1; ++x)
                 tileTris[static_cast<size_t>(z) * static_cast<size_t>(set.tilesX) + static_cast<size_t>(x)].push_back(
-                    static_cast<int>(t));
+                        static_cast<int>(t));
     }
 
     BuildContext ctx;
@@ -360,7 +360,7 @@ NavMeshBuildOutput BuildNavMeshTiles(const std::vector<NavMeshBuildSource>& sour
     for (int z = 0; z < set.tilesZ; ++z) {
         for (int x = 0; x < set.tilesX; ++x) {
             const std::vector<int>& list =
-                tileTris[static_cast<size_t>(z) * static_cast<size_t>(set.tilesX) + static_cast<size_t>(x)];
+                    tileTris[static_cast<size_t>(z) * static_cast<size_t>(set.tilesX) + static_cast<size_t>(x)];
             if (list.empty()) continue;
             NavMeshTileData tile;
             int polygons = 0;
@@ -385,14 +385,14 @@ uint64_t NavMeshContentHash(const std::vector<NavMeshBuildSource>& sources, cons
     Fnv1a64 hash;
     auto bytes = [&](const void* data, size_t size) { hash.Add(data, size); };
     auto f = [&](float v) {
-        if (v == 0.0f) v = 0.0f; // -0 and +0 build the same mesh
+        if (v == 0.0f) v = 0.0f;  // -0 and +0 build the same mesh
         bytes(&v, sizeof(v));
     };
     auto integer = [&](int64_t v) {
         const int64_t value = v;
         bytes(&value, sizeof(value));
     };
-    const uint32_t formatVersion = 1; // bump when the build itself changes its output
+    const uint32_t formatVersion = 1;  // bump when the build itself changes its output
     bytes(&formatVersion, sizeof(formatVersion));
     f(settings.agentRadius);
     f(settings.agentHeight);
@@ -423,4 +423,4 @@ uint64_t NavMeshContentHash(const std::vector<NavMeshBuildSource>& sources, cons
     return hash.value;
 }
 
-} // namespace engine
+}  // namespace engine

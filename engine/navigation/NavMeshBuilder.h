@@ -12,15 +12,15 @@ namespace engine {
 
 /// One finished tile in the mesh library's binary tile format.
 struct NavMeshTileData {
-    int x = 0; // tile column (along x)
-    int z = 0; // tile row (along z)
+    int x = 0;  // tile column (along x)
+    int z = 0;  // tile row (along z)
     std::vector<unsigned char> bytes;
 };
 
 /// Every non-empty tile of a build, plus the grid they sit on.
 struct NavMeshTileSet {
-    Vector3 origin;             // minimum corner of the tile grid, m
-    float tileWorldSize = 0.0f; // m
+    Vector3 origin;              // minimum corner of the tile grid, m
+    float tileWorldSize = 0.0f;  // m
     int tilesX = 0;
     int tilesZ = 0;
     int maxPolysPerTile = 0;
@@ -42,4 +42,4 @@ NavMeshBuildOutput BuildNavMeshTiles(const std::vector<NavMeshBuildSource>& sour
 /// hashes across runs and machines of the same float format.
 uint64_t NavMeshContentHash(const std::vector<NavMeshBuildSource>& sources, const NavMeshBuildSettings& settings);
 
-} // namespace engine
+}  // namespace engine

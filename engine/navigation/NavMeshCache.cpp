@@ -143,4 +143,4 @@ void NavMeshCache::Store(const NavMeshTileSet& tiles, uint64_t hash) {
     ++m_stats.diskWrites;
 }
 
-} // namespace engine
+}  // namespace engine

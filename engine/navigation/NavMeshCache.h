@@ -32,10 +32,10 @@ public:
     enum class Origin { Memory, Disk, Built };
 
     struct Lookup {
-        std::shared_ptr<const NavMeshData> mesh; // null when the build failed
+        std::shared_ptr<const NavMeshData> mesh;  // null when the build failed
         uint64_t contentHash = 0;
         Origin origin = Origin::Built;
-        std::string error; // why the build failed
+        std::string error;  // why the build failed
     };
     /// The mesh for these sources and settings: from memory, else from the folder, else built (and stored).
     Lookup Get(const std::vector<NavMeshBuildSource>& sources, const NavMeshBuildSettings& settings);
@@ -51,7 +51,7 @@ public:
     struct Stats {
         int memoryHits = 0;
         int diskLoads = 0;
-        int diskRejected = 0; // stored files that were damaged or did not match
+        int diskRejected = 0;  // stored files that were damaged or did not match
         int builds = 0;
         int diskWrites = 0;
     };
@@ -64,11 +64,11 @@ private:
     void Store(const NavMeshTileSet& tiles, uint64_t hash);
 
     std::string m_folder;
-    mutable std::mutex m_mutex; // worlds stepped on several threads may share one cache
-    std::vector<std::shared_ptr<const NavMeshData>> m_recent; // most recently used last
+    mutable std::mutex m_mutex;                                // worlds stepped on several threads may share one cache
+    std::vector<std::shared_ptr<const NavMeshData>> m_recent;  // most recently used last
     Stats m_stats;
 };
 
 const char* ToString(NavMeshCache::Origin origin);
 
-} // namespace engine
+}  // namespace engine

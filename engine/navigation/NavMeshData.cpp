@@ -49,4 +49,4 @@ std::shared_ptr<const NavMeshData> NavMeshData::Create(const NavMeshTileSet& set
 
 NavMeshData::~NavMeshData() { dtFreeNavMesh(m_mesh); }
 
-} // namespace engine
+}  // namespace engine

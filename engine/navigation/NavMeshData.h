@@ -35,4 +35,4 @@ private:
     int m_polygonCount = 0;
 };
 
-} // namespace engine
+}  // namespace engine

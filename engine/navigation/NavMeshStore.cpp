@@ -19,7 +19,7 @@ static_assert(std::is_same_v<dtPolyRef, NavPolyRef>, "the mesh library must use 
 
 namespace {
 constexpr int QueryNodes = 4096;
-} // namespace
+}  // namespace
 
 NavMeshStore::NavMeshStore() {
     m_areaCosts.fill(1.0f);
@@ -125,7 +125,7 @@ bool NavMeshStore::StraightPath(Vector3 start, Vector3 end, const NavPolyRef* po
     flags.resize(static_cast<size_t>(maxCorners));
     int n = 0;
     if (dtStatusFailed(
-            m_query->findStraightPath(s, e, polys, count, verts.data(), flags.data(), nullptr, &n, maxCorners)) ||
+                m_query->findStraightPath(s, e, polys, count, verts.data(), flags.data(), nullptr, &n, maxCorners)) ||
         n <= 0)
         return false;
     for (int i = 0; i < n; ++i) corners.push_back(FromArray(&verts[static_cast<size_t>(i) * 3]));
@@ -229,7 +229,7 @@ bool NavMeshStore::Raycast(Vector3 from, Vector3 to, NavMeshHit& hit, int areaMa
     visited.resize(MaxPathPolys);
     int visitedCount = 0;
     if (dtStatusFailed(
-            m_query->raycast(startRef, s, e, &filter, &t, normal, visited.data(), &visitedCount, MaxPathPolys))) {
+                m_query->raycast(startRef, s, e, &filter, &t, normal, visited.data(), &visitedCount, MaxPathPolys))) {
         hit.position = start;
         hit.distance = 0.0f;
         hit.hit = true;
@@ -247,4 +247,4 @@ bool NavMeshStore::Raycast(Vector3 from, Vector3 to, NavMeshHit& hit, int areaMa
     return blocked;
 }
 
-} // namespace engine
+}  // namespace engine

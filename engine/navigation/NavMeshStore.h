@@ -80,7 +80,7 @@ private:
     int PolyMask(NavPolyRef ref) const;
 
     std::shared_ptr<const NavMeshData> m_data;
-    const dtNavMesh* m_mesh = nullptr; // m_data's mesh
+    const dtNavMesh* m_mesh = nullptr;  // m_data's mesh
     dtNavMeshQuery* m_query = nullptr;
     std::array<float, NavMeshAreas::MaxAreas> m_areaCosts{};
     int m_tileCount = 0;
@@ -96,4 +96,4 @@ private:
 /// The low 16 bits of an area mask, the form polygon flags are kept in.
 inline unsigned short AreaMaskBits(int areaMask) { return static_cast<unsigned short>(areaMask & 0xffff); }
 
-} // namespace engine
+}  // namespace engine

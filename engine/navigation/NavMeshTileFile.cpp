@@ -52,7 +52,7 @@ uint64_t Checksum(const unsigned char* data, size_t size) {
     return hash.value;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<unsigned char> NavMeshTileFile::Encode(const NavMeshTileSet& tiles, uint64_t contentHash) {
     Writer out;
@@ -147,4 +147,4 @@ bool NavMeshTileFile::Decode(const std::vector<unsigned char>& bytes, uint64_t c
     return true;
 }
 
-} // namespace engine
+}  // namespace engine

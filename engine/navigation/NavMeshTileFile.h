@@ -22,4 +22,4 @@ struct NavMeshTileFile {
                        std::string& error);
 };
 
-} // namespace engine
+}  // namespace engine

@@ -28,4 +28,4 @@ float NavMeshPath::length() const {
     return total;
 }
 
-} // namespace engine
+}  // namespace engine

@@ -9,17 +9,17 @@ namespace engine {
 /// per area (bit 0 = Walkable, so mask 1 means "walkable only").
 struct NavMeshAreas {
     static constexpr int Walkable = 0;
-    static constexpr int NotWalkable = 1; // triangles of this area block and are never walked on
+    static constexpr int NotWalkable = 1;  // triangles of this area block and are never walked on
     static constexpr int Jump = 2;
-    static constexpr int MaxAreas = 16; // area masks use the low 16 bits
+    static constexpr int MaxAreas = 16;  // area masks use the low 16 bits
     static constexpr int AllAreas = -1;
 };
 
 /// How far a computed path gets.
 enum class NavMeshPathStatus {
-    PathComplete, // reaches the (snapped) destination
-    PathPartial,  // ends at the reachable point nearest the destination
-    PathInvalid,  // no path (start or destination not on the mesh, or no mesh)
+    PathComplete,  // reaches the (snapped) destination
+    PathPartial,   // ends at the reachable point nearest the destination
+    PathInvalid,   // no path (start or destination not on the mesh, or no mesh)
 };
 const char* ToString(NavMeshPathStatus status);
 
@@ -29,10 +29,10 @@ const char* ToString(ObstacleAvoidanceType type);
 
 /// Result of NavMesh::SamplePosition and NavMesh::Raycast.
 struct NavMeshHit {
-    Vector3 position = Vector3::positiveInfinity(); // infinite when nothing was found
+    Vector3 position = Vector3::positiveInfinity();  // infinite when nothing was found
     Vector3 normal = Vector3::zero();
-    float distance = Mathf::Infinity; // metres from the query's source
-    int mask = 0;                     // area mask of the polygon at position (1 << area)
+    float distance = Mathf::Infinity;  // metres from the query's source
+    int mask = 0;                      // area mask of the polygon at position (1 << area)
     bool hit = false;
 };
 
@@ -49,4 +49,4 @@ struct NavMeshPath {
     float length() const;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -12,4 +12,4 @@ inline void ToArray(Vector3 v, float* out) {
 
 inline Vector3 FromArray(const float* v) { return {v[0], v[1], v[2]}; }
 
-} // namespace engine
+}  // namespace engine

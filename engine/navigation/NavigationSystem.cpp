@@ -10,9 +10,8 @@
 namespace engine {
 
 NavigationSystem::NavigationSystem(World& world)
-    : m_meshCache(world.config().navMeshCache ? world.config().navMeshCache : std::make_shared<NavMeshCache>()),
-      m_store(std::make_unique<NavMeshStore>()),
-      m_agents(*m_store) {}
+        : m_meshCache(world.config().navMeshCache ? world.config().navMeshCache : std::make_shared<NavMeshCache>()),
+          m_store(std::make_unique<NavMeshStore>()), m_agents(*m_store) {}
 
 NavigationSystem::~NavigationSystem() = default;
 
@@ -104,4 +103,4 @@ float NavigationSystem::GetAreaCost(int area) const { return m_store->GetAreaCos
 
 int64_t NavigationSystem::pathSearchCount() const { return m_store->pathSearchCount(); }
 
-} // namespace engine
+}  // namespace engine

@@ -22,11 +22,11 @@ class NavMeshStore;
 /// What a navigation mesh build did.
 struct NavMeshBuildResult {
     bool ok = false;
-    std::string error;        // why it failed (names the source, triangle or setting)
-    uint64_t contentHash = 0; // of the sources and settings (see NavigationSystem::ContentHash)
+    std::string error;         // why it failed (names the source, triangle or setting)
+    uint64_t contentHash = 0;  // of the sources and settings (see NavigationSystem::ContentHash)
     int tileCount = 0;
     int polygonCount = 0;
-    bool reused = false; // the mesh came from the cache (memory or disk) instead of a build
+    bool reused = false;  // the mesh came from the cache (memory or disk) instead of a build
     NavMeshCache::Origin origin = NavMeshCache::Origin::Built;
 };
 
@@ -89,9 +89,9 @@ public:
 private:
     std::shared_ptr<NavMeshCache> m_meshCache;
     std::unique_ptr<NavMeshStore> m_store;
-    NavAgentDriver m_agents; // after the store it drives on
+    NavAgentDriver m_agents;  // after the store it drives on
     NavMeshBuildSettings m_settings;
     uint64_t m_contentHash = 0;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -19,8 +19,8 @@ namespace engine {
 
 namespace {
 
-constexpr float MinSize = 1e-4f;      // m; smaller shapes are grown to this
-constexpr float BoxMargin = 0.04f;    // m; Bullet's rounding of box corners (inside the box)
+constexpr float MinSize = 1e-4f;    // m; smaller shapes are grown to this
+constexpr float BoxMargin = 0.04f;  // m; Bullet's rounding of box corners (inside the box)
 constexpr float PlaceholderRadius = 0.05f;
 
 template <class T>
@@ -51,16 +51,17 @@ float SmallestExtent(const ShapeGeometry& g) {
     return 0.0f;
 }
 
-
 bool Near(float a, float b) { return std::fabs(a - b) <= 1e-6f; }
 
 bool ShapeDiffers(const ColliderRecord& r, const ShapeGeometry& a, const ShapeGeometry& b) {
     if (a.kind != b.kind) return true;
     switch (a.kind) {
-    case ShapeKind::Box: return !(Near(a.halfExtents.x, b.halfExtents.x) && Near(a.halfExtents.y, b.halfExtents.y) &&
-                                  Near(a.halfExtents.z, b.halfExtents.z));
+    case ShapeKind::Box:
+        return !(Near(a.halfExtents.x, b.halfExtents.x) && Near(a.halfExtents.y, b.halfExtents.y) &&
+                 Near(a.halfExtents.z, b.halfExtents.z));
     case ShapeKind::Sphere: return !Near(a.radius, b.radius);
-    case ShapeKind::Capsule: return a.axis != b.axis || !Near(a.radius, b.radius) || !Near(a.halfSegment, b.halfSegment);
+    case ShapeKind::Capsule:
+        return a.axis != b.axis || !Near(a.radius, b.radius) || !Near(a.halfSegment, b.halfSegment);
     case ShapeKind::Mesh:
         return !ExactlyEqual(a.meshScale, b.meshScale) ||
                r.meshVersion != static_cast<const MeshCollider*>(r.collider)->meshVersion();
@@ -75,7 +76,7 @@ bool ChainChanged(const ColliderRecord& r) {
     return i != r.chain.size();
 }
 
-} // namespace
+}  // namespace
 
 BodyRegistry::BodyRegistry(PhysicsScene& scene) : m_scene(scene) {}
 
@@ -151,13 +152,13 @@ void BodyRegistry::BuildShape(ColliderRecord& record) {
     case ShapeKind::Mesh: {
         const auto* mesh = static_cast<const MeshCollider*>(record.collider);
         record.meshVersion = mesh->meshVersion();
-        if (mesh->triangleCount() == 0) break; // nothing to collide with
+        if (mesh->triangleCount() == 0) break;  // nothing to collide with
         record.meshVertices.reserve(mesh->vertices().size());
         for (const Vector3& v : mesh->vertices()) record.meshVertices.push_back(Vector3::Scale(v, g.meshScale));
         record.meshIndices = mesh->indices();
         record.meshInterface = std::make_unique<btTriangleIndexVertexArray>(
-            static_cast<int>(record.meshIndices.size() / 3), record.meshIndices.data(), int(3 * sizeof(int)),
-            static_cast<int>(record.meshVertices.size()), &record.meshVertices[0].x, int(sizeof(Vector3)));
+                static_cast<int>(record.meshIndices.size() / 3), record.meshIndices.data(), int(3 * sizeof(int)),
+                static_cast<int>(record.meshVertices.size()), &record.meshVertices[0].x, int(sizeof(Vector3)));
         record.shape = std::make_unique<btBvhTriangleMeshShape>(record.meshInterface.get(), true, true);
         break;
     }
@@ -208,8 +209,8 @@ void BodyRegistry::DestroyObject(ColliderRecord& record) {
 void BodyRegistry::Attach(ColliderRecord& record, BodyRecord* body, bool rebuild) {
     record.body = body;
     record.childIndex = -1;
-    const bool solid = body && !record.isTrigger && record.kind != ShapeKind::Mesh && !record.isController &&
-                       record.shape;
+    const bool solid =
+            body && !record.isTrigger && record.kind != ShapeKind::Mesh && !record.isController && record.shape;
     DestroyObject(record);
     if (solid) {
         body->solids.push_back(&record);
@@ -352,7 +353,8 @@ void BodyRegistry::ApplyBodySettings(BodyRecord& b) {
     const Rigidbody& rb = *b.rigidbody;
     btRigidBody& body = *b.body;
     b.kinematic = rb.isKinematic();
-    int flags = body.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+    int flags =
+            body.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
     if (b.kinematic) {
         body.setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
         body.setMassProps(0.0f, btVector3(0, 0, 0));
@@ -370,9 +372,11 @@ void BodyRegistry::ApplyBodySettings(BodyRecord& b) {
     body.setSleepingThresholds(m_scene.config.sleepLinearVelocity, m_scene.config.sleepAngularVelocity);
     const RigidbodyConstraints c = rb.constraints();
     auto free = [&](RigidbodyConstraints bit) { return HasAny(c, bit) ? 0.0f : 1.0f; };
-    body.setLinearFactor(btVector3(free(RigidbodyConstraints::FreezePositionX), free(RigidbodyConstraints::FreezePositionY),
+    body.setLinearFactor(btVector3(free(RigidbodyConstraints::FreezePositionX),
+                                   free(RigidbodyConstraints::FreezePositionY),
                                    free(RigidbodyConstraints::FreezePositionZ)));
-    body.setAngularFactor(btVector3(free(RigidbodyConstraints::FreezeRotationX), free(RigidbodyConstraints::FreezeRotationY),
+    body.setAngularFactor(btVector3(free(RigidbodyConstraints::FreezeRotationX),
+                                    free(RigidbodyConstraints::FreezeRotationY),
                                     free(RigidbodyConstraints::FreezeRotationZ)));
     // Fast small bodies (grenades) sweep their motion so they do not pass through thin walls.
     float smallest = Mathf::Infinity;
@@ -493,7 +497,6 @@ void BodyRegistry::RemoveConstraints(BodyRecord& body) {
     for (auto& joint : joints)
         if (joint->constraint && (joint->a == &body || joint->b == &body)) DestroyConstraint(*joint);
 }
-
 
 bool BodyRegistry::ShapeOutdated(const ColliderRecord& record, const ShapeGeometry& geometry) const {
     return ShapeDiffers(record, record.built, geometry);
@@ -630,7 +633,8 @@ void BodyRegistry::CreateConstraint(JointRecord& j, BodyRecord& a, BodyRecord* b
             j.connectedId = b->id;
             j.hasConnectedFrame = true;
         }
-        const btTransform worldB = MakeTransform(tb.TransformPoint(j.connectedAnchor), tb.rotation() * j.connectedRotation);
+        const btTransform worldB =
+                MakeTransform(tb.TransformPoint(j.connectedAnchor), tb.rotation() * j.connectedRotation);
         const btTransform inB = b->body->getCenterOfMassTransform().inverse() * worldB;
         constraint = std::make_unique<btGeneric6DofSpring2Constraint>(*a.body, *b->body, inA, inB, RO_XYZ);
     } else {
@@ -650,4 +654,4 @@ void BodyRegistry::CreateConstraint(JointRecord& j, BodyRecord& a, BodyRecord* b
     j.constraint = std::move(constraint);
 }
 
-} // namespace engine
+}  // namespace engine

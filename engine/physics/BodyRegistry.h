@@ -65,10 +65,10 @@ private:
     btTransform ChildFrame(const BodyRecord& body, const ShapeGeometry& geometry) const;
 
     PhysicsScene& m_scene;
-    bool m_needsSync = true; // something changed that a query sync must not skip
+    bool m_needsSync = true;  // something changed that a query sync must not skip
     bool m_jointsDirty = true;
     uint64_t m_lastClock = 0;
     uint64_t m_nextOrder = 1;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -28,4 +28,4 @@ ShapeGeometry BoxCollider::geometry() const {
     return g;
 }
 
-} // namespace engine
+}  // namespace engine

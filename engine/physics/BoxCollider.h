@@ -17,4 +17,4 @@ private:
     Vector3 m_size = Vector3::one();
 };
 
-} // namespace engine
+}  // namespace engine

@@ -38,4 +38,4 @@ BodyRecord::~BodyRecord() {
 JointRecord::JointRecord() = default;
 JointRecord::~JointRecord() = default;
 
-} // namespace engine
+}  // namespace engine

@@ -51,4 +51,4 @@ ShapeGeometry CapsuleCollider::geometry() const {
     return g;
 }
 
-} // namespace engine
+}  // namespace engine

@@ -24,4 +24,4 @@ private:
     int m_direction = 1;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -30,8 +30,7 @@ struct Touch {
 // and a down pass (the falling part, the lift taken back, and a short snap onto the ground while walking).
 class Mover {
 public:
-    Mover(PhysicsWorld& physics, const CharacterController& controller)
-        : m_physics(physics), m_controller(controller) {
+    Mover(PhysicsWorld& physics, const CharacterController& controller) : m_physics(physics), m_controller(controller) {
         const ShapeGeometry shape = controller.geometry();
         const float radius = shape.radius;
         m_bottomOffset = shape.halfSegment + shape.radius;
@@ -52,7 +51,8 @@ public:
     CollisionFlags Run(Vector3& center, const Vector3& motion) {
         const Vector3 horizontal{motion.x, 0.0f, motion.z};
         const bool sideways = horizontal.sqrMagnitude() > 1e-12f;
-        const float lift = (m_controller.isGrounded() && sideways && motion.y <= 0.0f) ? m_controller.stepOffset() : 0.0f;
+        const float lift =
+                (m_controller.isGrounded() && sideways && motion.y <= 0.0f) ? m_controller.stepOffset() : 0.0f;
         const Vector3 begin = center;
         const size_t touched = touches.size();
         m_climbLimit = begin.y - m_bottomOffset + m_controller.stepOffset() + m_skin + 1e-3f;
@@ -235,11 +235,11 @@ private:
     const CharacterController& m_controller;
     float m_skin = 0.08f;
     float m_minSlopeNormalY = 0.7f;
-    float m_bottomOffset = 1.0f;                 // capsule centre to its lowest point (m)
-    float m_climbLimit = Mathf::Infinity;        // highest edge a move may stand on (m, world y)
+    float m_bottomOffset = 1.0f;           // capsule centre to its lowest point (m)
+    float m_climbLimit = Mathf::Infinity;  // highest edge a move may stand on (m, world y)
 };
 
-} // namespace
+}  // namespace
 
 float CharacterController::ScaledRadius() const {
     const Vector3 s = transform().lossyScale();
@@ -349,4 +349,4 @@ bool CharacterController::SimpleMove(const Vector3& speed) {
     return m_grounded;
 }
 
-} // namespace engine
+}  // namespace engine

@@ -63,7 +63,7 @@ private:
     bool m_grounded = false;
     CollisionFlags m_flags = CollisionFlags::None;
     Vector3 m_velocity;
-    float m_fallSpeed = 0.0f; // SimpleMove's vertical speed (m/s)
+    float m_fallSpeed = 0.0f;  // SimpleMove's vertical speed (m/s)
 };
 
-} // namespace engine
+}  // namespace engine

@@ -74,4 +74,4 @@ void CharacterJoint::setEnableCollision(bool value) {
 
 bool CharacterJoint::isSimulated() const { return m_record && m_record->constraint; }
 
-} // namespace engine
+}  // namespace engine

@@ -48,7 +48,7 @@ private:
     void Changed();
     JointRecord* m_record = nullptr;
     Ref<Rigidbody> m_connectedBody;
-    bool m_hasConnectedBody = false; // a body was set: once it is destroyed the joint holds nothing
+    bool m_hasConnectedBody = false;  // a body was set: once it is destroyed the joint holds nothing
     Vector3 m_anchor;
     Vector3 m_axis = Vector3::right();
     Vector3 m_swingAxis = Vector3::up();
@@ -59,4 +59,4 @@ private:
     bool m_enableCollision = false;
 };
 
-} // namespace engine
+}  // namespace engine

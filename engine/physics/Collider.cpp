@@ -82,4 +82,4 @@ bool Collider::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) const
     return true;
 }
 
-} // namespace engine
+}  // namespace engine

@@ -69,4 +69,4 @@ private:
     PhysicsMaterial m_material;
 };
 
-} // namespace engine
+}  // namespace engine

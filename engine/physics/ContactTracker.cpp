@@ -75,7 +75,7 @@ Collision MakeCollision(const PairState& pair, bool forA) {
     return c;
 }
 
-} // namespace
+}  // namespace
 
 const char* ToString(PhysicsEventKind kind) {
     switch (kind) {
@@ -160,7 +160,7 @@ void ContactTracker::CollectContacts(std::map<PairKey, PairState>& out) {
 }
 
 void ContactTracker::DiffAndQueue(std::map<PairKey, PairState>& current, std::map<PairKey, PairState>& previous,
-                                PhysicsEventKind enter, PhysicsEventKind stay, PhysicsEventKind exit) {
+                                  PhysicsEventKind enter, PhysicsEventKind stay, PhysicsEventKind exit) {
     for (auto& [key, pair] : previous)
         if (!current.count(key) && pair.announced) {
             pair.contacts.clear();
@@ -216,7 +216,7 @@ void ContactTracker::QueueExits(uint64_t colliderId) {
 }
 
 void ContactTracker::Dispatch() {
-    if (m_dispatching) return; // the running loop delivers what was queued meanwhile
+    if (m_dispatching) return;  // the running loop delivers what was queued meanwhile
     m_dispatching = true;
     for (size_t i = 0; i < m_queue.size(); ++i) {
         const PhysicsEvent event = std::move(m_queue[i]);
@@ -270,4 +270,4 @@ void ContactTracker::Deliver(const PhysicsEvent& event) {
     }
 }
 
-} // namespace engine
+}  // namespace engine

@@ -10,7 +10,7 @@ namespace engine {
 
 struct ContactData {
     Vector3 point;
-    Vector3 normal; // from b towards a
+    Vector3 normal;  // from b towards a
     float separation = 0.0f;
 };
 
@@ -18,9 +18,9 @@ struct ContactData {
 struct PairState {
     Ref<Collider> a, b;
     Ref<Rigidbody> bodyA, bodyB;
-    Vector3 relativeVelocity; // b's velocity minus a's (m/s)
+    Vector3 relativeVelocity;  // b's velocity minus a's (m/s)
     std::vector<ContactData> contacts;
-    bool announced = false;   // its Enter was delivered (only announced pairs get an Exit)
+    bool announced = false;  // its Enter was delivered (only announced pairs get an Exit)
 };
 
 enum class PhysicsEventKind { TriggerEnter, TriggerStay, TriggerExit, CollisionEnter, CollisionStay, CollisionExit };
@@ -66,4 +66,4 @@ private:
     bool m_dispatching = false;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -10,7 +10,7 @@ const std::string& EmptyName() {
     static const std::string empty;
     return empty;
 }
-} // namespace
+}  // namespace
 
 LayerNames::LayerNames() {
     names[Layers::Default] = "Default";
@@ -52,4 +52,4 @@ int LayerMask::GetMask(std::initializer_list<std::string_view> names) {
     return static_cast<int>(mask);
 }
 
-} // namespace engine
+}  // namespace engine

@@ -44,4 +44,4 @@ struct LayerNames {
     std::array<std::string, Layers::Count> names;
 };
 
-} // namespace engine
+}  // namespace engine

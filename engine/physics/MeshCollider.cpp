@@ -104,4 +104,4 @@ bool MeshCollider::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) c
     return found;
 }
 
-} // namespace engine
+}  // namespace engine

@@ -34,4 +34,4 @@ private:
     uint64_t m_meshVersion = 0;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -7,7 +7,7 @@ namespace engine {
 namespace {
 PhysicsWorld& Current() { return World::current().System<PhysicsWorld>(); }
 QueryEngine& Queries() { return Current().queries(); }
-} // namespace
+}  // namespace
 
 Vector3 Physics::gravity() { return Current().gravity(); }
 void Physics::setGravity(const Vector3& value) { Current().setGravity(value); }
@@ -77,8 +77,8 @@ std::vector<Collider*> Physics::OverlapBox(const Vector3& center, const Vector3&
                                            QueryTriggerInteraction triggers) {
     return Queries().OverlapBox(center, halfExtents, orientation, layerMask, triggers);
 }
-bool Physics::CheckBox(const Vector3& center, const Vector3& halfExtents, const Quaternion& orientation,
-                       int layerMask, QueryTriggerInteraction triggers) {
+bool Physics::CheckBox(const Vector3& center, const Vector3& halfExtents, const Quaternion& orientation, int layerMask,
+                       QueryTriggerInteraction triggers) {
     return !Queries().OverlapBox(center, halfExtents, orientation, layerMask, triggers).empty();
 }
 std::vector<Collider*> Physics::OverlapCapsule(const Vector3& point0, const Vector3& point1, float radius,
@@ -93,9 +93,11 @@ bool Physics::CheckCapsule(const Vector3& point0, const Vector3& point1, float r
 void Physics::IgnoreLayerCollision(int layerA, int layerB, bool ignore) {
     Current().IgnoreLayerCollision(layerA, layerB, ignore);
 }
-bool Physics::GetIgnoreLayerCollision(int layerA, int layerB) { return Current().GetIgnoreLayerCollision(layerA, layerB); }
+bool Physics::GetIgnoreLayerCollision(int layerA, int layerB) {
+    return Current().GetIgnoreLayerCollision(layerA, layerB);
+}
 void Physics::IgnoreCollision(Collider& a, Collider& b, bool ignore) { Current().IgnoreCollision(a, b, ignore); }
 bool Physics::GetIgnoreCollision(const Collider& a, const Collider& b) { return Current().GetIgnoreCollision(a, b); }
 void Physics::SyncTransforms() { Current().SyncTransforms(); }
 
-} // namespace engine
+}  // namespace engine

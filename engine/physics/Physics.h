@@ -31,7 +31,7 @@ namespace engine {
 /// queriesHitTriggers(). Queries see colliders where their Transforms are now. Overlap results are ordered
 /// by distance from the query centre (then by creation order): the same scene gives the same order.
 struct Physics {
-    static constexpr int DefaultRaycastLayers = ~(1 << 2); // every layer but "Ignore Raycast"
+    static constexpr int DefaultRaycastLayers = ~(1 << 2);  // every layer but "Ignore Raycast"
     static constexpr int AllLayers = ~0;
     static constexpr int IgnoreRaycastLayer = 1 << 2;
     static constexpr float Infinity = Mathf::Infinity;
@@ -63,7 +63,8 @@ struct Physics {
     /// A ray over the segment from start to end.
     static bool Linecast(const Vector3& start, const Vector3& end, int layerMask = DefaultRaycastLayers,
                          QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
-    static bool Linecast(const Vector3& start, const Vector3& end, RaycastHit& hit, int layerMask = DefaultRaycastLayers,
+    static bool Linecast(const Vector3& start, const Vector3& end, RaycastHit& hit,
+                         int layerMask = DefaultRaycastLayers,
                          QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
     /// A sphere of `radius` (m) swept along the ray; hit.point is on the struck surface, hit.distance is how
     /// far the sphere's centre travelled.
@@ -111,4 +112,4 @@ struct Physics {
     static void SyncTransforms();
 };
 
-} // namespace engine
+}  // namespace engine

@@ -14,8 +14,7 @@ std::vector<std::string> PhysicsConfig::Validate() const {
     if (!(sleepAngularVelocity >= 0.0f))
         problems.push_back(fmt::format("sleepAngularVelocity: {} (must be >= 0 rad/s)", sleepAngularVelocity));
     if (!(defaultMaxAngularVelocity > 0.0f))
-        problems.push_back(
-            fmt::format("defaultMaxAngularVelocity: {} (must be > 0 rad/s)", defaultMaxAngularVelocity));
+        problems.push_back(fmt::format("defaultMaxAngularVelocity: {} (must be > 0 rad/s)", defaultMaxAngularVelocity));
     if (!(contactReportDistance >= 0.0f) || contactReportDistance > 1.0f)
         problems.push_back(fmt::format("contactReportDistance: {} (must be in [0, 1] m)", contactReportDistance));
     if (!(maxQueryDistance > 0.0f) || !std::isfinite(maxQueryDistance))
@@ -23,4 +22,4 @@ std::vector<std::string> PhysicsConfig::Validate() const {
     return problems;
 }
 
-} // namespace engine
+}  // namespace engine

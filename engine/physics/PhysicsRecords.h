@@ -42,8 +42,8 @@ Quaternion RotationOf(const btTransform& t);
 /// What a Bullet collision object's user pointer points at.
 struct SimObject {
     PhysicsScene* scene = nullptr;
-    ColliderRecord* collider = nullptr; // an object of its own: static, trigger, mesh, controller, follower
-    BodyRecord* body = nullptr;         // a rigid body; its compound children are body->solids
+    ColliderRecord* collider = nullptr;  // an object of its own: static, trigger, mesh, controller, follower
+    BodyRecord* body = nullptr;          // a rigid body; its compound children are body->solids
 };
 
 /// The SimObject of a broadphase proxy's collision object (null for objects that are not ours).
@@ -54,26 +54,26 @@ struct ColliderRecord {
     ColliderRecord();
     ~ColliderRecord();
     Collider* collider = nullptr;
-    uint64_t id = 0;    // Ref id of the collider
-    uint64_t order = 0; // registration number, for stable result order
+    uint64_t id = 0;     // Ref id of the collider
+    uint64_t order = 0;  // registration number, for stable result order
     ShapeKind kind = ShapeKind::Box;
     bool isTrigger = false;
     bool isController = false;
-    ShapeGeometry geometry;                 // world geometry at the last sync
-    ShapeGeometry built;                    // geometry the shape was built for (its sizes)
+    ShapeGeometry geometry;  // world geometry at the last sync
+    ShapeGeometry built;     // geometry the shape was built for (its sizes)
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<btTriangleIndexVertexArray> meshInterface;
-    std::vector<Vector3> meshVertices;      // local vertices with the scale baked in
+    std::vector<Vector3> meshVertices;  // local vertices with the scale baked in
     std::vector<int> meshIndices;
     uint64_t meshVersion = 0;
-    std::unique_ptr<btCollisionObject> object; // null while it is a child of its body's compound
+    std::unique_ptr<btCollisionObject> object;  // null while it is a child of its body's compound
     SimObject sim;
-    BodyRecord* body = nullptr; // the Rigidbody it belongs to, or null
-    int childIndex = -1;        // index in body's compound when it is one of its solids
+    BodyRecord* body = nullptr;  // the Rigidbody it belongs to, or null
+    int childIndex = -1;         // index in body's compound when it is one of its solids
     uint64_t syncedVersion = ~uint64_t(0);
-    std::vector<const Transform*> chain; // ancestors at the last sync (a change re-checks the body)
-    bool dirty = true;                   // sizes or flags changed since the shape was built
-    size_t slot = 0;                     // index in BodyRegistry::colliders
+    std::vector<const Transform*> chain;  // ancestors at the last sync (a change re-checks the body)
+    bool dirty = true;                    // sizes or flags changed since the shape was built
+    size_t slot = 0;                      // index in BodyRegistry::colliders
 
     bool isSolidPart() const { return body && childIndex >= 0; }
     bool moves() const { return body || isController; }
@@ -88,16 +88,16 @@ struct BodyRecord {
     uint64_t order = 0;
     std::unique_ptr<btRigidBody> body;
     std::unique_ptr<btCompoundShape> compound;
-    std::unique_ptr<btCollisionShape> placeholder; // shape of a body with no solid collider
+    std::unique_ptr<btCollisionShape> placeholder;  // shape of a body with no solid collider
     std::vector<ColliderRecord*> solids;            // compound children, in child order
     std::vector<ColliderRecord*> followers;         // triggers and meshes that move with it
     SimObject sim;
-    Vector3 com; // centre of mass in the object's local space
+    Vector3 com;  // centre of mass in the object's local space
     uint64_t syncedVersion = ~uint64_t(0);
     bool inWorld = false;
-    bool kinematic = false; // as built
+    bool kinematic = false;  // as built
     Vector3 preStepVelocity;
-    Vector3 angularAcceleration; // ForceMode::Acceleration torques waiting for the next step (rad/s^2)
+    Vector3 angularAcceleration;  // ForceMode::Acceleration torques waiting for the next step (rad/s^2)
     size_t slot = 0;
 };
 
@@ -107,12 +107,12 @@ struct JointRecord {
     ~JointRecord();
     CharacterJoint* joint = nullptr;
     std::unique_ptr<btTypedConstraint> constraint;
-    BodyRecord* a = nullptr; // bodies the constraint was made with
+    BodyRecord* a = nullptr;  // bodies the constraint was made with
     BodyRecord* b = nullptr;
     bool hasConnectedFrame = false;
-    Vector3 connectedAnchor;      // in the connected object's local space
-    Quaternion connectedRotation; // joint frame relative to the connected object
-    uint64_t connectedId = 0;     // connected body the frame belongs to
+    Vector3 connectedAnchor;       // in the connected object's local space
+    Quaternion connectedRotation;  // joint frame relative to the connected object
+    uint64_t connectedId = 0;      // connected body the frame belongs to
     bool dirty = true;
     size_t slot = 0;
 };
@@ -128,4 +128,4 @@ struct PairKey {
     bool Involves(uint64_t id) const { return a == id || b == id; }
 };
 
-} // namespace engine
+}  // namespace engine

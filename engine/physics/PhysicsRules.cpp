@@ -17,7 +17,7 @@ const CharacterController& AsController(const ColliderRecord& r) {
 
 int LayerOf(const ColliderRecord& r) { return r.collider->gameObject().layer(); }
 
-} // namespace
+}  // namespace
 
 PhysicsRules::PhysicsRules(const PhysicsScene& scene) : m_scene(scene) { m_layerMasks.fill(~0u); }
 
@@ -144,4 +144,4 @@ ColliderRecord* PhysicsRules::RecordOf(const btCollisionObject* object, int inde
     return solids.front();
 }
 
-} // namespace engine
+}  // namespace engine

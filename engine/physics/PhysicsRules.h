@@ -45,9 +45,9 @@ public:
 
 private:
     const PhysicsScene& m_scene;
-    std::array<uint32_t, 32> m_layerMasks; // bit b of entry a: layers a and b collide
+    std::array<uint32_t, 32> m_layerMasks;  // bit b of entry a: layers a and b collide
     std::set<PairKey> m_ignoredPairs;
-    std::unordered_map<uint64_t, int> m_ignoreCounts; // ignored pairs per collider id
+    std::unordered_map<uint64_t, int> m_ignoreCounts;  // ignored pairs per collider id
 };
 
-} // namespace engine
+}  // namespace engine

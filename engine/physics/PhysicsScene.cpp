@@ -40,10 +40,10 @@ void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, con
     btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
 }
 
-} // namespace
+}  // namespace
 
 PhysicsScene::PhysicsScene(World& w)
-    : world(w), rules(*this), registry(*this), contacts(*this), queries(*this), stepper(*this) {
+        : world(w), rules(*this), registry(*this), contacts(*this), queries(*this), stepper(*this) {
     collisionConfiguration = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher = std::make_unique<btCollisionDispatcher>(collisionConfiguration.get());
     dispatcher->setNearCallback(&NearCallback);
@@ -69,4 +69,4 @@ PhysicsScene::~PhysicsScene() {
     collisionConfiguration.reset();
 }
 
-} // namespace engine
+}  // namespace engine

@@ -44,4 +44,4 @@ struct PhysicsScene {
     PhysicsStepper stepper;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -29,7 +29,7 @@ void PhysicsStepper::Step(float dt) {
     m_scene.dynamics->stepSimulation(dt, 0, dt);
     CapAngularSpeeds();
     WriteBack();
-    registry.Sync(false); // triggers and kinematic parts that move with the bodies
+    registry.Sync(false);  // triggers and kinematic parts that move with the bodies
     registry.MarkSynced();
     m_scene.contacts.Update();
 }
@@ -100,4 +100,4 @@ void PhysicsStepper::WriteBack() {
     }
 }
 
-} // namespace engine
+}  // namespace engine

@@ -24,4 +24,4 @@ private:
     int64_t m_steps = 0;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -100,4 +100,4 @@ Transform* ControllerColliderHit::transform() const {
     return c ? &c->transform() : nullptr;
 }
 
-} // namespace engine
+}  // namespace engine

@@ -15,18 +15,18 @@ class Transform;
 
 /// How a force given to Rigidbody::AddForce and friends is applied.
 enum class ForceMode {
-    Force,          // continuous force (N), integrated over the step, scaled by 1 / mass
-    Acceleration,   // continuous acceleration (m/s^2), mass ignored
-    Impulse,        // instant impulse (N s), scaled by 1 / mass, applied at once
-    VelocityChange, // instant velocity change (m/s), mass ignored, applied at once
+    Force,           // continuous force (N), integrated over the step, scaled by 1 / mass
+    Acceleration,    // continuous acceleration (m/s^2), mass ignored
+    Impulse,         // instant impulse (N s), scaled by 1 / mass, applied at once
+    VelocityChange,  // instant velocity change (m/s), mass ignored, applied at once
 };
 const char* ToString(ForceMode mode);
 
 /// Whether a query reports trigger colliders.
 enum class QueryTriggerInteraction {
-    UseGlobal, // follow Physics::queriesHitTriggers()
-    Ignore,    // never report triggers
-    Collide,   // always report triggers
+    UseGlobal,  // follow Physics::queriesHitTriggers()
+    Ignore,     // never report triggers
+    Collide,    // always report triggers
 };
 const char* ToString(QueryTriggerInteraction interaction);
 
@@ -74,16 +74,16 @@ constexpr bool HasAny(RigidbodyConstraints flags, RigidbodyConstraints bits) {
 
 /// Surface properties of a collider. Contacts combine the two sides by multiplying.
 struct PhysicsMaterial {
-    float friction = 0.6f;   // 0..1 and above (Coulomb coefficient)
-    float bounciness = 0.0f; // 0 (no bounce) .. 1 (elastic)
+    float friction = 0.6f;    // 0..1 and above (Coulomb coefficient)
+    float bounciness = 0.0f;  // 0 (no bounce) .. 1 (elastic)
 };
 
 /// The result of a ray or sphere cast. The object links read null once the collider is destroyed.
 struct RaycastHit {
-    Vector3 point;          // world point on the collider's surface (m)
-    Vector3 normal;         // world surface normal at the point, unit length, facing the caster
-    float distance = 0.0f;  // from the origin along the direction (m)
-    int triangleIndex = -1; // triangle of a MeshCollider, -1 for other shapes
+    Vector3 point;           // world point on the collider's surface (m)
+    Vector3 normal;          // world surface normal at the point, unit length, facing the caster
+    float distance = 0.0f;   // from the origin along the direction (m)
+    int triangleIndex = -1;  // triangle of a MeshCollider, -1 for other shapes
 
     Collider* collider() const;
     /// The collider's transform.
@@ -92,7 +92,7 @@ struct RaycastHit {
     /// The rigid body the collider belongs to, or null.
     Rigidbody* rigidbody() const;
 
-    Ref<Collider> m_collider; // set by the physics world
+    Ref<Collider> m_collider;  // set by the physics world
 };
 
 /// One point of contact between two colliders, seen from `thisCollider`.
@@ -126,10 +126,10 @@ struct Collision {
 
 /// What OnControllerColliderHit receives for each obstacle a CharacterController::Move touched.
 struct ControllerColliderHit {
-    Vector3 point;          // world point of contact (m)
-    Vector3 normal;         // surface normal at the point (unit)
-    Vector3 moveDirection;  // direction of the motion that touched it (unit)
-    float moveLength = 0.0f; // length of that motion (m)
+    Vector3 point;            // world point of contact (m)
+    Vector3 normal;           // surface normal at the point (unit)
+    Vector3 moveDirection;    // direction of the motion that touched it (unit)
+    float moveLength = 0.0f;  // length of that motion (m)
 
     CharacterController* controller() const;
     Collider* collider() const;
@@ -141,4 +141,4 @@ struct ControllerColliderHit {
     Ref<Collider> m_collider;
 };
 
-} // namespace engine
+}  // namespace engine

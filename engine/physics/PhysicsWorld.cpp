@@ -112,4 +112,4 @@ void PhysicsWorld::PlaceController(const CharacterController& controller) {
 
 QueryEngine& PhysicsWorld::queries() { return m_scene->queries; }
 
-} // namespace engine
+}  // namespace engine

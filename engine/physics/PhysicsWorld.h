@@ -78,10 +78,10 @@ public:
     struct Stats {
         int colliders = 0;
         int bodies = 0;
-        int joints = 0;      // joints constraining bodies now
+        int joints = 0;  // joints constraining bodies now
         int triggerPairs = 0;
         int collisionPairs = 0;
-        int ignoredPairs = 0; // IgnoreCollision pairs kept
+        int ignoredPairs = 0;  // IgnoreCollision pairs kept
         int64_t steps = 0;
     };
     Stats stats() const;
@@ -107,4 +107,4 @@ private:
     std::unique_ptr<PhysicsScene> m_scene;
 };
 
-} // namespace engine
+}  // namespace engine

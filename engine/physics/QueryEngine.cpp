@@ -72,8 +72,8 @@ struct MeshOverlapCallback final : btTriangleCallback {
     float radius = 0.0f;
     float bestSq = Mathf::Infinity;
     void processTriangle(btVector3* corners, int, int) override {
-        const Vector3 p = shapemath::ClosestPointOnTriangle(center, FromBt(corners[0]), FromBt(corners[1]),
-                                                            FromBt(corners[2]));
+        const Vector3 p =
+                shapemath::ClosestPointOnTriangle(center, FromBt(corners[0]), FromBt(corners[1]), FromBt(corners[2]));
         bestSq = std::min(bestSq, Vector3::SqrDistance(p, center));
     }
 };
@@ -124,7 +124,7 @@ bool WithinRadius(const ColliderRecord& r, Vector3 center, float radius, float& 
 // Walks the broadphase along a ray (grown by `radius` for sphere casts) and tests each candidate collider.
 struct CastVisitor final : btBroadphaseRayCallback {
     CastVisitor(const PhysicsScene& s, Vector3 o, Vector3 d, float length, float r, QueryFilter f, bool everyHit)
-        : scene(s), origin(o), direction(d), maxDistance(length), radius(r), filter(f), all(everyHit) {
+            : scene(s), origin(o), direction(d), maxDistance(length), radius(r), filter(f), all(everyHit) {
         const btVector3 dir = ToBt(direction);
         for (int i = 0; i < 3; ++i) {
             m_rayDirectionInverse[i] = dir[i] == 0.0f ? btScalar(BT_LARGE_FLOAT) : 1.0f / dir[i];
@@ -260,8 +260,8 @@ struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
         const ColliderRecord* r = scene.rules.RecordOf(result.m_hitCollisionObject, index);
         if (!r || !scene.rules.BlocksController(self, *r)) return m_closestHitFraction;
         btVector3 n = normalInWorldSpace
-                          ? result.m_hitNormalLocal
-                          : result.m_hitCollisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
+                              ? result.m_hitNormalLocal
+                              : result.m_hitCollisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
         if (n.length2() < 1e-12f) return m_closestHitFraction;
         n.normalize();
         const Vector3 normal = FromBt(n);
@@ -313,7 +313,7 @@ struct PenetrationCallback final : btCollisionWorld::ContactResultCallback {
     QueryEngine::Penetration result;
 };
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------- casts
 
@@ -353,8 +353,7 @@ bool QueryEngine::SphereCast(const Vector3& origin, float radius, const Vector3&
 }
 
 std::vector<RaycastHit> QueryEngine::SphereCastAll(const Vector3& origin, float radius, const Vector3& direction,
-                                                   float maxDistance, int layerMask,
-                                                   QueryTriggerInteraction triggers) {
+                                                   float maxDistance, int layerMask, QueryTriggerInteraction triggers) {
     std::vector<RaycastHit> out;
     Cast(origin, radius, direction, maxDistance, m_scene.rules.MakeFilter(layerMask, triggers), true,
          [&](CastVisitor& visitor) {
@@ -402,7 +401,7 @@ std::vector<Collider*> OverlapShape(PhysicsScene& scene, btCollisionShape& shape
         found.emplace_back(r->kind == ShapeKind::Mesh ? 0.0f : shapemath::Distance(r->geometry, center), r);
     return SortedColliders(found);
 }
-} // namespace
+}  // namespace
 
 std::vector<Collider*> QueryEngine::OverlapBox(const Vector3& center, const Vector3& halfExtents,
                                                const Quaternion& rotation, int layerMask,
@@ -412,9 +411,9 @@ std::vector<Collider*> QueryEngine::OverlapBox(const Vector3& center, const Vect
         return {};
     }
     m_scene.registry.Sync(true);
-    const Vector3 half = Vector3::Max(Vector3(std::fabs(halfExtents.x), std::fabs(halfExtents.y),
-                                              std::fabs(halfExtents.z)),
-                                      Vector3::one() * 1e-4f);
+    const Vector3 half =
+            Vector3::Max(Vector3(std::fabs(halfExtents.x), std::fabs(halfExtents.y), std::fabs(halfExtents.z)),
+                         Vector3::one() * 1e-4f);
     btBoxShape box(ToBt(half));
     box.setMargin(std::min(0.04f, 0.25f * std::min({half.x, half.y, half.z})));
     return OverlapShape(m_scene, box, center, rotation, m_scene.rules.MakeFilter(layerMask, triggers));
@@ -430,7 +429,7 @@ std::vector<Collider*> QueryEngine::OverlapCapsule(const Vector3& point0, const 
     const Vector3 axis = point1 - point0;
     const float length = axis.magnitude();
     const Quaternion rotation =
-        length > 1e-6f ? Quaternion::FromToRotation(Vector3::up(), axis / length) : Quaternion::identity();
+            length > 1e-6f ? Quaternion::FromToRotation(Vector3::up(), axis / length) : Quaternion::identity();
     btCapsuleShape capsule(std::max(radius, 1e-4f), length);
     return OverlapShape(m_scene, capsule, (point0 + point1) * 0.5f, rotation,
                         m_scene.rules.MakeFilter(layerMask, triggers));
@@ -459,4 +458,4 @@ QueryEngine::Penetration QueryEngine::ControllerPenetration(const CharacterContr
     return callback.result;
 }
 
-} // namespace engine
+}  // namespace engine

@@ -25,8 +25,8 @@ public:
                  QueryTriggerInteraction triggers);
     std::vector<RaycastHit> RaycastAll(const Vector3& origin, const Vector3& direction, float maxDistance,
                                        int layerMask, QueryTriggerInteraction triggers);
-    bool SphereCast(const Vector3& origin, float radius, const Vector3& direction, RaycastHit* hit,
-                    float maxDistance, int layerMask, QueryTriggerInteraction triggers);
+    bool SphereCast(const Vector3& origin, float radius, const Vector3& direction, RaycastHit* hit, float maxDistance,
+                    int layerMask, QueryTriggerInteraction triggers);
     std::vector<RaycastHit> SphereCastAll(const Vector3& origin, float radius, const Vector3& direction,
                                           float maxDistance, int layerMask, QueryTriggerInteraction triggers);
     std::vector<Collider*> OverlapSphere(const Vector3& center, float radius, int layerMask,
@@ -34,8 +34,8 @@ public:
     bool CheckSphere(const Vector3& center, float radius, int layerMask, QueryTriggerInteraction triggers);
     std::vector<Collider*> OverlapBox(const Vector3& center, const Vector3& halfExtents, const Quaternion& rotation,
                                       int layerMask, QueryTriggerInteraction triggers);
-    std::vector<Collider*> OverlapCapsule(const Vector3& point0, const Vector3& point1, float radius,
-                                          int layerMask, QueryTriggerInteraction triggers);
+    std::vector<Collider*> OverlapCapsule(const Vector3& point0, const Vector3& point1, float radius, int layerMask,
+                                          QueryTriggerInteraction triggers);
 
     /// A controller capsule swept from `fromCenter` along a unit direction: the first obstacle it would
     /// touch (solid, layer-colliding, not ignored, not itself; surfaces it moves away from are skipped).
@@ -46,12 +46,12 @@ public:
         Vector3 normal;
         Ref<Collider> collider;
     };
-    SweepHit SweepController(const CharacterController& controller, const Vector3& fromCenter,
-                             const Vector3& direction, float distance);
+    SweepHit SweepController(const CharacterController& controller, const Vector3& fromCenter, const Vector3& direction,
+                             float distance);
     /// The deepest overlap of the controller capsule centred at `center` with an obstacle.
     struct Penetration {
         bool found = false;
-        Vector3 direction; // unit, the way out
+        Vector3 direction;  // unit, the way out
         float depth = 0.0f;
         Ref<Collider> collider;
     };
@@ -67,4 +67,4 @@ private:
     PhysicsScene& m_scene;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -21,7 +21,7 @@ bool Finite(const Vector3& v, const char* what) {
     Debug::LogErrorFormat("Rigidbody.{}: the value must be finite", what);
     return false;
 }
-} // namespace
+}  // namespace
 
 void Rigidbody::OnEnable() { world().System<PhysicsWorld>().AddBody(*this); }
 
@@ -166,11 +166,15 @@ void Rigidbody::AddForce(const Vector3& force, ForceMode mode) {
     case ForceMode::Force: body->applyCentralForce(f); break;
     case ForceMode::Acceleration: body->applyCentralForce(f * m_mass); break;
     case ForceMode::Impulse: body->applyCentralImpulse(f); break;
-    case ForceMode::VelocityChange: body->setLinearVelocity(body->getLinearVelocity() + f * body->getLinearFactor()); break;
+    case ForceMode::VelocityChange:
+        body->setLinearVelocity(body->getLinearVelocity() + f * body->getLinearFactor());
+        break;
     }
 }
 
-void Rigidbody::AddRelativeForce(const Vector3& force, ForceMode mode) { AddForce(transform().rotation() * force, mode); }
+void Rigidbody::AddRelativeForce(const Vector3& force, ForceMode mode) {
+    AddForce(transform().rotation() * force, mode);
+}
 
 void Rigidbody::AddForceAtPosition(const Vector3& force, const Vector3& position, ForceMode mode) {
     if (!Finite(force, "AddForceAtPosition") || !Finite(position, "AddForceAtPosition")) return;
@@ -197,7 +201,9 @@ void Rigidbody::AddTorque(const Vector3& torque, ForceMode mode) {
     case ForceMode::Force: body->applyTorque(t); break;
     case ForceMode::Acceleration: m_record->angularAcceleration += torque; break;
     case ForceMode::Impulse: body->applyTorqueImpulse(t); break;
-    case ForceMode::VelocityChange: body->setAngularVelocity(body->getAngularVelocity() + t * body->getAngularFactor()); break;
+    case ForceMode::VelocityChange:
+        body->setAngularVelocity(body->getAngularVelocity() + t * body->getAngularFactor());
+        break;
     }
 }
 
@@ -242,4 +248,4 @@ bool Rigidbody::IsSleeping() const {
     return body && !body->isActive();
 }
 
-} // namespace engine
+}  // namespace engine

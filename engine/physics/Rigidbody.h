@@ -98,7 +98,7 @@ private:
     bool m_isKinematic = false;
     bool m_detectCollisions = true;
     RigidbodyConstraints m_constraints = RigidbodyConstraints::None;
-    float m_maxAngularVelocity = -1.0f; // < 0: the world's default
+    float m_maxAngularVelocity = -1.0f;  // < 0: the world's default
     // Values kept while the body is not simulated; handed to it when it enters the simulation.
     Vector3 m_velocity;
     Vector3 m_angularVelocity;
@@ -107,4 +107,4 @@ private:
     std::optional<Quaternion> m_pendingRotation;
 };
 
-} // namespace engine
+}  // namespace engine

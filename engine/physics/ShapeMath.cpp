@@ -16,13 +16,11 @@ const char* ToString(ShapeKind kind) {
 }
 
 namespace {
-Vector3 AxisVector(int axis) {
-    return axis == 0 ? Vector3::right() : (axis == 2 ? Vector3::forward() : Vector3::up());
-}
+Vector3 AxisVector(int axis) { return axis == 0 ? Vector3::right() : (axis == 2 ? Vector3::forward() : Vector3::up()); }
 Vector3 Abs(Vector3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
 // Tolerance on triangle edges so that rays through a shared edge hit one of the two triangles.
 constexpr float EdgeTolerance = 1e-6f;
-} // namespace
+}  // namespace
 
 Vector3 ShapeGeometry::SegmentA() const { return center - rotation * (AxisVector(axis) * halfSegment); }
 Vector3 ShapeGeometry::SegmentB() const { return center + rotation * (AxisVector(axis) * halfSegment); }
@@ -32,9 +30,9 @@ namespace shapemath {
 bool RaySphere(Vector3 origin, Vector3 direction, Vector3 center, float radius, float maxDistance, float& t) {
     const Vector3 m = origin - center;
     const float c = Vector3::Dot(m, m) - radius * radius;
-    if (c <= 0.0f) return false; // starts inside
+    if (c <= 0.0f) return false;  // starts inside
     const float b = Vector3::Dot(m, direction);
-    if (b > 0.0f) return false; // points away
+    if (b > 0.0f) return false;  // points away
     const float disc = b * b - c;
     if (disc < 0.0f) return false;
     const float hit = std::max(0.0f, -b - std::sqrt(disc));
@@ -43,8 +41,7 @@ bool RaySphere(Vector3 origin, Vector3 direction, Vector3 center, float radius, 
     return true;
 }
 
-bool RayCapsule(Vector3 origin, Vector3 direction, Vector3 a, Vector3 b, float radius, float maxDistance,
-                float& t) {
+bool RayCapsule(Vector3 origin, Vector3 direction, Vector3 a, Vector3 b, float radius, float maxDistance, float& t) {
     const Vector3 ba = b - a;
     const float baba = Vector3::Dot(ba, ba);
     if (baba < 1e-12f) return RaySphere(origin, direction, a, radius, maxDistance, t);
@@ -60,7 +57,7 @@ bool RayCapsule(Vector3 origin, Vector3 direction, Vector3 a, Vector3 b, float r
         const float qb = baba * rdoa - baoa * bard;
         const float qc = baba * oaoa - baoa * baoa - radius * radius * baba;
         const float h = qb * qb - qa * qc;
-        if (h < 0.0f) return false; // misses the infinite cylinder, so the caps too
+        if (h < 0.0f) return false;  // misses the infinite cylinder, so the caps too
         const float hit = (-qb - std::sqrt(h)) / qa;
         const float y = baoa + hit * bard;
         if (hit >= 0.0f && y > 0.0f && y < baba) best = hit;
@@ -99,8 +96,7 @@ bool RayBox(Vector3 origin, Vector3 direction, Vector3 halfExtents, float maxDis
     return true;
 }
 
-bool RayTriangle(Vector3 origin, Vector3 direction, Vector3 a, Vector3 b, Vector3 c, float maxDistance,
-                 float& t) {
+bool RayTriangle(Vector3 origin, Vector3 direction, Vector3 a, Vector3 b, Vector3 c, float maxDistance, float& t) {
     const Vector3 e1 = b - a;
     const Vector3 e2 = c - a;
     const Vector3 p = Vector3::Cross(direction, e2);
@@ -244,8 +240,8 @@ float Distance(const ShapeGeometry& shape, Vector3 point) {
     return Vector3::Distance(point, ClosestPoint(shape, point));
 }
 
-bool Cast(const ShapeGeometry& shape, Vector3 origin, Vector3 direction, float radius, float maxDistance,
-          float& t, Vector3& normal) {
+bool Cast(const ShapeGeometry& shape, Vector3 origin, Vector3 direction, float radius, float maxDistance, float& t,
+          Vector3& normal) {
     float hit = 0.0f;
     switch (shape.kind) {
     case ShapeKind::Sphere:
@@ -294,8 +290,7 @@ bool Cast(const ShapeGeometry& shape, Vector3 origin, Vector3 direction, float r
         if (!(best <= maxDistance)) return false;
         hit = best;
         const Vector3 at = lo + ld * hit;
-        const Vector3 core{Mathf::Clamp(at.x, -e.x, e.x), Mathf::Clamp(at.y, -e.y, e.y),
-                           Mathf::Clamp(at.z, -e.z, e.z)};
+        const Vector3 core{Mathf::Clamp(at.x, -e.x, e.x), Mathf::Clamp(at.y, -e.y, e.y), Mathf::Clamp(at.z, -e.z, e.z)};
         normal = shape.rotation * (at - core).normalized();
         break;
     }
@@ -338,5 +333,5 @@ float Volume(const ShapeGeometry& shape) {
     return 0.0f;
 }
 
-} // namespace shapemath
-} // namespace engine
+}  // namespace shapemath
+}  // namespace engine

@@ -11,13 +11,13 @@ const char* ToString(ShapeKind kind);
 /// A collider's shape placed in the world. Sizes already include the transform's scale.
 struct ShapeGeometry {
     ShapeKind kind = ShapeKind::Box;
-    Vector3 center;                          // world position of the shape's centre (m)
-    Quaternion rotation;                     // world orientation
-    Vector3 halfExtents;                     // Box: half the size along each local axis (m)
-    float radius = 0.0f;                     // Sphere, Capsule (m)
-    float halfSegment = 0.0f;                // Capsule: half the distance between the two cap centres (m)
-    int axis = 1;                            // Capsule: local axis 0 x, 1 y, 2 z
-    Vector3 meshScale = Vector3::one();      // Mesh: scale baked into the triangles
+    Vector3 center;                      // world position of the shape's centre (m)
+    Quaternion rotation;                 // world orientation
+    Vector3 halfExtents;                 // Box: half the size along each local axis (m)
+    float radius = 0.0f;                 // Sphere, Capsule (m)
+    float halfSegment = 0.0f;            // Capsule: half the distance between the two cap centres (m)
+    int axis = 1;                        // Capsule: local axis 0 x, 1 y, 2 z
+    Vector3 meshScale = Vector3::one();  // Mesh: scale baked into the triangles
 
     /// Capsule: world centres of the two caps (both == center for a sphere-like capsule).
     Vector3 SegmentA() const;
@@ -30,14 +30,12 @@ namespace shapemath {
 /// Entry distance of a ray into a sphere; false when it misses within maxDistance or starts inside.
 bool RaySphere(Vector3 origin, Vector3 direction, Vector3 center, float radius, float maxDistance, float& t);
 /// Entry distance of a ray into a capsule (segment a-b, radius); false when it misses or starts inside.
-bool RayCapsule(Vector3 origin, Vector3 direction, Vector3 a, Vector3 b, float radius, float maxDistance,
-                float& t);
+bool RayCapsule(Vector3 origin, Vector3 direction, Vector3 a, Vector3 b, float radius, float maxDistance, float& t);
 /// Entry distance into a box centred on the local origin; `axis` is the entered face's axis. False when the
 /// ray misses or starts inside.
 bool RayBox(Vector3 origin, Vector3 direction, Vector3 halfExtents, float maxDistance, float& t, int& axis);
 /// Two-sided ray/triangle intersection.
-bool RayTriangle(Vector3 origin, Vector3 direction, Vector3 a, Vector3 b, Vector3 c, float maxDistance,
-                 float& t);
+bool RayTriangle(Vector3 origin, Vector3 direction, Vector3 a, Vector3 b, Vector3 c, float maxDistance, float& t);
 /// A sphere of `radius` moving from origin along direction against a triangle: first touching distance.
 /// False when it misses or already touches at the start. normal points from the triangle to the sphere.
 bool CastSphereTriangle(Vector3 origin, Vector3 direction, float radius, Vector3 a, Vector3 b, Vector3 c,
@@ -56,12 +54,12 @@ Vector3 ClosestPoint(const ShapeGeometry& shape, Vector3 point);
 float Distance(const ShapeGeometry& shape, Vector3 point);
 /// A sphere of `radius` (0: a ray) cast from origin along direction against a primitive. The start must
 /// not touch the shape (check with Distance). normal is the surface normal at the contact.
-bool Cast(const ShapeGeometry& shape, Vector3 origin, Vector3 direction, float radius, float maxDistance,
-          float& t, Vector3& normal);
+bool Cast(const ShapeGeometry& shape, Vector3 origin, Vector3 direction, float radius, float maxDistance, float& t,
+          Vector3& normal);
 /// World axis-aligned box of a primitive.
 Bounds WorldBounds(const ShapeGeometry& shape);
 /// Volume of a primitive (m^3).
 float Volume(const ShapeGeometry& shape);
 
-} // namespace shapemath
-} // namespace engine
+}  // namespace shapemath
+}  // namespace engine

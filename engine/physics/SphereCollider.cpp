@@ -28,4 +28,4 @@ ShapeGeometry SphereCollider::geometry() const {
     return g;
 }
 
-} // namespace engine
+}  // namespace engine

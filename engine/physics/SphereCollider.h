@@ -17,4 +17,4 @@ private:
     float m_radius = 0.5f;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -19,4 +19,4 @@ void PlayerPrefs::DeleteKey(std::string_view key) { store().DeleteKey(key); }
 void PlayerPrefs::DeleteAll() { store().DeleteAll(); }
 bool PlayerPrefs::Save() { return store().Save(); }
 
-} // namespace engine
+}  // namespace engine

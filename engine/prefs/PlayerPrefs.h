@@ -23,4 +23,4 @@ struct PlayerPrefs {
     static PrefsStore& store();
 };
 
-} // namespace engine
+}  // namespace engine

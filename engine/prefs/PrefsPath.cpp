@@ -7,7 +7,7 @@ namespace engine {
 namespace {
 constexpr const char* ProductFolder = "hv-arena";
 constexpr const char* FileName = "prefs.json";
-} // namespace
+}  // namespace
 
 std::string ResolvePrefsPath(const WorldConfig& config) {
     if (!config.prefsPath.empty()) return config.prefsPath;
@@ -18,4 +18,4 @@ std::string ResolvePrefsPath(const WorldConfig& config) {
     return {};
 }
 
-} // namespace engine
+}  // namespace engine

@@ -10,4 +10,4 @@ namespace engine {
 /// $HOME/.config/hv-arena/prefs.json; empty when none of these is known.
 std::string ResolvePrefsPath(const WorldConfig& config);
 
-} // namespace engine
+}  // namespace engine

@@ -53,13 +53,14 @@ std::optional<float> FloatFromJson(const json& value) {
 
 std::string ErrnoText(int error) { return std::strerror(error); }
 
-} // namespace
+}  // namespace
 
 PrefsStore::PrefsStore(World& world) : m_persistent(world.config().persistPrefs) {
     if (m_persistent) {
         m_path = ResolvePrefsPath(world.config());
         if (m_path.empty()) {
-            Debug::LogWarning("Stored settings: neither XDG_CONFIG_HOME nor HOME is set; settings are kept in memory only");
+            Debug::LogWarning(
+                    "Stored settings: neither XDG_CONFIG_HOME nor HOME is set; settings are kept in memory only");
             m_persistent = false;
         }
     }
@@ -78,7 +79,7 @@ void PrefsStore::EnsureLoaded() {
 void PrefsStore::Load() {
     std::error_code ec;
     const fs::file_status status = fs::status(m_path, ec);
-    if (status.type() == fs::file_type::not_found) return; // first run: nothing stored yet
+    if (status.type() == fs::file_type::not_found) return;  // first run: nothing stored yet
     std::ifstream in;
     if (!ec && fs::is_regular_file(status)) in.open(m_path, std::ios::binary);
     if (!in.is_open()) {
@@ -108,7 +109,7 @@ Result<PrefsStore::Values> PrefsStore::Parse(std::string_view text) {
     json root;
     try {
         root = json::parse(text.begin(), text.end());
-    } catch (const json::exception& e) { // syntax errors, and numbers too large for a double ("1e400")
+    } catch (const json::exception& e) {  // syntax errors, and numbers too large for a double ("1e400")
         return Failure(std::string("not valid JSON: ") + e.what());
     }
     if (auto tooDeep = FindTooDeepJson(root)) return Failure(TooDeepJsonError(*tooDeep));
@@ -116,8 +117,7 @@ Result<PrefsStore::Values> PrefsStore::Parse(std::string_view text) {
     auto version = root.find("version");
     if (version == root.end() || !version->is_number_integer())
         return Failure("\"version\" is missing or not an integer");
-    if (version->get<long long>() != FormatVersion)
-        return Failure("unsupported \"version\" " + version->dump());
+    if (version->get<long long>() != FormatVersion) return Failure("unsupported \"version\" " + version->dump());
     auto values = root.find("values");
     if (values == root.end() || !values->is_object()) return Failure("\"values\" is missing or not an object");
 
@@ -133,9 +133,9 @@ Result<PrefsStore::Values> PrefsStore::Parse(std::string_view text) {
         const std::string& typeName = type->get_ref<const std::string&>();
         if (typeName == "int") {
             if (!value->is_number_integer()) return Failure(where + ": \"v\" is not an integer");
-            const bool fits = value->is_number_unsigned() ? value->get<unsigned long long>() <= INT_MAX
-                                                          : value->get<long long>() >= INT_MIN &&
-                                                                value->get<long long>() <= INT_MAX;
+            const bool fits = value->is_number_unsigned()
+                                      ? value->get<unsigned long long>() <= INT_MAX
+                                      : value->get<long long>() >= INT_MIN && value->get<long long>() <= INT_MAX;
             if (!fits) return Failure(where + ": \"v\" is out of the int range");
             out.emplace(it.key(), static_cast<int>(value->get<long long>()));
         } else if (typeName == "float") {
@@ -293,4 +293,4 @@ const PrefsStore::Values& PrefsStore::values() {
     return m_values;
 }
 
-} // namespace engine
+}  // namespace engine

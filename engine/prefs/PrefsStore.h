@@ -64,4 +64,4 @@ private:
     Values m_values;
 };
 
-} // namespace engine
+}  // namespace engine

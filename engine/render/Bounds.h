@@ -44,8 +44,7 @@ struct Bounds {
     /// True when the boxes overlap or touch.
     constexpr bool Intersects(const Bounds& b) const {
         const Vector3 aLo = min(), aHi = max(), bLo = b.min(), bHi = b.max();
-        return aLo.x <= bHi.x && aHi.x >= bLo.x && aLo.y <= bHi.y && aHi.y >= bLo.y && aLo.z <= bHi.z &&
-               aHi.z >= bLo.z;
+        return aLo.x <= bHi.x && aHi.x >= bLo.x && aLo.y <= bHi.y && aHi.y >= bLo.y && aLo.z <= bHi.z && aHi.z >= bLo.z;
     }
     /// The point of the box nearest to p (p itself when inside).
     constexpr Vector3 ClosestPoint(Vector3 p) const { return Vector3::Max(min(), Vector3::Min(max(), p)); }
@@ -81,12 +80,10 @@ struct Bounds {
     }
 
     /// "Center: (x, y, z), Extents: (x, y, z)".
-    std::string ToString() const {
-        return "Center: " + center.ToString() + ", Extents: " + extents.ToString();
-    }
+    std::string ToString() const { return "Center: " + center.ToString() + ", Extents: " + extents.ToString(); }
 };
 
 constexpr bool operator==(const Bounds& a, const Bounds& b) { return a.center == b.center && a.extents == b.extents; }
 constexpr bool operator!=(const Bounds& a, const Bounds& b) { return !(a == b); }
 
-} // namespace engine
+}  // namespace engine

@@ -90,7 +90,7 @@ private:
     float m_near = 0.3f;
     float m_far = 1000.0f;
     float m_depth = 0.0f;
-    float m_aspect = 0.0f; // 0: follow the pixel rect
+    float m_aspect = 0.0f;  // 0: follow the pixel rect
     ViewportRect m_rect;
     CameraClearFlags m_clearFlags = CameraClearFlags::Skybox;
     Color m_background{0.19f, 0.30f, 0.47f, 0.0f};
@@ -99,4 +99,4 @@ private:
     float m_orthographicSize = 5.0f;
 };
 
-} // namespace engine
+}  // namespace engine

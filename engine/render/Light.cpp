@@ -28,4 +28,4 @@ void Light::setShadowStrength(float value) { m_shadowStrength = Mathf::Clamp01(v
 void Light::OnEnable() { world().System<RenderSystem>().Add(*this); }
 void Light::OnDisable() { world().System<RenderSystem>().Remove(*this); }
 
-} // namespace engine
+}  // namespace engine

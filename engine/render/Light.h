@@ -47,4 +47,4 @@ private:
     int m_cullingMask = -1;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -11,8 +11,8 @@ void LineRenderer::setPositionCount(int count) { m_positions.resize(static_cast<
 
 void LineRenderer::SetPosition(int index, const Vector3& position) {
     if (index < 0 || index >= positionCount()) {
-        Debug::LogErrorFormat("LineRenderer '{}': SetPosition index {} out of bounds (positionCount {})", name(),
-                              index, positionCount());
+        Debug::LogErrorFormat("LineRenderer '{}': SetPosition index {} out of bounds (positionCount {})", name(), index,
+                              positionCount());
         return;
     }
     m_positions[static_cast<size_t>(index)] = position;
@@ -20,8 +20,8 @@ void LineRenderer::SetPosition(int index, const Vector3& position) {
 
 Vector3 LineRenderer::GetPosition(int index) const {
     if (index < 0 || index >= positionCount()) {
-        Debug::LogErrorFormat("LineRenderer '{}': GetPosition index {} out of bounds (positionCount {})", name(),
-                              index, positionCount());
+        Debug::LogErrorFormat("LineRenderer '{}': GetPosition index {} out of bounds (positionCount {})", name(), index,
+                              positionCount());
         return Vector3::zero();
     }
     return m_positions[static_cast<size_t>(index)];
@@ -42,4 +42,4 @@ Bounds LineRenderer::bounds() const {
     return out;
 }
 
-} // namespace engine
+}  // namespace engine

@@ -55,4 +55,4 @@ private:
     Color m_endColor = Color::white();
 };
 
-} // namespace engine
+}  // namespace engine

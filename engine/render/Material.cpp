@@ -24,8 +24,10 @@ bool Material::HasProperty(std::string_view name) const {
 
 void Material::SetColor(std::string_view name, const Color& color) {
     auto it = m_colors.find(name);
-    if (it == m_colors.end()) m_colors.emplace(std::string(name), color);
-    else it->second = color;
+    if (it == m_colors.end())
+        m_colors.emplace(std::string(name), color);
+    else
+        it->second = color;
     ++m_version;
 }
 
@@ -36,8 +38,10 @@ Color Material::GetColor(std::string_view name) const {
 
 void Material::SetFloat(std::string_view name, float value) {
     auto it = m_floats.find(name);
-    if (it == m_floats.end()) m_floats.emplace(std::string(name), value);
-    else it->second = value;
+    if (it == m_floats.end())
+        m_floats.emplace(std::string(name), value);
+    else
+        it->second = value;
     ++m_version;
 }
 
@@ -48,8 +52,10 @@ float Material::GetFloat(std::string_view name) const {
 
 void Material::SetVector(std::string_view name, const Vector4& value) {
     auto it = m_vectors.find(name);
-    if (it == m_vectors.end()) m_vectors.emplace(std::string(name), value);
-    else it->second = value;
+    if (it == m_vectors.end())
+        m_vectors.emplace(std::string(name), value);
+    else
+        it->second = value;
     ++m_version;
 }
 
@@ -94,4 +100,4 @@ Vector2 Material::GetTextureScale(std::string_view name) const {
     return it == m_textures.end() ? Vector2{1.0f, 1.0f} : it->second.scale;
 }
 
-} // namespace engine
+}  // namespace engine

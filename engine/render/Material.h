@@ -17,7 +17,7 @@ namespace engine {
 /// makes a per-renderer copy on first use so tints do not leak to other objects.
 class Material {
 public:
-    static constexpr int DefaultRenderQueue = 2000; // opaque geometry
+    static constexpr int DefaultRenderQueue = 2000;  // opaque geometry
     static constexpr std::string_view ColorProperty = "_Color";
     static constexpr std::string_view MainTextureProperty = "_MainTex";
 
@@ -82,4 +82,4 @@ private:
     uint64_t m_version = 0;
 };
 
-} // namespace engine
+}  // namespace engine

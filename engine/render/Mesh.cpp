@@ -89,7 +89,7 @@ void Mesh::RecalculateNormals() {
     for (size_t i = 0; i + 2 < m_triangles.size(); i += 3) {
         const Vector3 a = m_vertices[m_triangles[i]], b = m_vertices[m_triangles[i + 1]],
                       c = m_vertices[m_triangles[i + 2]];
-        const Vector3 face = Vector3::Cross(b - a, c - a); // length = twice the area
+        const Vector3 face = Vector3::Cross(b - a, c - a);  // length = twice the area
         for (int k = 0; k < 3; ++k) normals[m_triangles[i + k]] += face;
     }
     for (Vector3& n : normals) n.Normalize();
@@ -123,7 +123,7 @@ struct MeshBuilder {
     }
     void Triangle(uint32_t a, uint32_t b, uint32_t c) {
         const Vector3 face = Vector3::Cross(vertices[b] - vertices[a], vertices[c] - vertices[a]);
-        if (face.sqrMagnitude() < 1e-14f) return; // degenerate (sphere poles)
+        if (face.sqrMagnitude() < 1e-14f) return;  // degenerate (sphere poles)
         const Vector3 expected = normals[a] + normals[b] + normals[c];
         if (Vector3::Dot(face, expected) < 0.0f) std::swap(b, c);
         triangles.insert(triangles.end(), {a, b, c});
@@ -143,8 +143,8 @@ struct MeshBuilder {
 };
 
 void BuildCube(MeshBuilder& b) {
-    const Vector3 axes[6] = {Vector3::right(), Vector3::left(), Vector3::up(),
-                             Vector3::down(), Vector3::forward(), Vector3::back()};
+    const Vector3 axes[6] = {Vector3::right(), Vector3::left(),    Vector3::up(),
+                             Vector3::down(),  Vector3::forward(), Vector3::back()};
     for (const Vector3& n : axes) {
         // Two axes spanning the face.
         const Vector3 u = std::fabs(n.y) > 0.5f ? Vector3::right() : Vector3::up();
@@ -230,7 +230,7 @@ void BuildPlane(MeshBuilder& b, int cells, float size) {
         }
 }
 
-} // namespace
+}  // namespace
 
 std::shared_ptr<Mesh> Mesh::CreatePrimitive(PrimitiveType type) {
     MeshBuilder b;
@@ -253,4 +253,4 @@ std::shared_ptr<Mesh> Mesh::CreatePrimitive(PrimitiveType type) {
     return b.Finish(ToString(type));
 }
 
-} // namespace engine
+}  // namespace engine

@@ -61,4 +61,4 @@ private:
     uint64_t m_version = 0;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -36,4 +36,4 @@ Bounds MeshRenderer::bounds() const {
     return out;
 }
 
-} // namespace engine
+}  // namespace engine

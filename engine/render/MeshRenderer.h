@@ -34,4 +34,4 @@ struct PrimitiveMeshCache {
     std::shared_ptr<Mesh> Get(PrimitiveType type);
 };
 
-} // namespace engine
+}  // namespace engine

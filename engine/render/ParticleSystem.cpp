@@ -13,7 +13,7 @@ namespace {
 constexpr Vector3 Gravity{0.0f, -9.81f, 0.0f};
 // Particles whose remaining life is below this are gone (absorbs float drift of many small steps).
 constexpr float LifeEpsilon = 1e-4f;
-} // namespace
+}  // namespace
 
 const char* ToString(ParticleSystemSimulationSpace space) {
     return space == ParticleSystemSimulationSpace::World ? "World" : "Local";
@@ -119,7 +119,8 @@ void ParticleSystem::EmitOne(float preAge) {
         case ParticleSystemShapeType::Sphere:
         case ParticleSystemShapeType::Hemisphere: {
             direction = m_random.onUnitSphere();
-            if (m_shape.shapeType == ParticleSystemShapeType::Hemisphere && direction.z < 0.0f) direction.z = -direction.z;
+            if (m_shape.shapeType == ParticleSystemShapeType::Hemisphere && direction.z < 0.0f)
+                direction.z = -direction.z;
             position = direction * (m_shape.radius * std::cbrt(m_random.value()));
             break;
         }
@@ -127,7 +128,8 @@ void ParticleSystem::EmitOne(float preAge) {
             const Vector2 disc = m_random.insideUnitCircle();
             const float spread = std::sin(m_shape.angle * Mathf::Deg2Rad);
             position = Vector3{disc.x, disc.y, 0.0f} * m_shape.radius;
-            direction = Vector3{disc.x * spread, disc.y * spread, std::cos(m_shape.angle * Mathf::Deg2Rad)}.normalized();
+            direction =
+                    Vector3{disc.x * spread, disc.y * spread, std::cos(m_shape.angle * Mathf::Deg2Rad)}.normalized();
             break;
         }
         case ParticleSystemShapeType::Box:
@@ -151,7 +153,7 @@ void ParticleSystem::EmitOne(float preAge) {
         p.position = position;
         p.velocity = direction * speed;
     }
-    if (p.remainingLifetime <= LifeEpsilon) return; // lived and died within this step
+    if (p.remainingLifetime <= LifeEpsilon) return;  // lived and died within this step
     p.velocity += Gravity * (m_main.gravityModifier * preAge);
     p.position += p.velocity * preAge;
     m_particles.push_back(p);
@@ -226,4 +228,4 @@ void ParticleSystem::RunStopAction() {
     }
 }
 
-} // namespace engine
+}  // namespace engine

@@ -39,9 +39,7 @@ struct Particle {
     float startSize = 1.0f;
     Color startColor = Color::white();
     /// 0 at birth, 1 at death.
-    float normalizedAge() const {
-        return startLifetime > 0.0f ? 1.0f - remainingLifetime / startLifetime : 1.0f;
-    }
+    float normalizedAge() const { return startLifetime > 0.0f ? 1.0f - remainingLifetime / startLifetime : 1.0f; }
 };
 
 /// Emits and simulates particles. Simulated at the Render phase (before drawing) with scaled time times
@@ -50,13 +48,13 @@ struct Particle {
 class ParticleSystem : public Behaviour {
 public:
     struct MainModule {
-        float duration = 5.0f;           // seconds of one emission cycle
+        float duration = 5.0f;  // seconds of one emission cycle
         bool loop = true;
-        MinMaxRange startLifetime{5.0f}; // seconds
-        MinMaxRange startSpeed{5.0f};    // metres per second along the shape's direction
-        MinMaxRange startSize{1.0f};     // metres
+        MinMaxRange startLifetime{5.0f};  // seconds
+        MinMaxRange startSpeed{5.0f};     // metres per second along the shape's direction
+        MinMaxRange startSize{1.0f};      // metres
         Color startColor = Color::white();
-        float gravityModifier = 0.0f;    // times the world gravity (0, -9.81, 0)
+        float gravityModifier = 0.0f;  // times the world gravity (0, -9.81, 0)
         float simulationSpeed = 1.0f;
         ParticleSystemSimulationSpace simulationSpace = ParticleSystemSimulationSpace::Local;
         bool playOnAwake = true;
@@ -64,19 +62,19 @@ public:
         ParticleSystemStopAction stopAction = ParticleSystemStopAction::None;
     };
     struct Burst {
-        float time = 0.0f; // seconds into the cycle
+        float time = 0.0f;  // seconds into the cycle
         int count = 0;
     };
     struct EmissionModule {
         bool enabled = true;
-        float rateOverTime = 10.0f; // particles per second
+        float rateOverTime = 10.0f;  // particles per second
         std::vector<Burst> bursts;
     };
     struct ShapeModule {
         bool enabled = true;
         ParticleSystemShapeType shapeType = ParticleSystemShapeType::Cone;
-        float radius = 1.0f;     // metres (sphere, hemisphere, cone base)
-        float angle = 25.0f;     // cone half-angle in degrees
+        float radius = 1.0f;  // metres (sphere, hemisphere, cone base)
+        float angle = 25.0f;  // cone half-angle in degrees
         Vector3 boxSize{1.0f, 1.0f, 1.0f};
     };
 
@@ -90,8 +88,7 @@ public:
     /// Starts (or resumes when paused). withChildren also plays child systems.
     void Play(bool withChildren = true);
     /// Stops emitting; with StopEmittingAndClear also removes the live particles.
-    void Stop(bool withChildren = true,
-              ParticleSystemStopBehavior behavior = ParticleSystemStopBehavior::StopEmitting);
+    void Stop(bool withChildren = true, ParticleSystemStopBehavior behavior = ParticleSystemStopBehavior::StopEmitting);
     void Pause(bool withChildren = true);
     /// Removes every live particle.
     void Clear(bool withChildren = true);
@@ -139,13 +136,13 @@ private:
     std::vector<Particle> m_particles;
     RandomGenerator m_random;
     float m_time = 0.0f;
-    double m_emitAccumulator = 0.0; // particles owed by the rate, carried between steps
+    double m_emitAccumulator = 0.0;  // particles owed by the rate, carried between steps
     int64_t m_totalEmitted = 0;
     bool m_playing = false;
     bool m_paused = false;
     bool m_emitting = false;
     bool m_seeded = false;
-    bool m_stopPending = false; // the stop action waits for the last particle
+    bool m_stopPending = false;  // the stop action waits for the last particle
 };
 
-} // namespace engine
+}  // namespace engine

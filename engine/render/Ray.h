@@ -18,9 +18,7 @@ struct Ray {
     constexpr Vector3 GetPoint(float distance) const { return origin + direction * distance; }
 
     /// "Origin: (x, y, z), Dir: (x, y, z)".
-    std::string ToString() const {
-        return "Origin: " + origin.ToString() + ", Dir: " + direction.ToString();
-    }
+    std::string ToString() const { return "Origin: " + origin.ToString() + ", Dir: " + direction.ToString(); }
 };
 
-} // namespace engine
+}  // namespace engine

@@ -15,7 +15,8 @@ namespace engine {
 
 std::vector<Camera*> RenderSystem::cameras() const {
     std::vector<Camera*> sorted = m_cameras;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const Camera* a, const Camera* b) { return a->depth() < b->depth(); });
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const Camera* a, const Camera* b) { return a->depth() < b->depth(); });
     return sorted;
 }
 
@@ -58,4 +59,4 @@ void RenderSystem::OnPhase(FramePhase phase, float deltaTime) {
     }
 }
 
-} // namespace engine
+}  // namespace engine

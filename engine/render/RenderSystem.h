@@ -74,4 +74,4 @@ private:
     int64_t m_renderedFrames = 0;
 };
 
-} // namespace engine
+}  // namespace engine

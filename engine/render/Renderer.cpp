@@ -51,4 +51,4 @@ std::vector<std::shared_ptr<Material>> Renderer::materials() {
 void Renderer::OnEnable() { world().System<RenderSystem>().Add(*this); }
 void Renderer::OnDisable() { world().System<RenderSystem>().Remove(*this); }
 
-} // namespace engine
+}  // namespace engine

@@ -51,4 +51,4 @@ private:
     int m_sortingOrder = 0;
 };
 
-} // namespace engine
+}  // namespace engine

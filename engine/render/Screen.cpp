@@ -18,4 +18,4 @@ void Screen::SetResolution(int width, int height) {
 float Screen::dpi() { return WorldStatic<ScreenState>().dpi; }
 void Screen::setDpi(float dpi) { WorldStatic<ScreenState>().dpi = dpi > 0.0f ? dpi : 96.0f; }
 
-} // namespace engine
+}  // namespace engine

@@ -21,4 +21,4 @@ struct ScreenState {
     float dpi = 96.0f;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -32,12 +32,13 @@ void TrailRenderer::Advance(double now) {
                    m_points.end());
     if (m_emitting && m_time > 0.0f) {
         const Vector3 position = transform().position();
-        if (m_points.empty() ||
-            Vector3::Distance(m_points.back().position, position) >= m_minVertexDistance)
+        if (m_points.empty() || Vector3::Distance(m_points.back().position, position) >= m_minVertexDistance)
             m_points.push_back({position, now});
     }
-    if (!m_points.empty()) m_hadPoints = true;
-    else if (m_autodestruct && m_hadPoints && !gameObject().isDestroying()) Destroy(gameObject());
+    if (!m_points.empty())
+        m_hadPoints = true;
+    else if (m_autodestruct && m_hadPoints && !gameObject().isDestroying())
+        Destroy(gameObject());
 }
 
-} // namespace engine
+}  // namespace engine

@@ -60,4 +60,4 @@ private:
     Color m_endColor{1.0f, 1.0f, 1.0f, 0.0f};
 };
 
-} // namespace engine
+}  // namespace engine

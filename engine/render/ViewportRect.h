@@ -13,11 +13,11 @@ struct ViewportRect {
 
     constexpr ViewportRect() = default;
     constexpr ViewportRect(float x_, float y_, float width_, float height_)
-        : x(x_), y(y_), width(width_), height(height_) {}
+            : x(x_), y(y_), width(width_), height(height_) {}
 
     constexpr float xMax() const { return x + width; }
     constexpr float yMax() const { return y + height; }
     constexpr bool Contains(Vector2 p) const { return p.x >= x && p.x <= xMax() && p.y >= y && p.y <= yMax(); }
 };
 
-} // namespace engine
+}  // namespace engine

@@ -51,7 +51,7 @@ inline bool NestsDeeperThan(const nlohmann::json& json, int levels, std::string&
         }
     return false;
 }
-} // namespace detail
+}  // namespace detail
 
 /// The path ("a.b[2]") of the first array or object nested deeper than `maxDepth` inside `json`, or nullopt when
 /// there is none. Looks at most `maxDepth` + 1 levels down, so it is safe on any document.
@@ -67,4 +67,4 @@ inline std::string TooDeepJsonError(const std::string& path, int maxDepth = MaxJ
     return path + ": nested deeper than " + std::to_string(maxDepth) + " levels of arrays and objects";
 }
 
-} // namespace engine
+}  // namespace engine

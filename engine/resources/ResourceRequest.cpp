@@ -5,7 +5,7 @@ namespace engine {
 void ResourceRequest::Complete() {
     if (m_done) return;
     Result<std::shared_ptr<const void>> loaded =
-        m_loader ? m_loader() : Result<std::shared_ptr<const void>>(Failure("nothing to load"));
+            m_loader ? m_loader() : Result<std::shared_ptr<const void>>(Failure("nothing to load"));
     if (loaded)
         m_asset = std::move(loaded).value();
     else
@@ -14,4 +14,4 @@ void ResourceRequest::Complete() {
     m_done = true;
 }
 
-} // namespace engine
+}  // namespace engine

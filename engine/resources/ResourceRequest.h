@@ -16,7 +16,7 @@ public:
     using Loader = std::function<Result<std::shared_ptr<const void>>()>;
 
     ResourceRequest(std::string name, std::type_index type, Loader loader)
-        : m_name(std::move(name)), m_type(type), m_loader(std::move(loader)) {}
+            : m_name(std::move(name)), m_type(type), m_loader(std::move(loader)) {}
 
     const std::string& name() const { return m_name; }
     bool isDone() const { return m_done; }
@@ -45,4 +45,4 @@ private:
     bool m_done = false;
 };
 
-} // namespace engine
+}  // namespace engine

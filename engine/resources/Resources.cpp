@@ -16,4 +16,4 @@ Result<nlohmann::json> Resources::LoadJson(std::string_view name) {
 
 bool Resources::Exists(std::string_view name) { return system().Exists(name); }
 
-} // namespace engine
+}  // namespace engine

@@ -77,15 +77,15 @@ Result<std::shared_ptr<const T>> Resources::Load(std::string_view name) {
 
 template <class T>
 std::shared_ptr<ResourceRequest> Resources::LoadAsync(std::string_view name) {
-    auto request = std::make_shared<ResourceRequest>(
-        std::string(name), std::type_index(typeid(T)),
-        [name = std::string(name)]() -> Result<std::shared_ptr<const void>> {
-            Result<std::shared_ptr<const T>> loaded = Load<T>(name);
-            if (!loaded) return Failure(loaded.error());
-            return std::shared_ptr<const void>(*loaded);
-        });
+    auto request =
+            std::make_shared<ResourceRequest>(std::string(name), std::type_index(typeid(T)),
+                                              [name = std::string(name)]() -> Result<std::shared_ptr<const void>> {
+                                                  Result<std::shared_ptr<const T>> loaded = Load<T>(name);
+                                                  if (!loaded) return Failure(loaded.error());
+                                                  return std::shared_ptr<const void>(*loaded);
+                                              });
     system().Enqueue(request);
     return request;
 }
 
-} // namespace engine
+}  // namespace engine

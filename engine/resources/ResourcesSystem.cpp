@@ -44,7 +44,7 @@ std::string ParseErrorReason(const char* what) {
     return std::string(bracket == std::string_view::npos ? text : text.substr(bracket + 2));
 }
 
-} // namespace
+}  // namespace
 
 std::string ResolveAssetsDir(const WorldConfig& config) {
     if (!config.assetsDir.empty()) return config.assetsDir;
@@ -79,8 +79,7 @@ Result<std::string> ResourcesSystem::PathOf(std::string_view name, std::string_v
 
 Result<std::string> ResourcesSystem::ReadFile(const std::string& path, const std::string& shownName) const {
     std::error_code ec;
-    if (!fs::is_regular_file(path, ec))
-        return Failure(shownName + ": no such asset file (" + path + ")");
+    if (!fs::is_regular_file(path, ec)) return Failure(shownName + ": no such asset file (" + path + ")");
     std::ifstream in(path, std::ios::binary);
     if (!in) return Failure(shownName + ": cannot open " + path);
     std::ostringstream text;
@@ -151,4 +150,4 @@ void ResourcesSystem::Enqueue(std::shared_ptr<ResourceRequest> request) {
     if (request && !request->isDone()) m_pending.push_back(std::move(request));
 }
 
-} // namespace engine
+}  // namespace engine

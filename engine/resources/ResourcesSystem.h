@@ -56,4 +56,4 @@ private:
     std::vector<std::shared_ptr<ResourceRequest>> m_pending;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -7,4 +7,4 @@ using base::Error;
 using base::ErrorCode;
 using base::Failure;
 using base::Result;
-} // namespace engine
+}  // namespace engine

@@ -49,4 +49,4 @@ void detail::WaitAwaiter::await_suspend(Routine::Handle waiting) noexcept {
     entry->scheduler->Suspend(*entry, waiting, kind, seconds, std::move(predicate));
 }
 
-} // namespace engine
+}  // namespace engine

@@ -73,7 +73,7 @@ struct WaitAwaiter {
     void await_suspend(Routine::Handle waiting) noexcept;
     void await_resume() const noexcept {}
 };
-} // namespace detail
+}  // namespace detail
 
 /// Resumes after `seconds` of scaled time (and never in the frame it started waiting).
 inline detail::WaitAwaiter WaitForSeconds(float seconds) { return {WaitKind::Seconds, seconds, {}}; }
@@ -94,4 +94,4 @@ inline detail::WaitAwaiter WaitWhile(std::function<bool()> predicate) {
     return {WaitKind::While, 0.0, std::move(predicate)};
 }
 
-} // namespace engine
+}  // namespace engine

@@ -17,7 +17,7 @@ constexpr double TimeTolerance = 1e-6;
 bool SameHandle(HandleTable::Handle a, HandleTable::Handle b) {
     return a.index == b.index && a.generation == b.generation;
 }
-} // namespace
+}  // namespace
 
 Scheduler::~Scheduler() {
     // Frames are destroyed with their entries; nothing may resume from here on.
@@ -78,29 +78,19 @@ bool Scheduler::OwnerAlive(const RoutineEntry& entry) const {
 bool Scheduler::Due(const RoutineEntry& entry, WaitKind pass) const {
     const TimeState& clock = m_world.time();
     switch (entry.wait) {
-    case WaitKind::Started:
-        return false;
-    case WaitKind::EndOfFrame:
-        return pass == WaitKind::EndOfFrame;
-    case WaitKind::FixedUpdate:
-        return pass == WaitKind::FixedUpdate && m_fixedPasses > entry.waitFrame;
-    default:
-        break;
+    case WaitKind::Started: return false;
+    case WaitKind::EndOfFrame: return pass == WaitKind::EndOfFrame;
+    case WaitKind::FixedUpdate: return pass == WaitKind::FixedUpdate && m_fixedPasses > entry.waitFrame;
+    default: break;
     }
     if (pass != WaitKind::NextFrame || clock.frameCount <= entry.waitFrame) return false;
     switch (entry.wait) {
-    case WaitKind::NextFrame:
-        return true;
-    case WaitKind::Seconds:
-        return clock.time + TimeTolerance >= entry.until;
-    case WaitKind::SecondsRealtime:
-        return clock.realtimeSinceStartup + TimeTolerance >= entry.until;
-    case WaitKind::Until:
-        return !entry.predicate || entry.predicate();
-    case WaitKind::While:
-        return !entry.predicate || !entry.predicate();
-    default:
-        return false;
+    case WaitKind::NextFrame: return true;
+    case WaitKind::Seconds: return clock.time + TimeTolerance >= entry.until;
+    case WaitKind::SecondsRealtime: return clock.realtimeSinceStartup + TimeTolerance >= entry.until;
+    case WaitKind::Until: return !entry.predicate || entry.predicate();
+    case WaitKind::While: return !entry.predicate || !entry.predicate();
+    default: return false;
     }
 }
 
@@ -143,7 +133,7 @@ void Scheduler::RunUpdatePass() {
         }
         auto it = owner->m_invokables.find(m_calls[i].name);
         if (it == owner->m_invokables.end()) continue;
-        std::function<void()> call = it->second; // the call may change the table
+        std::function<void()> call = it->second;  // the call may change the table
         call();
     }
     --m_passDepth;
@@ -190,7 +180,7 @@ bool Scheduler::IsRunning(RoutineHandle handle) const {
 
 size_t Scheduler::runningCount() const {
     return static_cast<size_t>(
-        std::count_if(m_entries.begin(), m_entries.end(), [](const auto& e) { return !e->stopRequested; }));
+            std::count_if(m_entries.begin(), m_entries.end(), [](const auto& e) { return !e->stopRequested; }));
 }
 
 void Scheduler::Invoke(Behaviour& owner, const std::string& name, float delay, float repeatEvery) {
@@ -230,4 +220,4 @@ bool Scheduler::IsInvokingAny(const Behaviour& owner) const {
                        [&](const DelayedCall& c) { return !c.cancelled && SameHandle(c.owner, owner.handle()); });
 }
 
-} // namespace engine
+}  // namespace engine

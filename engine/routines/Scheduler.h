@@ -83,4 +83,4 @@ private:
     int m_passDepth = 0;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -50,4 +50,4 @@ void Behaviour::CancelInvoke() { world().scheduler().CancelAllInvokes(*this); }
 bool Behaviour::IsInvoking(const std::string& name) const { return world().scheduler().IsInvoking(*this, name); }
 bool Behaviour::IsInvoking() const { return world().scheduler().IsInvokingAny(*this); }
 
-} // namespace engine
+}  // namespace engine

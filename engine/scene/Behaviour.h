@@ -69,4 +69,4 @@ private:
     std::map<std::string, std::function<void()>> m_invokables;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -54,4 +54,4 @@ private:
     bool m_destroyedHookRan = false;
 };
 
-} // namespace engine
+}  // namespace engine

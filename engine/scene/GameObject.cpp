@@ -68,7 +68,7 @@ bool Searchable(const GameObject& o) {
         if (p->isDestroying()) return false;
     return o.activeInHierarchy();
 }
-} // namespace
+}  // namespace
 
 GameObject* GameObject::Find(std::string_view nameOrPath) {
     World& world = World::current();
@@ -76,7 +76,7 @@ GameObject* GameObject::Find(std::string_view nameOrPath) {
     if (slash != std::string_view::npos) {
         std::string_view first = nameOrPath.substr(0, slash);
         std::string_view rest = nameOrPath.substr(slash + 1);
-        if (first.empty()) { // "/a/b": from a root
+        if (first.empty()) {  // "/a/b": from a root
             return Find(rest);
         }
         for (GameObject* root : world.AllRoots()) {
@@ -137,4 +137,4 @@ const std::string& Component::name() const { return m_gameObject->name(); }
 const std::string& Component::tag() const { return m_gameObject->tag(); }
 bool Component::CompareTag(std::string_view tag) const { return m_gameObject->CompareTag(tag); }
 
-} // namespace engine
+}  // namespace engine

@@ -124,7 +124,7 @@ private:
     int m_layer = 0;
     bool m_activeSelf = true;
     Transform* m_transform = nullptr;
-    Scene* m_scene = nullptr; // for roots
+    Scene* m_scene = nullptr;  // for roots
     size_t m_worldIndex = 0;
     std::vector<std::unique_ptr<Component>> m_components;
 };
@@ -158,7 +158,7 @@ std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
     return out;
 }
 
-} // namespace engine
+}  // namespace engine
 
 #include "engine/scene/Transform.h"
 
@@ -195,4 +195,4 @@ T* Component::GetComponentInParent(bool includeInactive) const {
     return gameObject().GetComponentInParent<T>(includeInactive);
 }
 
-} // namespace engine
+}  // namespace engine

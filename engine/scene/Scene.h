@@ -30,9 +30,9 @@ private:
 
 /// Progress of an asynchronous scene load; the load itself happens at the end of a frame.
 struct AsyncOperation {
-    float progress = 0.0f;      // 0..1
+    float progress = 0.0f;  // 0..1
     bool isDone = false;
-    bool allowSceneActivation = true; // false holds the load at progress 0.9
+    bool allowSceneActivation = true;  // false holds the load at progress 0.9
     std::vector<std::function<void()>> completed;
 };
 
@@ -88,4 +88,4 @@ struct SceneManager {
     static std::string activeSceneName();
 };
 
-} // namespace engine
+}  // namespace engine

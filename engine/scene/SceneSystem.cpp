@@ -8,7 +8,7 @@
 namespace engine {
 
 SceneSystem::SceneSystem(World& world)
-    : m_world(world), m_active(std::make_unique<Scene>("")), m_kept(std::make_unique<Scene>("DontDestroyOnLoad")) {}
+        : m_world(world), m_active(std::make_unique<Scene>("")), m_kept(std::make_unique<Scene>("DontDestroyOnLoad")) {}
 
 SceneSystem::~SceneSystem() = default;
 
@@ -131,4 +131,4 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& 
 Scene& SceneManager::GetActiveScene() { return World::current().scenes().activeScene(); }
 std::string SceneManager::activeSceneName() { return World::current().scenes().activeScene().name(); }
 
-} // namespace engine
+}  // namespace engine

@@ -36,7 +36,7 @@ GameObject* Instantiate(std::string_view templateName, const Vector3& position, 
         Debug::LogError("Template '" + std::string(templateName) + "' is not registered");
         return nullptr;
     }
-    TemplateBuilder build = *builder; // registration inside the builder must not invalidate it
+    TemplateBuilder build = *builder;  // registration inside the builder must not invalidate it
     world.BeginConstruction();
     GameObject& root = build(world);
     Ref<GameObject> alive(root);
@@ -51,4 +51,4 @@ GameObject* Instantiate(std::string_view templateName) {
     return Instantiate(templateName, Vector3::zero(), Quaternion::identity(), nullptr, {});
 }
 
-} // namespace engine
+}  // namespace engine

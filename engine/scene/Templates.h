@@ -35,4 +35,4 @@ GameObject* Instantiate(std::string_view templateName, const Vector3& position, 
                         Transform* parent = nullptr, const std::function<void(GameObject&)>& beforeAwake = {});
 GameObject* Instantiate(std::string_view templateName);
 
-} // namespace engine
+}  // namespace engine

@@ -15,7 +15,7 @@ Vector3 Div(const Vector3& a, const Vector3& b) {
     auto safe = [](float n, float d) { return d == 0.0f ? 0.0f : n / d; };
     return {safe(a.x, b.x), safe(a.y, b.y), safe(a.z, b.z)};
 }
-} // namespace
+}  // namespace
 
 void Transform::setLocalPosition(const Vector3& value) {
     m_localPosition = value;
@@ -32,15 +32,11 @@ void Transform::setLocalScale(const Vector3& value) {
 Vector3 Transform::localEulerAngles() const { return m_localRotation.eulerAngles(); }
 void Transform::setLocalEulerAngles(const Vector3& degrees) { setLocalRotation(Quaternion::Euler(degrees)); }
 
-Vector3 Transform::position() const {
-    return m_parent ? m_parent->TransformPoint(m_localPosition) : m_localPosition;
-}
+Vector3 Transform::position() const { return m_parent ? m_parent->TransformPoint(m_localPosition) : m_localPosition; }
 void Transform::setPosition(const Vector3& value) {
     setLocalPosition(m_parent ? m_parent->InverseTransformPoint(value) : value);
 }
-Quaternion Transform::rotation() const {
-    return m_parent ? m_parent->rotation() * m_localRotation : m_localRotation;
-}
+Quaternion Transform::rotation() const { return m_parent ? m_parent->rotation() * m_localRotation : m_localRotation; }
 void Transform::setRotation(const Quaternion& value) {
     setLocalRotation(m_parent ? Quaternion::Inverse(m_parent->rotation()) * value : value);
 }
@@ -50,9 +46,7 @@ void Transform::SetPositionAndRotation(const Vector3& position, const Quaternion
     setPosition(position);
     setRotation(rotation);
 }
-Vector3 Transform::lossyScale() const {
-    return m_parent ? Mul(m_parent->lossyScale(), m_localScale) : m_localScale;
-}
+Vector3 Transform::lossyScale() const { return m_parent ? Mul(m_parent->lossyScale(), m_localScale) : m_localScale; }
 
 Vector3 Transform::forward() const { return rotation() * Vector3::forward(); }
 Vector3 Transform::right() const { return rotation() * Vector3::right(); }
@@ -219,4 +213,4 @@ uint64_t Transform::version() const {
     return newest;
 }
 
-} // namespace engine
+}  // namespace engine

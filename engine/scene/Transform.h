@@ -91,4 +91,4 @@ private:
     uint64_t m_localVersion = 0;
 };
 
-} // namespace engine
+}  // namespace engine

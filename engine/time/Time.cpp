@@ -8,7 +8,7 @@ namespace engine {
 
 namespace {
 TimeState& Clock() { return World::current().time(); }
-} // namespace
+}  // namespace
 
 double Time::time() { return Clock().time; }
 double Time::unscaledTime() { return Clock().unscaledTime; }
@@ -25,4 +25,4 @@ float Time::timeScale() { return Clock().timeScale; }
 void Time::setTimeScale(float scale) { Clock().timeScale = std::max(scale, 0.0f); }
 bool Time::inFixedTimeStep() { return Clock().inFixedStep; }
 
-} // namespace engine
+}  // namespace engine

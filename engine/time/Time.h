@@ -21,4 +21,4 @@ struct Time {
     static bool inFixedTimeStep();
 };
 
-} // namespace engine
+}  // namespace engine

@@ -35,4 +35,4 @@ struct AlphaFade {
     }
 };
 
-} // namespace engine
+}  // namespace engine

@@ -8,4 +8,4 @@ bool Button::Click() {
     return true;
 }
 
-} // namespace engine
+}  // namespace engine

@@ -13,4 +13,4 @@ public:
     bool Click();
 };
 
-} // namespace engine
+}  // namespace engine

@@ -76,4 +76,4 @@ std::vector<Canvas*> SortedRootCanvases() {
     return roots;
 }
 
-} // namespace engine
+}  // namespace engine

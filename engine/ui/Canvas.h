@@ -70,4 +70,4 @@ private:
 /// The root canvases of the current world's active objects in drawing order.
 std::vector<Canvas*> SortedRootCanvases();
 
-} // namespace engine
+}  // namespace engine

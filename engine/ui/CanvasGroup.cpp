@@ -24,7 +24,7 @@ void ForEachGroupUp(const GameObject& object, F&& visit) {
     }
 }
 
-} // namespace
+}  // namespace
 
 void CanvasGroup::setAlpha(float value) {
     if (!std::isfinite(value)) {
@@ -57,7 +57,7 @@ bool CanvasGroup::AdvanceFade(float scaledDelta, float unscaledDelta) {
     m_alpha = Mathf::Clamp01(m_fade.Advance(scaledDelta, unscaledDelta));
     if (m_fade.active) return true;
     onFadeComplete.Invoke();
-    return m_fade.active; // a listener may have started the next fade
+    return m_fade.active;  // a listener may have started the next fade
 }
 
 float CanvasGroup::EffectiveAlpha(const GameObject& object) {
@@ -78,4 +78,4 @@ bool CanvasGroup::EffectiveBlocksRaycasts(const GameObject& object) {
     return value;
 }
 
-} // namespace engine
+}  // namespace engine

@@ -49,4 +49,4 @@ private:
     AlphaFade m_fade;
 };
 
-} // namespace engine
+}  // namespace engine

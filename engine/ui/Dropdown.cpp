@@ -68,4 +68,4 @@ int Dropdown::FindOption(const std::string& text) const {
     return -1;
 }
 
-} // namespace engine
+}  // namespace engine

@@ -15,7 +15,7 @@ class Dropdown final : public Selectable {
 public:
     struct OptionData {
         std::string text;
-        std::string image; // sprite name, may be empty
+        std::string image;  // sprite name, may be empty
     };
 
     const std::vector<OptionData>& options() const { return m_options; }
@@ -35,9 +35,15 @@ public:
 
     /// Label (and image) showing the selected option, kept up to date by RefreshShownValue.
     Text* captionText() const { return m_captionText.get(); }
-    void setCaptionText(Text* text) { m_captionText = text; RefreshShownValue(); }
+    void setCaptionText(Text* text) {
+        m_captionText = text;
+        RefreshShownValue();
+    }
     Image* captionImage() const { return m_captionImage.get(); }
-    void setCaptionImage(Image* image) { m_captionImage = image; RefreshShownValue(); }
+    void setCaptionImage(Image* image) {
+        m_captionImage = image;
+        RefreshShownValue();
+    }
     /// The selected option's text ("" when there are none).
     std::string shownText() const;
     /// Writes the selected option to the caption widgets.
@@ -58,4 +64,4 @@ private:
     Ref<Image> m_captionImage;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -27,4 +27,4 @@ public:
     size_t listenerCount() const { return List::count(); }
 };
 
-} // namespace engine
+}  // namespace engine

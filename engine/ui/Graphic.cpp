@@ -40,4 +40,4 @@ bool Graphic::AdvanceFade(float scaledDelta, float unscaledDelta) {
     return m_fade.active;
 }
 
-} // namespace engine
+}  // namespace engine

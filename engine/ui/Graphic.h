@@ -33,4 +33,4 @@ private:
     AlphaFade m_fade;
 };
 
-} // namespace engine
+}  // namespace engine

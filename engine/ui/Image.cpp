@@ -30,4 +30,4 @@ void Image::setFillAmount(float value) {
     m_fillAmount = Mathf::Clamp01(value);
 }
 
-} // namespace engine
+}  // namespace engine

@@ -57,4 +57,4 @@ private:
     UIRect m_uvRect{0.0f, 0.0f, 1.0f, 1.0f};
 };
 
-} // namespace engine
+}  // namespace engine

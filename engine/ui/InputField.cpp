@@ -1,7 +1,7 @@
 #include "engine/ui/InputField.h"
 
-#include "engine/ui/UISystem.h"
 #include "base/Utf8.h"
+#include "engine/ui/UISystem.h"
 
 namespace engine {
 
@@ -48,12 +48,12 @@ char32_t LastCodePoint(const std::string& text) {
     return c;
 }
 
-} // namespace
+}  // namespace
 
 void InputField::setContentType(ContentType value) {
     m_contentType = value;
-    m_inputType = (value == ContentType::Password || value == ContentType::Pin) ? InputType::Password
-                                                                                 : InputType::Standard;
+    m_inputType =
+            (value == ContentType::Password || value == ContentType::Pin) ? InputType::Password : InputType::Standard;
 }
 
 char32_t InputField::Validate(const std::string& text, char32_t c) const {
@@ -64,17 +64,13 @@ char32_t InputField::Validate(const std::string& text, char32_t c) const {
     }
     switch (m_contentType) {
     case ContentType::Standard:
-    case ContentType::Password:
-        return c;
-    case ContentType::IntegerNumber:
-        return IsDigit(c) || (c == '-' && text.empty()) ? c : 0;
+    case ContentType::Password: return c;
+    case ContentType::IntegerNumber: return IsDigit(c) || (c == '-' && text.empty()) ? c : 0;
     case ContentType::DecimalNumber:
         if (IsDigit(c) || (c == '-' && text.empty())) return c;
         return c == '.' && text.find('.') == std::string::npos ? c : 0;
-    case ContentType::Pin:
-        return IsDigit(c) ? c : 0;
-    case ContentType::Alphanumeric:
-        return IsDigit(c) || IsAsciiLetter(c) ? c : 0;
+    case ContentType::Pin: return IsDigit(c) ? c : 0;
+    case ContentType::Alphanumeric: return IsDigit(c) || IsAsciiLetter(c) ? c : 0;
     case ContentType::Name: {
         // Words of letters separated by single spaces, each word capitalised, one apostrophe at most.
         // Characters beyond ASCII count as letters.
@@ -99,7 +95,7 @@ size_t InputField::Filter(std::string& out, std::string_view input) const {
         if (m_characterLimit > 0 && length >= static_cast<size_t>(m_characterLimit)) break;
         char32_t c = 0;
         const size_t n = base::Utf8::Decode(input, pos, c);
-        if (n == 0) { // malformed byte: dropped
+        if (n == 0) {  // malformed byte: dropped
             ++pos;
             continue;
         }
@@ -119,7 +115,7 @@ void InputField::Set(std::string_view value, bool notify) {
     if (filtered == m_text) return;
     m_text = std::move(filtered);
     if (notify) {
-        const std::string text = m_text; // listeners may change the field
+        const std::string text = m_text;  // listeners may change the field
         onValueChanged.Invoke(text);
     }
 }
@@ -180,14 +176,11 @@ bool InputField::ProcessKey(KeyCode key) {
         onSubmit.Invoke(text);
         return true;
     }
-    case KeyCode::Escape:
-        DeactivateInputField();
-        return true;
-    default:
-        return false;
+    case KeyCode::Escape: DeactivateInputField(); return true;
+    default: return false;
     }
 }
 
 void InputField::OnDisable() { DeactivateInputField(); }
 
-} // namespace engine
+}  // namespace engine

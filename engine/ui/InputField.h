@@ -94,4 +94,4 @@ private:
     bool m_focused = false;
 };
 
-} // namespace engine
+}  // namespace engine

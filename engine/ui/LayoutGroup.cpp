@@ -21,7 +21,7 @@ std::vector<RectTransform*> LaidOutChildren(const Transform& parent) {
     return out;
 }
 
-} // namespace
+}  // namespace
 
 void LayoutGroup::OnEnable() { world().System<UISystem>().AddLayoutGroup(*this); }
 
@@ -74,4 +74,4 @@ void GridLayoutGroup::ApplyLayout() {
     }
 }
 
-} // namespace engine
+}  // namespace engine

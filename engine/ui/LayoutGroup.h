@@ -84,4 +84,4 @@ private:
     int m_columns = 0;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -26,7 +26,7 @@ GameObject* ListView::BuildRow() {
     GameObject* row = nullptr;
     if (m_builder) {
         World& w = world();
-        TemplateBuilder build = m_builder; // the builder may replace itself
+        TemplateBuilder build = m_builder;  // the builder may replace itself
         w.BeginConstruction();
         GameObject& built = build(w);
         built.transform().SetParent(parent, false);
@@ -73,7 +73,7 @@ bool ListView::SetItems(int count, const Binder& bind) {
     for (size_t i = 0; i < m_rows.size(); ++i) {
         GameObject* row = m_rows[i].get();
         if (!row) continue;
-        row->transform().SetAsLastSibling(); // display order is row order
+        row->transform().SetAsLastSibling();  // display order is row order
         if (!row->activeSelf()) row->SetActive(true);
         if (bind) bind(*row, static_cast<int>(i));
     }
@@ -100,4 +100,4 @@ GameObject* ListView::row(int index) const {
     return all[static_cast<size_t>(index)];
 }
 
-} // namespace engine
+}  // namespace engine

@@ -55,4 +55,4 @@ private:
     int m_built = 0;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -63,4 +63,4 @@ Vector2 RectTransform::rectSize() const {
 
 float RectTransform::pixelScale() const { return ComputeFrame().scale; }
 
-} // namespace engine
+}  // namespace engine

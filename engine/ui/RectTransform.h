@@ -64,4 +64,4 @@ private:
     Vector2 m_sizeDelta{100.0f, 100.0f};
 };
 
-} // namespace engine
+}  // namespace engine

@@ -118,7 +118,7 @@ std::vector<Token> Tokenize(std::string_view s) {
             }
             i = stop + 1;
         } else {
-            i = stop; // this '<' opens nothing and stays in the literal text
+            i = stop;  // this '<' opens nothing and stays in the literal text
         }
     }
     flushLiteral(s.size());
@@ -128,7 +128,7 @@ std::vector<Token> Tokenize(std::string_view s) {
 // Pairs each closing tag with the nearest open tag of its kind; whatever stays unpaired is literal text.
 void Match(std::vector<Token>& tokens) {
     std::vector<size_t> open;
-    size_t openOfType[4] = {0, 0, 0, 0}; // so a closing tag with no partner costs nothing
+    size_t openOfType[4] = {0, 0, 0, 0};  // so a closing tag with no partner costs nothing
     for (size_t i = 0; i < tokens.size(); ++i) {
         Token& t = tokens[i];
         const auto type = static_cast<size_t>(t.type);
@@ -137,8 +137,7 @@ void Match(std::vector<Token>& tokens) {
             ++openOfType[type];
         } else if (t.kind == Token::Close && openOfType[type] > 0) {
             size_t k = open.size();
-            while (tokens[open[--k]].type != t.type) {
-            }
+            while (tokens[open[--k]].type != t.type) {}
             tokens[open[k]].matched = true;
             t.matched = true;
             // Tags opened inside and never closed stay literal.
@@ -180,7 +179,7 @@ bool SameStyle(const RichTextRun& run, const Style& style) {
            run.color.a == style.color.a;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<RichTextRun> RichText::Parse(std::string_view markup, float baseSize, Color baseColor) {
     std::vector<Token> tokens = Tokenize(markup);
@@ -234,4 +233,4 @@ std::string RichText::Escape(std::string_view text) {
     return out;
 }
 
-} // namespace engine
+}  // namespace engine

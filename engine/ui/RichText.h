@@ -12,7 +12,7 @@ struct RichTextRun {
     std::string text;
     bool bold = false;
     bool italic = false;
-    float size = 14.0f;           // font size in points
+    float size = 14.0f;  // font size in points
     Color color = Color::white();
 };
 
@@ -38,6 +38,6 @@ std::string Strip(std::string_view markup);
 /// that a Text widget shows; never to text that is stored or sent.
 std::string Escape(std::string_view text);
 
-} // namespace RichText
+}  // namespace RichText
 
-} // namespace engine
+}  // namespace engine

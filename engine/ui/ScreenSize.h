@@ -11,4 +11,4 @@ inline Vector2 ScreenSizeOf(World& world) {
     return {static_cast<float>(screen.width), static_cast<float>(screen.height)};
 }
 
-} // namespace engine
+}  // namespace engine

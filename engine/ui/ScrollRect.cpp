@@ -12,4 +12,4 @@ void ScrollRect::SetPosition(Vector2 value) {
     onValueChanged.Invoke(m_position);
 }
 
-} // namespace engine
+}  // namespace engine

@@ -38,4 +38,4 @@ private:
     Vector2 m_position{0.0f, 1.0f};
 };
 
-} // namespace engine
+}  // namespace engine

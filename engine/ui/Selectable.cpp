@@ -10,4 +10,4 @@ bool Selectable::IsInteractable() const {
            CanvasGroup::EffectiveInteractable(gameObject());
 }
 
-} // namespace engine
+}  // namespace engine

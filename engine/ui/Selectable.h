@@ -17,4 +17,4 @@ private:
     bool m_interactable = true;
 };
 
-} // namespace engine
+}  // namespace engine

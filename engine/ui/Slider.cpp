@@ -59,4 +59,4 @@ bool Slider::SlideTo(float value) {
     return true;
 }
 
-} // namespace engine
+}  // namespace engine

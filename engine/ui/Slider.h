@@ -40,4 +40,4 @@ private:
     float m_value = 0.0f;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -52,7 +52,7 @@ void Text::setRichText(bool value) {
 void Text::Refresh() const {
     const Color& c = color();
     const bool colorChanged =
-        c.r != m_parsedColor.r || c.g != m_parsedColor.g || c.b != m_parsedColor.b || c.a != m_parsedColor.a;
+            c.r != m_parsedColor.r || c.g != m_parsedColor.g || c.b != m_parsedColor.b || c.a != m_parsedColor.a;
     if (!m_dirty && !colorChanged) return;
     const float size = static_cast<float>(m_fontSize);
     if (m_richText) {
@@ -78,4 +78,4 @@ const std::vector<RichTextRun>& Text::runs() const {
     return m_runs;
 }
 
-} // namespace engine
+}  // namespace engine

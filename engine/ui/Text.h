@@ -9,9 +9,15 @@ namespace engine {
 
 /// Where text sits inside its rectangle.
 enum class TextAnchor {
-    UpperLeft, UpperCenter, UpperRight,
-    MiddleLeft, MiddleCenter, MiddleRight,
-    LowerLeft, LowerCenter, LowerRight,
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight,
 };
 const char* ToString(TextAnchor anchor);
 
@@ -64,4 +70,4 @@ private:
     mutable Color m_parsedColor;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -78,4 +78,4 @@ void ToggleGroup::TurnOthersOff(Toggle& on, bool notify) {
     }
 }
 
-} // namespace engine
+}  // namespace engine

@@ -61,4 +61,4 @@ private:
     std::vector<Ref<Toggle>> m_toggles;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -2,6 +2,7 @@
 // The interface widget model in one include: layout (RectTransform, Canvas, layout groups), canvas groups
 // and fades, drawn elements (Text with markup, Image), widgets (Button, Toggle, Slider, Dropdown,
 // InputField, ScrollRect), row lists, and UIQuery for driving menus headless.
+#include "base/Utf8.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
@@ -23,4 +24,3 @@
 #include "engine/ui/UIQuery.h"
 #include "engine/ui/UIRect.h"
 #include "engine/ui/UISystem.h"
-#include "base/Utf8.h"

@@ -25,4 +25,4 @@ RectTransform& UIBuilder::RectOf(GameObject& object) {
     return object.AddComponent<RectTransform>();
 }
 
-} // namespace engine
+}  // namespace engine

@@ -17,6 +17,6 @@ GameObject& CreateCanvas(std::string name, int sortingOrder = 0);
 /// The object's RectTransform, added when missing.
 RectTransform& RectOf(GameObject& object);
 
-} // namespace UIBuilder
+}  // namespace UIBuilder
 
-} // namespace engine
+}  // namespace engine

@@ -33,10 +33,10 @@ bool Usable(const GameObject& o, bool includeInactive) {
     return !o.isDestroying() && (includeInactive || o.activeInHierarchy());
 }
 
-} // namespace
+}  // namespace
 
 UIQuery::UIQuery(GameObject* root, bool includeInactive)
-    : m_scoped(root != nullptr), m_root(root), m_includeInactive(includeInactive) {}
+        : m_scoped(root != nullptr), m_root(root), m_includeInactive(includeInactive) {}
 
 GameObject* UIQuery::Find(std::string_view nameOrPath) const {
     const std::vector<std::string_view> parts = SplitPath(nameOrPath);
@@ -58,9 +58,8 @@ GameObject* UIQuery::Find(std::string_view nameOrPath) const {
         return found == nullptr;
     };
     if (m_scoped) {
-        if (GameObject* root = m_root.get()) root->VisitTree(true, [&](const GameObject& o) {
-            return tryStart(const_cast<GameObject&>(o));
-        });
+        if (GameObject* root = m_root.get())
+            root->VisitTree(true, [&](const GameObject& o) { return tryStart(const_cast<GameObject&>(o)); });
     } else {
         World::current().ForEachObject(tryStart);
     }
@@ -190,8 +189,7 @@ bool UIQuery::Retype(std::string_view nameOrPath, std::string_view characters, b
         Debug::LogWarningFormat("UIQuery: input field '{}' cannot be edited", nameOrPath);
         return false;
     }
-    while (!field->text().empty() && field->ProcessKey(KeyCode::Backspace)) {
-    }
+    while (!field->text().empty() && field->ProcessKey(KeyCode::Backspace)) {}
     return Type(nameOrPath, characters, submit);
 }
 
@@ -225,4 +223,4 @@ std::string UIQuery::Dump() const {
     return out;
 }
 
-} // namespace engine
+}  // namespace engine

@@ -61,12 +61,12 @@ private:
     template <class T>
     T* Widget(std::string_view nameOrPath, const char* what) const;
 
-    bool m_scoped;            // a root was given (a destroyed root finds nothing)
+    bool m_scoped;  // a root was given (a destroyed root finds nothing)
     Ref<GameObject> m_root;
     bool m_includeInactive;
 };
 
-} // namespace engine
+}  // namespace engine
 
 #include "engine/scene/GameObject.h"
 
@@ -78,4 +78,4 @@ T* UIQuery::Get(std::string_view nameOrPath) const {
     return object ? object->GetComponentInChildren<T>(m_includeInactive) : nullptr;
 }
 
-} // namespace engine
+}  // namespace engine

@@ -19,4 +19,4 @@ bool operator==(const UIRect& a, const UIRect& b) {
 
 std::ostream& operator<<(std::ostream& os, const UIRect& r) { return os << r.ToString(); }
 
-} // namespace engine
+}  // namespace engine

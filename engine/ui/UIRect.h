@@ -9,8 +9,8 @@ namespace engine {
 /// An axis-aligned rectangle in screen pixels or canvas units. The interface's coordinates put the origin
 /// at the bottom-left corner of the screen with y pointing up (anchor (0, 0) is the bottom-left corner).
 struct UIRect {
-    float x = 0.0f;      // left edge
-    float y = 0.0f;      // bottom edge
+    float x = 0.0f;  // left edge
+    float y = 0.0f;  // bottom edge
     float width = 0.0f;
     float height = 0.0f;
 
@@ -42,4 +42,4 @@ bool operator==(const UIRect& a, const UIRect& b);
 inline bool operator!=(const UIRect& a, const UIRect& b) { return !(a == b); }
 std::ostream& operator<<(std::ostream& os, const UIRect& r);
 
-} // namespace engine
+}  // namespace engine

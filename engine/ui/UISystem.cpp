@@ -29,7 +29,7 @@ void AdvanceList(std::vector<Ref<T>>& list, float scaledDelta, float unscaledDel
         T* item = ref.get();
         if (item && item->AdvanceFade(scaledDelta, unscaledDelta)) keep.push_back(ref);
     }
-    for (const Ref<T>& ref : list) // started by a completion callback during the pass
+    for (const Ref<T>& ref : list)  // started by a completion callback during the pass
         if (std::none_of(keep.begin(), keep.end(), [&](const Ref<T>& k) { return k.get() == ref.get(); }))
             keep.push_back(ref);
     list.swap(keep);
@@ -41,7 +41,7 @@ int Depth(const Transform& t) {
     return depth;
 }
 
-} // namespace
+}  // namespace
 
 void UISystem::OnPhase(FramePhase phase, float deltaTime) {
     if (phase == FramePhase::BeginFrame)
@@ -73,9 +73,8 @@ void UISystem::ApplyLayouts() {
     std::vector<std::pair<int, LayoutGroup*>> groups;
     for (const Ref<LayoutGroup>& ref : m_layouts)
         if (LayoutGroup* g = ref.get(); g && g->isActiveAndEnabled()) groups.emplace_back(Depth(g->transform()), g);
-    std::stable_sort(groups.begin(), groups.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto& [depth, group] : groups) group->ApplyLayout();
 }
 
-} // namespace engine
+}  // namespace engine

@@ -43,4 +43,4 @@ private:
     std::vector<Ref<LayoutGroup>> m_layouts;
 };
 
-} // namespace engine
+}  // namespace engine

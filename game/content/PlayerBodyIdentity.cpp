@@ -23,4 +23,4 @@ void PlayerBodyIdentity::OnDestroy() {
     if (m_announced) hv_EventHandler::OnRemoteActorChange(transform(), false, true);
 }
 
-} // namespace game
+}  // namespace game

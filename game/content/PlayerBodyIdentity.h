@@ -15,4 +15,4 @@ private:
     bool m_announced = false;
 };
 
-} // namespace game
+}  // namespace game

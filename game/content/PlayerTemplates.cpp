@@ -20,15 +20,17 @@ engine::GameObject& BuildPlayer(const std::string& name) {
     return root;
 }
 
-} // namespace
+}  // namespace
 
 void RegisterPlayerTemplates(engine::World& world) {
     engine::World::Scope scope(world);
     const hv_GameData* data = hv_GameData::Instance();
     const std::string player1 = data && !data->Player1.empty() ? data->Player1 : "Player1";
     const std::string player2 = data && !data->Player2.empty() ? data->Player2 : "Player2";
-    world.templates().Register(player1, [player1](engine::World&) -> engine::GameObject& { return BuildPlayer(player1); });
-    world.templates().Register(player2, [player2](engine::World&) -> engine::GameObject& { return BuildPlayer(player2); });
+    world.templates().Register(player1,
+                               [player1](engine::World&) -> engine::GameObject& { return BuildPlayer(player1); });
+    world.templates().Register(player2,
+                               [player2](engine::World&) -> engine::GameObject& { return BuildPlayer(player2); });
 }
 
-} // namespace game
+}  // namespace game

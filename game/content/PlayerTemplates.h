@@ -10,4 +10,4 @@ namespace game {
 /// "Remote". The player components (health, movement, weapons, sync) fill it in later.
 void RegisterPlayerTemplates(engine::World& world);
 
-} // namespace game
+}  // namespace game

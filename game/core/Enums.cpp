@@ -7,162 +7,162 @@ namespace game {
 namespace {
 
 constexpr auto GameModeNames = base::MakeEnumTable<GameMode>({
-    {GameMode::TDM, "TDM"},
-    {GameMode::FFA, "FFA"},
-    {GameMode::CTF, "CTF"},
-    {GameMode::SND, "SND"},
-    {GameMode::CP, "CP"},
-    {GameMode::GR, "GR"},
-    {GameMode::LSM, "LSM"},
-    {GameMode::ELIM, "ELIM"},
-    {GameMode::DM, "DM"},
+        {GameMode::TDM, "TDM"},
+        {GameMode::FFA, "FFA"},
+        {GameMode::CTF, "CTF"},
+        {GameMode::SND, "SND"},
+        {GameMode::CP, "CP"},
+        {GameMode::GR, "GR"},
+        {GameMode::LSM, "LSM"},
+        {GameMode::ELIM, "ELIM"},
+        {GameMode::DM, "DM"},
 });
 static_assert(GameModeNames.IsUnambiguous());
 
 constexpr auto TeamNames = base::MakeEnumTable<Team>({
-    {Team::None, "None"},
-    {Team::Team1, "Team1"},
-    {Team::Team2, "Team2"},
-    {Team::All, "All"},
+        {Team::None, "None"},
+        {Team::Team1, "Team1"},
+        {Team::Team2, "Team2"},
+        {Team::All, "All"},
 });
 static_assert(TeamNames.IsUnambiguous());
 
 constexpr auto MatchStateNames = base::MakeEnumTable<MatchState>({
-    {MatchState::Starting, "Starting"},
-    {MatchState::Playing, "Playing"},
-    {MatchState::Waiting, "Waiting"},
-    {MatchState::Finishing, "Finishing"},
+        {MatchState::Starting, "Starting"},
+        {MatchState::Playing, "Playing"},
+        {MatchState::Waiting, "Waiting"},
+        {MatchState::Finishing, "Finishing"},
 });
 static_assert(MatchStateNames.IsUnambiguous());
 
 constexpr auto DamageCauseNames = base::MakeEnumTable<DamageCause>({
-    {DamageCause::Player, "Player"},
-    {DamageCause::Bot, "Bot"},
-    {DamageCause::Explosion, "Explosion"},
-    {DamageCause::FallDamage, "FallDamage"},
-    {DamageCause::Self, "Self"},
-    {DamageCause::Map, "Map"},
-    {DamageCause::Fire, "Fire"},
+        {DamageCause::Player, "Player"},
+        {DamageCause::Bot, "Bot"},
+        {DamageCause::Explosion, "Explosion"},
+        {DamageCause::FallDamage, "FallDamage"},
+        {DamageCause::Self, "Self"},
+        {DamageCause::Map, "Map"},
+        {DamageCause::Fire, "Fire"},
 });
 static_assert(DamageCauseNames.IsUnambiguous());
 
 constexpr auto GunTypeNames = base::MakeEnumTable<GunType>({
-    {GunType::Shotgun, "Shotgun"},
-    {GunType::Machinegun, "Machinegun"},
-    {GunType::Sniper, "Sniper"},
-    {GunType::Pistol, "Pistol"},
-    {GunType::Burst, "Burst"},
-    {GunType::Grenade, "Grenade"},
-    {GunType::Knife, "Knife"},
+        {GunType::Shotgun, "Shotgun"},
+        {GunType::Machinegun, "Machinegun"},
+        {GunType::Sniper, "Sniper"},
+        {GunType::Pistol, "Pistol"},
+        {GunType::Burst, "Burst"},
+        {GunType::Grenade, "Grenade"},
+        {GunType::Knife, "Knife"},
 });
 static_assert(GunTypeNames.IsUnambiguous());
 
 constexpr auto PlayerStateNames = base::MakeEnumTable<PlayerState>({
-    {PlayerState::Idle, "Idle"},
-    {PlayerState::Walking, "Walking"},
-    {PlayerState::Running, "Running"},
-    {PlayerState::Crouching, "Crouching"},
-    {PlayerState::Jumping, "Jumping"},
-    {PlayerState::Climbing, "Climbing"},
+        {PlayerState::Idle, "Idle"},
+        {PlayerState::Walking, "Walking"},
+        {PlayerState::Running, "Running"},
+        {PlayerState::Crouching, "Crouching"},
+        {PlayerState::Jumping, "Jumping"},
+        {PlayerState::Climbing, "Climbing"},
 });
 static_assert(PlayerStateNames.IsUnambiguous());
 
 constexpr auto PlayerFPStateNames = base::MakeEnumTable<PlayerFPState>({
-    {PlayerFPState::Idle, "Idle"},
-    {PlayerFPState::Firing, "Firing"},
-    {PlayerFPState::Reloading, "Reloading"},
-    {PlayerFPState::Aiming, "Aiming"},
-    {PlayerFPState::Running, "Running"},
-    {PlayerFPState::FireAiming, "FireAiming"},
+        {PlayerFPState::Idle, "Idle"},
+        {PlayerFPState::Firing, "Firing"},
+        {PlayerFPState::Reloading, "Reloading"},
+        {PlayerFPState::Aiming, "Aiming"},
+        {PlayerFPState::Running, "Running"},
+        {PlayerFPState::FireAiming, "FireAiming"},
 });
 static_assert(PlayerFPStateNames.IsUnambiguous());
 
 constexpr auto PlayerClassNames = base::MakeEnumTable<PlayerClass>({
-    {PlayerClass::Assault, "Assault"},
-    {PlayerClass::Recon, "Recon"},
-    {PlayerClass::Support, "Support"},
-    {PlayerClass::Engineer, "Engineer"},
+        {PlayerClass::Assault, "Assault"},
+        {PlayerClass::Recon, "Recon"},
+        {PlayerClass::Support, "Support"},
+        {PlayerClass::Engineer, "Engineer"},
 });
 static_assert(PlayerClassNames.IsUnambiguous());
 
 constexpr auto RoundStyleNames = base::MakeEnumTable<RoundStyle>({
-    {RoundStyle::Rounds, "Rounds"},
-    {RoundStyle::OneMacht, "OneMacht"},
+        {RoundStyle::Rounds, "Rounds"},
+        {RoundStyle::OneMacht, "OneMacht"},
 });
 static_assert(RoundStyleNames.IsUnambiguous());
 
 constexpr auto RoomTimeStateNames = base::MakeEnumTable<RoomTimeState>({
-    {RoomTimeState::None, "None"},
-    {RoomTimeState::Started, "Started"},
-    {RoomTimeState::Countdown, "Countdown"},
-    {RoomTimeState::Waiting, "Waiting"},
+        {RoomTimeState::None, "None"},
+        {RoomTimeState::Started, "Started"},
+        {RoomTimeState::Countdown, "Countdown"},
+        {RoomTimeState::Waiting, "Waiting"},
 });
 static_assert(RoomTimeStateNames.IsUnambiguous());
 
 constexpr auto LobbyStateNames = base::MakeEnumTable<LobbyState>({
-    {LobbyState::PlayerName, "PlayerName"},
-    {LobbyState::MainMenu, "MainMenu"},
-    {LobbyState::Host, "Host"},
-    {LobbyState::Join, "Join"},
-    {LobbyState::Settings, "Settings"},
-    {LobbyState::ChangeServer, "ChangeServer"},
-    {LobbyState::Quit, "Quit"},
+        {LobbyState::PlayerName, "PlayerName"},
+        {LobbyState::MainMenu, "MainMenu"},
+        {LobbyState::Host, "Host"},
+        {LobbyState::Join, "Join"},
+        {LobbyState::Settings, "Settings"},
+        {LobbyState::ChangeServer, "ChangeServer"},
+        {LobbyState::Quit, "Quit"},
 });
 static_assert(LobbyStateNames.IsUnambiguous());
 
 constexpr auto LobbyJoinMethodNames = base::MakeEnumTable<LobbyJoinMethod>({
-    {LobbyJoinMethod::DirectToMap, "DirectToMap"},
-    {LobbyJoinMethod::WaitingRoom, "WaitingRoom"},
+        {LobbyJoinMethod::DirectToMap, "DirectToMap"},
+        {LobbyJoinMethod::WaitingRoom, "WaitingRoom"},
 });
 static_assert(LobbyJoinMethodNames.IsUnambiguous());
 
 constexpr auto AmmunitionTypeNames = base::MakeEnumTable<AmmunitionType>({
-    {AmmunitionType::Clips, "Clips"},
-    {AmmunitionType::Bullets, "Bullets"},
+        {AmmunitionType::Clips, "Clips"},
+        {AmmunitionType::Bullets, "Bullets"},
 });
 static_assert(AmmunitionTypeNames.IsUnambiguous());
 
 constexpr auto KillFeedMessageTypeNames = base::MakeEnumTable<KillFeedMessageType>({
-    {KillFeedMessageType::WeaponKillEvent, "WeaponKillEvent"},
-    {KillFeedMessageType::TeamHighlightMessage, "TeamHighlightMessage"},
-    {KillFeedMessageType::Message, "Message"},
+        {KillFeedMessageType::WeaponKillEvent, "WeaponKillEvent"},
+        {KillFeedMessageType::TeamHighlightMessage, "TeamHighlightMessage"},
+        {KillFeedMessageType::Message, "Message"},
 });
 static_assert(KillFeedMessageTypeNames.IsUnambiguous());
 
 constexpr auto KillFeedWeaponShowModeNames = base::MakeEnumTable<KillFeedWeaponShowMode>({
-    {KillFeedWeaponShowMode::WeaponName, "WeaponName"},
-    {KillFeedWeaponShowMode::WeaponIcon, "WeaponIcon"},
+        {KillFeedWeaponShowMode::WeaponName, "WeaponName"},
+        {KillFeedWeaponShowMode::WeaponIcon, "WeaponIcon"},
 });
 static_assert(KillFeedWeaponShowModeNames.IsUnambiguous());
 
 constexpr auto SeverRegionCodeNames = base::MakeEnumTable<SeverRegionCode>({
-    {SeverRegionCode::eu, "eu"},
-    {SeverRegionCode::us, "us"},
-    {SeverRegionCode::asia, "asia"},
-    {SeverRegionCode::jp, "jp"},
-    {SeverRegionCode::none, "none"},
-    {SeverRegionCode::au, "au"},
-    {SeverRegionCode::usw, "usw"},
-    {SeverRegionCode::sa, "sa"},
-    {SeverRegionCode::cae, "cae"},
-    {SeverRegionCode::kr, "kr"},
-    {SeverRegionCode::in, "in"},
-    {SeverRegionCode::ru, "ru"},
-    {SeverRegionCode::rue, "rue"},
+        {SeverRegionCode::eu, "eu"},
+        {SeverRegionCode::us, "us"},
+        {SeverRegionCode::asia, "asia"},
+        {SeverRegionCode::jp, "jp"},
+        {SeverRegionCode::none, "none"},
+        {SeverRegionCode::au, "au"},
+        {SeverRegionCode::usw, "usw"},
+        {SeverRegionCode::sa, "sa"},
+        {SeverRegionCode::cae, "cae"},
+        {SeverRegionCode::kr, "kr"},
+        {SeverRegionCode::in, "in"},
+        {SeverRegionCode::ru, "ru"},
+        {SeverRegionCode::rue, "rue"},
 });
 static_assert(SeverRegionCodeNames.IsUnambiguous());
 
 constexpr auto AIAgentStateNames = base::MakeEnumTable<AIAgentState>({
-    {AIAgentState::Idle, "Idle"},
-    {AIAgentState::Patroling, "Patroling"},
-    {AIAgentState::Following, "Following"},
-    {AIAgentState::Covering, "Covering"},
-    {AIAgentState::Looking, "Looking"},
-    {AIAgentState::Searching, "Searching"},
+        {AIAgentState::Idle, "Idle"},
+        {AIAgentState::Patroling, "Patroling"},
+        {AIAgentState::Following, "Following"},
+        {AIAgentState::Covering, "Covering"},
+        {AIAgentState::Looking, "Looking"},
+        {AIAgentState::Searching, "Searching"},
 });
 static_assert(AIAgentStateNames.IsUnambiguous());
 
-} // namespace
+}  // namespace
 
 std::string_view ToString(GameMode value) { return GameModeNames.ToString(value); }
 std::optional<GameMode> ParseGameMode(std::string_view text) { return GameModeNames.Parse(text); }
@@ -240,4 +240,4 @@ std::string_view ToString(AIAgentState value) { return AIAgentStateNames.ToStrin
 std::optional<AIAgentState> ParseAIAgentState(std::string_view text) { return AIAgentStateNames.Parse(text); }
 std::optional<AIAgentState> AIAgentStateFromInt(int64_t number) { return AIAgentStateNames.FromInt(number); }
 
-} // namespace game
+}  // namespace game

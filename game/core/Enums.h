@@ -265,4 +265,4 @@ std::optional<AIAgentState> ParseAIAgentState(std::string_view text);
 /// The value with this number, if any.
 std::optional<AIAgentState> AIAgentStateFromInt(int64_t number);
 
-} // namespace game
+}  // namespace game

@@ -29,7 +29,7 @@ struct EventHub {
 
 EventHub& Hub() { return engine::WorldStatic<EventHub>(); }
 
-} // namespace
+}  // namespace
 
 Multicast<float>& hv_EventHandler::OnFall() { return Hub().OnFall; }
 Multicast<const std::string&, const std::string&, const std::string&, const std::string&, int, int>&
@@ -85,4 +85,4 @@ void hv_EventHandler::OnRemoteActorChange(engine::Transform& actor, bool spawnin
 }
 void hv_EventHandler::CallOnMatchStart() { Hub().onMatchStart.Invoke(); }
 
-} // namespace game
+}  // namespace game

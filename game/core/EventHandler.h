@@ -28,8 +28,7 @@ public:
     // Callback types of the events.
     using FallEvent = std::function<void(float amount)>;
     using KillFeedEvent = std::function<void(const std::string& killer, const std::string& killed,
-                                             const std::string& how, const std::string& team, int gunId,
-                                             int headShot)>;
+                                             const std::string& how, const std::string& team, int gunId, int headShot)>;
     using ItemsPickUpEvent = std::function<void(int amount)>;
     using KitAir = std::function<void(const engine::Vector3& position, int type)>;
     using AmmoKit = std::function<void(int bullets, int clips, int projectiles)>;
@@ -40,7 +39,7 @@ public:
     using LocalPlayerDeath = std::function<void()>;
     using LocalPlayerSpawn = std::function<void()>;
     using LocalPlayerShakeEvent =
-        std::function<void(const std::shared_ptr<ShakerPresent>& preset, const std::string& key, float influence)>;
+            std::function<void(const std::shared_ptr<ShakerPresent>& preset, const std::string& key, float influence)>;
     using EffectChange = std::function<void(bool chromaticAberration, bool antiAliasing, bool bloom,
                                             bool ambientOcclusion, bool motionBlur)>;
     using PickUpWeapon = std::function<void(const GunPickUpData& data)>;
@@ -92,4 +91,4 @@ public:
     static void CallOnMatchStart();
 };
 
-} // namespace game
+}  // namespace game

@@ -18,10 +18,10 @@ namespace {
 
 // The asset of one world and the state of its loading.
 struct GameDataState {
-    std::shared_ptr<hv_GameData> data; // a mutable copy of the parsed asset: it has run-time fields
+    std::shared_ptr<hv_GameData> data;  // a mutable copy of the parsed asset: it has run-time fields
     bool isDataCached = false;
     bool isCaching = false;
-    bool loadFailed = false;           // a synchronous load failed (logged); not retried by Instance
+    bool loadFailed = false;  // a synchronous load failed (logged); not retried by Instance
 };
 
 GameDataState& State() { return engine::WorldStatic<GameDataState>(); }
@@ -31,7 +31,7 @@ void LogLoadFailure(const std::string& why) {
                                   hv_GameData::ResourceName, why);
 }
 
-} // namespace
+}  // namespace
 
 // ------------------------------------------------------------------------------------------- enumerations
 
@@ -222,11 +222,11 @@ std::vector<std::string> hv_GameData::Validate() const {
         // The value itself is never echoed: it may be a password typed in the clear.
         if (!IsStaffPasswordHash(GameTeam[i].Password))
             problems.push_back(fmt::format(
-                "GameTeam[{}].Password: not a salted password hash (store the value HashStaffPassword makes, "
-                "never the password itself)",
-                i));
+                    "GameTeam[{}].Password: not a salted password hash (store the value HashStaffPassword makes, "
+                    "never the password itself)",
+                    i));
     }
     return problems;
 }
 
-} // namespace game
+}  // namespace game

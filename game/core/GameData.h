@@ -51,9 +51,9 @@ struct ScoreRewards {
 
 /// The coin economy and the current user's balance.
 struct VirtualCoin {
-    int InitialCoins = 1000;   // balance of a user with no stored balance
-    int CoinScoreValue = 1000; // score needed for one coin
-    int UserCoins = 0;         // run time: the balance last loaded or saved
+    int InitialCoins = 1000;    // balance of a user with no stored balance
+    int CoinScoreValue = 1000;  // score needed for one coin
+    int UserCoins = 0;          // run time: the balance last loaded or saved
 
     /// Reads the stored balance of `userName` (InitialCoins when none) into UserCoins.
     void LoadCoins(std::string_view userName);
@@ -65,10 +65,10 @@ struct VirtualCoin {
 
 /// One playable map.
 struct SceneInfo {
-    std::string ShowName;      // shown in menus and the room list
-    std::string m_Scene;       // editor reference; unused at run time
-    std::string RealSceneName; // scene that is loaded and stored in the room ("rLn")
-    std::string Preview;       // image resource name
+    std::string ShowName;       // shown in menus and the room list
+    std::string m_Scene;        // editor reference; unused at run time
+    std::string RealSceneName;  // scene that is loaded and stored in the room ("rLn")
+    std::string Preview;        // image resource name
 };
 
 /// Values used for the player's settings when nothing is stored yet.
@@ -104,24 +104,24 @@ struct GameModesEnabled {
 struct GameTeamInfo {
     std::string UserName;
     Role m_Role = Role::Moderator;
-    std::string Password;                      // salted Argon2id check value, never the password
-    engine::Color m_Color = engine::Color::clear(); // colour of the role tag
+    std::string Password;                            // salted Argon2id check value, never the password
+    engine::Color m_Color = engine::Color::clear();  // colour of the role tag
 };
 
 /// One row of the weapon table; a weapon's identifier is its index in the table.
 class hv_GunInfo {
 public:
-    std::string Name;                          // unique within the table
+    std::string Name;  // unique within the table
     GunType Type = GunType::Machinegun;
-    int Damage = 0;                            // one bullet or blast, before hit-box multipliers
-    float FireRate = 0.1f;                     // s between two shots
-    float ReloadTime = 2.5f;                   // s
-    int Range = 0;                             // reach; projectiles' life limit
-    int Accuracy = 0;                          // descriptive
-    int Weight = 0;                            // slows the player carrying it
-    int Price = 0;                             // descriptive
-    std::string PickUpTemplate;                // template dropped when the weapon is thrown away
-    std::string GunIcon;                       // image resource name
+    int Damage = 0;              // one bullet or blast, before hit-box multipliers
+    float FireRate = 0.1f;       // s between two shots
+    float ReloadTime = 2.5f;     // s
+    int Range = 0;               // reach; projectiles' life limit
+    int Accuracy = 0;            // descriptive
+    int Weight = 0;              // slows the player carrying it
+    int Price = 0;               // descriptive
+    std::string PickUpTemplate;  // template dropped when the weapon is thrown away
+    std::string GunIcon;         // image resource name
 };
 
 /// The settings asset.
@@ -153,9 +153,9 @@ public:
     ScoreRewards ScoreReward;
     VirtualCoin VirtualCoins;
     std::string GameVersion = "1.0";
-    float AFKTimeLimit = 60.0f;                // s
-    int CountDownTime = 7;                     // s
-    float PlayerRespawnTime = 5.0f;            // s
+    float AFKTimeLimit = 60.0f;      // s
+    int CountDownTime = 7;           // s
+    float PlayerRespawnTime = 5.0f;  // s
     int MaxChangeTeamTimes = 3;
     std::string MainMenuScene = "MainMenu";
     std::string OnDisconnectScene = "MainMenu";
@@ -168,13 +168,13 @@ public:
     engine::Color Team1Color = engine::Color::blue();
     std::string Team2Name = "Team2";
     engine::Color Team2Color = engine::Color::green();
-    std::string Player1;                       // player template for Team2 and one-team modes
-    std::string Player2;                       // player template for Team1
-    std::string BotTeam1;                      // bot templates
+    std::string Player1;   // player template for Team2 and one-team modes
+    std::string Player2;   // player template for Team1
+    std::string BotTeam1;  // bot templates
     std::string BotTeam2;
-    std::vector<GameTeamInfo> GameTeam;        // staff accounts
-    std::optional<GameTeamInfo> CurrentTeamUser; // run time: the staff account signed in as
-    bool isChating = false;                    // run time: the in-match chat box has focus
+    std::vector<GameTeamInfo> GameTeam;           // staff accounts
+    std::optional<GameTeamInfo> CurrentTeamUser;  // run time: the staff account signed in as
+    bool isChating = false;                       // run time: the in-match chat box has focus
 
     /// Name of the resource the asset is loaded from.
     static constexpr std::string_view ResourceName = "GameData";
@@ -211,13 +211,13 @@ public:
     std::vector<std::string> Validate() const;
 
 private:
-    hv_GunInfo m_noWeapon; // handed out, with an error, when the table is empty
+    hv_GunInfo m_noWeapon;  // handed out, with an error, when the table is empty
 };
 
 /// The settings asset, or null when it cannot be loaded (same as hv_GameData::Instance()).
 hv_GameData* GetGameData();
 
-} // namespace game
+}  // namespace game
 
 template <>
 struct engine::AssetParser<game::hv_GameData> {

@@ -49,10 +49,9 @@ void Read(const json& j, const std::string& path, int& out, Errors& errors) {
     // Unsigned numbers above the int64 range would wrap when read as int64.
     const bool fits = j.is_number_unsigned() ? j.get<uint64_t>() <= uint64_t(std::numeric_limits<int32_t>::max())
                                              : j.get<int64_t>() >= std::numeric_limits<int32_t>::min() &&
-                                                   j.get<int64_t>() <= std::numeric_limits<int32_t>::max();
+                                                       j.get<int64_t>() <= std::numeric_limits<int32_t>::max();
     const auto value = j.get<int64_t>();
-    if (!fits)
-        return errors.Fail(path, "number out of range: " + Shown(j));
+    if (!fits) return errors.Fail(path, "number out of range: " + Shown(j));
     out = static_cast<int>(value);
 }
 
@@ -123,7 +122,7 @@ bool ParseName(std::string_view text, Role& out) {
 
 // Enumerations are written as their value names ("Sniper").
 template <class E>
-    requires std::is_enum_v<E>
+requires std::is_enum_v<E>
 void Read(const json& j, const std::string& path, E& out, Errors& errors) {
     if (!j.is_string() || !ParseName(j.get<std::string>(), out))
         errors.Fail(path, "expected a value name, got " + Shown(j));
@@ -142,7 +141,8 @@ void Read(const json& j, const std::string& path, std::vector<T>& out, Errors& e
 // Fields of one JSON object: each read when present; keys that name no field are an error.
 class ObjectFields {
 public:
-    ObjectFields(const json& j, std::string path, Errors& errors) : m_json(j), m_path(std::move(path)), m_errors(errors) {
+    ObjectFields(const json& j, std::string path, Errors& errors)
+            : m_json(j), m_path(std::move(path)), m_errors(errors) {
         if (!j.is_object()) m_errors.Fail(m_path, "expected an object, got " + Shown(j));
     }
     template <class T>
@@ -171,80 +171,80 @@ private:
 
 void Read(const json& j, const std::string& path, ScoreRewards& out, Errors& errors) {
     ObjectFields(j, path, errors)
-        .Field("ScorePerKill", out.ScorePerKill)
-        .Field("ScorePerHeadShot", out.ScorePerHeadShot)
-        .Field("ScoreForWinMatch", out.ScoreForWinMatch)
-        .Field("ScorePerTimePlayed", out.ScorePerTimePlayed)
-        .Done();
+            .Field("ScorePerKill", out.ScorePerKill)
+            .Field("ScorePerHeadShot", out.ScorePerHeadShot)
+            .Field("ScoreForWinMatch", out.ScoreForWinMatch)
+            .Field("ScorePerTimePlayed", out.ScorePerTimePlayed)
+            .Done();
 }
 
 void Read(const json& j, const std::string& path, VirtualCoin& out, Errors& errors) {
     // UserCoins is run-time state, not asset data.
     ObjectFields(j, path, errors)
-        .Field("InitialCoins", out.InitialCoins)
-        .Field("CoinScoreValue", out.CoinScoreValue)
-        .Done();
+            .Field("InitialCoins", out.InitialCoins)
+            .Field("CoinScoreValue", out.CoinScoreValue)
+            .Done();
 }
 
 void Read(const json& j, const std::string& path, SceneInfo& out, Errors& errors) {
     ObjectFields(j, path, errors)
-        .Field("ShowName", out.ShowName)
-        .Field("m_Scene", out.m_Scene)
-        .Field("RealSceneName", out.RealSceneName)
-        .Field("Preview", out.Preview)
-        .Done();
+            .Field("ShowName", out.ShowName)
+            .Field("m_Scene", out.m_Scene)
+            .Field("RealSceneName", out.RealSceneName)
+            .Field("Preview", out.Preview)
+            .Done();
 }
 
 void Read(const json& j, const std::string& path, DefaultSettingsData& out, Errors& errors) {
     ObjectFields(j, path, errors)
-        .Field("DefaultSensitivity", out.DefaultSensitivity)
-        .Field("DefaultSensitivityAim", out.DefaultSensitivityAim)
-        .Field("DefaultQualityLevel", out.DefaultQualityLevel)
-        .Field("DefaultAnisoTropic", out.DefaultAnisoTropic)
-        .Field("DefaultVolume", out.DefaultVolume)
-        .Field("DefaultWeaponFoV", out.DefaultWeaponFoV)
-        .Field("DefaultShowFrameRate", out.DefaultShowFrameRate)
-        .Field("DefaultMotionBlur", out.DefaultMotionBlur)
-        .Done();
+            .Field("DefaultSensitivity", out.DefaultSensitivity)
+            .Field("DefaultSensitivityAim", out.DefaultSensitivityAim)
+            .Field("DefaultQualityLevel", out.DefaultQualityLevel)
+            .Field("DefaultAnisoTropic", out.DefaultAnisoTropic)
+            .Field("DefaultVolume", out.DefaultVolume)
+            .Field("DefaultWeaponFoV", out.DefaultWeaponFoV)
+            .Field("DefaultShowFrameRate", out.DefaultShowFrameRate)
+            .Field("DefaultMotionBlur", out.DefaultMotionBlur)
+            .Done();
 }
 
 void Read(const json& j, const std::string& path, GameModesEnabled& out, Errors& errors) {
     ObjectFields(j, path, errors)
-        .Field("ModeName", out.ModeName)
-        .Field("gameMode", out.gameMode)
-        .Field("isEnabled", out.isEnabled)
-        .Field("AutoTeamSelection", out.AutoTeamSelection)
-        .Field("RequiredPlayersToStart", out.RequiredPlayersToStart)
-        .Field("GameGoalsOptions", out.GameGoalsOptions)
-        .Field("GoalName", out.GoalName)
-        .Field("onRoundStartedSpawn", out.onRoundStartedSpawn)
-        .Field("onPlayerDie", out.onPlayerDie)
-        .Done();
+            .Field("ModeName", out.ModeName)
+            .Field("gameMode", out.gameMode)
+            .Field("isEnabled", out.isEnabled)
+            .Field("AutoTeamSelection", out.AutoTeamSelection)
+            .Field("RequiredPlayersToStart", out.RequiredPlayersToStart)
+            .Field("GameGoalsOptions", out.GameGoalsOptions)
+            .Field("GoalName", out.GoalName)
+            .Field("onRoundStartedSpawn", out.onRoundStartedSpawn)
+            .Field("onPlayerDie", out.onPlayerDie)
+            .Done();
 }
 
 void Read(const json& j, const std::string& path, GameTeamInfo& out, Errors& errors) {
     ObjectFields(j, path, errors)
-        .Field("UserName", out.UserName)
-        .Field("m_Role", out.m_Role)
-        .Field("Password", out.Password)
-        .Field("m_Color", out.m_Color)
-        .Done();
+            .Field("UserName", out.UserName)
+            .Field("m_Role", out.m_Role)
+            .Field("Password", out.Password)
+            .Field("m_Color", out.m_Color)
+            .Done();
 }
 
 void Read(const json& j, const std::string& path, hv_GunInfo& out, Errors& errors) {
     ObjectFields(j, path, errors)
-        .Field("Name", out.Name)
-        .Field("Type", out.Type)
-        .Field("Damage", out.Damage)
-        .Field("FireRate", out.FireRate)
-        .Field("ReloadTime", out.ReloadTime)
-        .Field("Range", out.Range)
-        .Field("Accuracy", out.Accuracy)
-        .Field("Weight", out.Weight)
-        .Field("Price", out.Price)
-        .Field("PickUpTemplate", out.PickUpTemplate)
-        .Field("GunIcon", out.GunIcon)
-        .Done();
+            .Field("Name", out.Name)
+            .Field("Type", out.Type)
+            .Field("Damage", out.Damage)
+            .Field("FireRate", out.FireRate)
+            .Field("ReloadTime", out.ReloadTime)
+            .Field("Range", out.Range)
+            .Field("Accuracy", out.Accuracy)
+            .Field("Weight", out.Weight)
+            .Field("Price", out.Price)
+            .Field("PickUpTemplate", out.PickUpTemplate)
+            .Field("GunIcon", out.GunIcon)
+            .Done();
 }
 
 template <class T>
@@ -257,58 +257,58 @@ void Read(const json& j, const std::string& path, std::vector<T>& out, Errors& e
 
 void Read(const json& j, hv_GameData& out, Errors& errors) {
     ObjectFields(j, "", errors)
-        .Field("UseLobbyChat", out.UseLobbyChat)
-        .Field("UseVoiceChat", out.UseVoiceChat)
-        .Field("BulletTracer", out.BulletTracer)
-        .Field("DropGunOnDeath", out.DropGunOnDeath)
-        .Field("SelfGrenadeDamage", out.SelfGrenadeDamage)
-        .Field("CanFireWhileRunning", out.CanFireWhileRunning)
-        .Field("HealthRegeneration", out.HealthRegeneration)
-        .Field("ShowTeamMateHealthBar", out.ShowTeamMateHealthBar)
-        .Field("CanChangeTeam", out.CanChangeTeam)
-        .Field("KillCamFollowEnemys", out.KillCamFollowEnemys)
-        .Field("ShowBlood", out.ShowBlood)
-        .Field("DetectAFK", out.DetectAFK)
-        .Field("MasterCanKickPlayers", out.MasterCanKickPlayers)
-        .Field("ArriveKitsCauseDamage", out.ArriveKitsCauseDamage)
-        .Field("CalculateNetworkFootSteps", out.CalculateNetworkFootSteps)
-        .Field("Lock60FPS", out.Lock60FPS)
-        .Field("ShowNetworkStats", out.ShowNetworkStats)
-        .Field("RememberPlayerName", out.RememberPlayerName)
-        .Field("ShowWeaponLoadout", out.ShowWeaponLoadout)
-        .Field("useCountDownOnStart", out.useCountDownOnStart)
-        .Field("AmmoType", out.AmmoType)
-        .Field("killFeedWeaponShowMode", out.killFeedWeaponShowMode)
-        .Field("lobbyJoinMethod", out.lobbyJoinMethod)
-        .Field("ScoreReward", out.ScoreReward)
-        .Field("VirtualCoins", out.VirtualCoins)
-        .Field("GameVersion", out.GameVersion)
-        .Field("AFKTimeLimit", out.AFKTimeLimit)
-        .Field("CountDownTime", out.CountDownTime)
-        .Field("PlayerRespawnTime", out.PlayerRespawnTime)
-        .Field("MaxChangeTeamTimes", out.MaxChangeTeamTimes)
-        .Field("MainMenuScene", out.MainMenuScene)
-        .Field("OnDisconnectScene", out.OnDisconnectScene)
-        .Field("highLightColor", out.highLightColor)
-        .Field("AllScenes", out.AllScenes)
-        .Field("AllWeapons", out.AllWeapons)
-        .Field("DefaultSettings", out.DefaultSettings)
-        .Field("gameModes", out.gameModes)
-        .Field("Team1Name", out.Team1Name)
-        .Field("Team1Color", out.Team1Color)
-        .Field("Team2Name", out.Team2Name)
-        .Field("Team2Color", out.Team2Color)
-        .Field("Player1", out.Player1)
-        .Field("Player2", out.Player2)
-        .Field("BotTeam1", out.BotTeam1)
-        .Field("BotTeam2", out.BotTeam2)
-        .Field("GameTeam", out.GameTeam)
-        .Done();
+            .Field("UseLobbyChat", out.UseLobbyChat)
+            .Field("UseVoiceChat", out.UseVoiceChat)
+            .Field("BulletTracer", out.BulletTracer)
+            .Field("DropGunOnDeath", out.DropGunOnDeath)
+            .Field("SelfGrenadeDamage", out.SelfGrenadeDamage)
+            .Field("CanFireWhileRunning", out.CanFireWhileRunning)
+            .Field("HealthRegeneration", out.HealthRegeneration)
+            .Field("ShowTeamMateHealthBar", out.ShowTeamMateHealthBar)
+            .Field("CanChangeTeam", out.CanChangeTeam)
+            .Field("KillCamFollowEnemys", out.KillCamFollowEnemys)
+            .Field("ShowBlood", out.ShowBlood)
+            .Field("DetectAFK", out.DetectAFK)
+            .Field("MasterCanKickPlayers", out.MasterCanKickPlayers)
+            .Field("ArriveKitsCauseDamage", out.ArriveKitsCauseDamage)
+            .Field("CalculateNetworkFootSteps", out.CalculateNetworkFootSteps)
+            .Field("Lock60FPS", out.Lock60FPS)
+            .Field("ShowNetworkStats", out.ShowNetworkStats)
+            .Field("RememberPlayerName", out.RememberPlayerName)
+            .Field("ShowWeaponLoadout", out.ShowWeaponLoadout)
+            .Field("useCountDownOnStart", out.useCountDownOnStart)
+            .Field("AmmoType", out.AmmoType)
+            .Field("killFeedWeaponShowMode", out.killFeedWeaponShowMode)
+            .Field("lobbyJoinMethod", out.lobbyJoinMethod)
+            .Field("ScoreReward", out.ScoreReward)
+            .Field("VirtualCoins", out.VirtualCoins)
+            .Field("GameVersion", out.GameVersion)
+            .Field("AFKTimeLimit", out.AFKTimeLimit)
+            .Field("CountDownTime", out.CountDownTime)
+            .Field("PlayerRespawnTime", out.PlayerRespawnTime)
+            .Field("MaxChangeTeamTimes", out.MaxChangeTeamTimes)
+            .Field("MainMenuScene", out.MainMenuScene)
+            .Field("OnDisconnectScene", out.OnDisconnectScene)
+            .Field("highLightColor", out.highLightColor)
+            .Field("AllScenes", out.AllScenes)
+            .Field("AllWeapons", out.AllWeapons)
+            .Field("DefaultSettings", out.DefaultSettings)
+            .Field("gameModes", out.gameModes)
+            .Field("Team1Name", out.Team1Name)
+            .Field("Team1Color", out.Team1Color)
+            .Field("Team2Name", out.Team2Name)
+            .Field("Team2Color", out.Team2Color)
+            .Field("Player1", out.Player1)
+            .Field("Player2", out.Player2)
+            .Field("BotTeam1", out.BotTeam1)
+            .Field("BotTeam2", out.BotTeam2)
+            .Field("GameTeam", out.GameTeam)
+            .Done();
 }
 
-} // namespace
+}  // namespace
 
-} // namespace game
+}  // namespace game
 
 engine::Result<game::hv_GameData> engine::AssetParser<game::hv_GameData>::Parse(const nlohmann::json& json) {
     if (auto tooDeep = engine::FindTooDeepJson(json)) return engine::Failure(engine::TooDeepJsonError(*tooDeep));

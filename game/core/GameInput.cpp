@@ -10,7 +10,7 @@ struct InputBlocks {
     int32_t bits = 0;
 };
 InputBlocks& Blocks() { return engine::WorldStatic<InputBlocks>(); }
-} // namespace
+}  // namespace
 
 std::string_view ToString(Blocker value) {
     switch (value) {
@@ -32,17 +32,13 @@ void hv_Game::Input::SetBlock(Blocker b, bool value) {
         Blocks().bits &= ~bits;
 }
 
-float hv_Game::Input::GetAxisRaw(std::string_view axis) {
-    return isBlocked() ? 0.0f : engine::Input::GetAxisRaw(axis);
-}
+float hv_Game::Input::GetAxisRaw(std::string_view axis) { return isBlocked() ? 0.0f : engine::Input::GetAxisRaw(axis); }
 bool hv_Game::Input::GetKey(engine::KeyCode key) { return !isBlocked() && engine::Input::GetKey(key); }
 bool hv_Game::Input::GetKey(std::string_view keyName) { return !isBlocked() && engine::Input::GetKey(keyName); }
 bool hv_Game::Input::GetKeyDown(engine::KeyCode key) { return !isBlocked() && engine::Input::GetKeyDown(key); }
-bool hv_Game::Input::GetKeyDown(std::string_view keyName) {
-    return !isBlocked() && engine::Input::GetKeyDown(keyName);
-}
+bool hv_Game::Input::GetKeyDown(std::string_view keyName) { return !isBlocked() && engine::Input::GetKeyDown(keyName); }
 bool hv_Game::Input::GetKeyUp(engine::KeyCode key) { return !isBlocked() && engine::Input::GetKeyUp(key); }
 bool hv_Game::Input::GetKeyUp(std::string_view keyName) { return !isBlocked() && engine::Input::GetKeyUp(keyName); }
 bool hv_Game::Input::GetMouseButton(int button) { return !isBlocked() && engine::Input::GetMouseButton(button); }
 
-} // namespace game
+}  // namespace game

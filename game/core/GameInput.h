@@ -44,4 +44,4 @@ public:
     };
 };
 
-} // namespace game
+}  // namespace game

@@ -41,4 +41,4 @@ std::string FormatText(std::string_view format, std::initializer_list<std::strin
     return out;
 }
 
-} // namespace game
+}  // namespace game

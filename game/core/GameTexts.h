@@ -52,7 +52,8 @@ public:
     static constexpr std::string_view RespawnIn = "RESPAWN IN: {0}";
     static constexpr std::string_view LoadingLocalContent = "LOADING...";
     static constexpr std::string_view ConnectingToGameServer = "CONNECTING...";
-    static constexpr std::string_view DisconnectCause = "<size=25><b>OPPS!</b></size>\nCOULD NOT CONNECT TO THE SERVER.\nCAUSE: {0}";
+    static constexpr std::string_view DisconnectCause =
+            "<size=25><b>OPPS!</b></size>\nCOULD NOT CONNECT TO THE SERVER.\nCAUSE: {0}";
     static constexpr std::string_view CaptureTheFlag = "Has capture Flag";
     static constexpr std::string_view ObtainedFlag = "Obtained at the {0} flag";
     static constexpr std::string_view CoverPointTime = "TAKING POINT IN: <b>{0}</b>";
@@ -74,98 +75,19 @@ public:
     static constexpr std::string_view TimePlayed = "Time Played";
     static constexpr std::string_view WinMatch = "Win Match: +{0}";
     static constexpr std::string_view TotalScore = "Total Score";
-    static constexpr std::string_view GRPlayerWinning = "PLAYER WINNING:\n<size=10><color=black>{0} | {1}/{2}</color></size>";
+    static constexpr std::string_view GRPlayerWinning =
+            "PLAYER WINNING:\n<size=10><color=black>{0} | {1}/{2}</color></size>";
     /// Anisotropic filtering choices, in the order of the stored index.
     static constexpr std::array<std::string_view, 3> AntiStropicOptions = {"Disable", "Enable", "Force Enable"};
     /// First names bots take their display names from ("BOT " + name).
     static constexpr std::array<std::string_view, 87> RandomNames = {
-        "Alex",
-        "Ben",
-        "Cole",
-        "Dan",
-        "Eli",
-        "Finn",
-        "Gus",
-        "Hank",
-        "Ian",
-        "Jack",
-        "Kai",
-        "Leo",
-        "Max",
-        "Ned",
-        "Owen",
-        "Paul",
-        "Quin",
-        "Ray",
-        "Sam",
-        "Tom",
-        "Uri",
-        "Vic",
-        "Walt",
-        "Xan",
-        "Yuri",
-        "Zack",
-        "Abby",
-        "Bea",
-        "Cara",
-        "Dana",
-        "Eva",
-        "Faye",
-        "Gina",
-        "Hope",
-        "Iris",
-        "Jade",
-        "Kate",
-        "Lena",
-        "Mia",
-        "Nora",
-        "Opal",
-        "Pia",
-        "Rosa",
-        "Sara",
-        "Tess",
-        "Uma",
-        "Vera",
-        "Wren",
-        "Yara",
-        "Zoe",
-        "Ada",
-        "Bob",
-        "Carl",
-        "Dave",
-        "Ed",
-        "Fred",
-        "Greg",
-        "Hugo",
-        "Ivan",
-        "Joel",
-        "Karl",
-        "Luke",
-        "Mark",
-        "Nick",
-        "Otto",
-        "Pete",
-        "Rex",
-        "Seth",
-        "Ty",
-        "Vince",
-        "Wade",
-        "Zane",
-        "Amy",
-        "Beth",
-        "Cleo",
-        "Dora",
-        "Ella",
-        "Fern",
-        "Gwen",
-        "Holly",
-        "Ivy",
-        "Joy",
-        "June",
-        "Kim",
-        "Lily",
-        "Maya",
-        "Nina"};
+            "Alex", "Ben",   "Cole", "Dan",  "Eli",   "Finn", "Gus",  "Hank", "Ian",  "Jack", "Kai",  "Leo",  "Max",
+            "Ned",  "Owen",  "Paul", "Quin", "Ray",   "Sam",  "Tom",  "Uri",  "Vic",  "Walt", "Xan",  "Yuri", "Zack",
+            "Abby", "Bea",   "Cara", "Dana", "Eva",   "Faye", "Gina", "Hope", "Iris", "Jade", "Kate", "Lena", "Mia",
+            "Nora", "Opal",  "Pia",  "Rosa", "Sara",  "Tess", "Uma",  "Vera", "Wren", "Yara", "Zoe",  "Ada",  "Bob",
+            "Carl", "Dave",  "Ed",   "Fred", "Greg",  "Hugo", "Ivan", "Joel", "Karl", "Luke", "Mark", "Nick", "Otto",
+            "Pete", "Rex",   "Seth", "Ty",   "Vince", "Wade", "Zane", "Amy",  "Beth", "Cleo", "Dora", "Ella", "Fern",
+            "Gwen", "Holly", "Ivy",  "Joy",  "June",  "Kim",  "Lily", "Maya", "Nina"};
 
     /// The display text of a game mode ("Team Death Match"); "" for a mode without one (DM).
     static std::string_view GameModeName(GameMode mode);
@@ -175,4 +97,4 @@ public:
 /// A placeholder without an argument, and any other brace, stays as it is.
 std::string FormatText(std::string_view format, std::initializer_list<std::string_view> args);
 
-} // namespace game
+}  // namespace game

@@ -23,11 +23,11 @@ struct UndeclaredHookClasses {
 std::string ReadableName(const std::type_info& type) {
     int status = 0;
     std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
-                                                      std::free);
+                                                     std::free);
     return status == 0 && demangled ? std::string(demangled.get()) : std::string(type.name());
 }
 
-} // namespace
+}  // namespace
 
 uint8_t hv_ManagedBehaviour::EffectiveHookMask() const {
     const ManagedHookInfo info = managedHooks();
@@ -35,8 +35,9 @@ uint8_t hv_ManagedBehaviour::EffectiveHookMask() const {
     if (info.type == own) return info.mask;
     auto& warned = engine::WorldStatic<UndeclaredHookClasses>().warned;
     if (warned.insert(own).second)
-        engine::Debug::LogWarningFormat("{} does not declare HV_MANAGED_HOOKS({}); it is enrolled for every managed hook",
-                                        ReadableName(typeid(*this)), ReadableName(typeid(*this)));
+        engine::Debug::LogWarningFormat(
+                "{} does not declare HV_MANAGED_HOOKS({}); it is enrolled for every managed hook",
+                ReadableName(typeid(*this)), ReadableName(typeid(*this)));
     return ManagedAllHooks;
 }
 
@@ -62,4 +63,4 @@ void hv_ManagedBehaviour::Withdraw() {
     m_isRegister = false;
 }
 
-} // namespace game
+}  // namespace game

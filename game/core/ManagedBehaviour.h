@@ -33,20 +33,20 @@ struct ManagedHookInfo {
 /// The hook bits for the member-pointer types of a class's four hooks: a hook counts as overridden when the
 /// class that declares the version found is not hv_ManagedBehaviour itself.
 template <class U, class F, class L, class S>
-inline constexpr uint8_t ManagedHookMask =
-    (std::is_same_v<U, void (hv_ManagedBehaviour::*)()> ? 0 : ManagedOnUpdate) |
-    (std::is_same_v<F, void (hv_ManagedBehaviour::*)()> ? 0 : ManagedOnFixedUpdate) |
-    (std::is_same_v<L, void (hv_ManagedBehaviour::*)()> ? 0 : ManagedOnLateUpdate) |
-    (std::is_same_v<S, void (hv_ManagedBehaviour::*)()> ? 0 : ManagedOnSlowUpdate);
+inline constexpr uint8_t
+        ManagedHookMask = (std::is_same_v<U, void (hv_ManagedBehaviour::*)()> ? 0 : ManagedOnUpdate) |
+                          (std::is_same_v<F, void (hv_ManagedBehaviour::*)()> ? 0 : ManagedOnFixedUpdate) |
+                          (std::is_same_v<L, void (hv_ManagedBehaviour::*)()> ? 0 : ManagedOnLateUpdate) |
+                          (std::is_same_v<S, void (hv_ManagedBehaviour::*)()> ? 0 : ManagedOnSlowUpdate);
 
 /// Declares, inside the body of every class derived from hv_ManagedBehaviour, which of the four managed hooks
 /// that class overrides (worked out at compile time). A class that leaves it out is enrolled for all four
 /// hooks with a warning, so a forgotten declaration costs calls, never lost ones.
-#define HV_MANAGED_HOOKS(Class)                                                                              \
-    ::game::ManagedHookInfo managedHooks() const override {                                                  \
-        return {::game::ManagedHookMask<decltype(&Class::OnUpdate), decltype(&Class::OnFixedUpdate),           \
-                                        decltype(&Class::OnLateUpdate), decltype(&Class::OnSlowUpdate)>,       \
-                std::type_index(typeid(Class))};                                                             \
+#define HV_MANAGED_HOOKS(Class)                                                                                        \
+    ::game::ManagedHookInfo managedHooks() const override {                                                            \
+        return {::game::ManagedHookMask<decltype(&Class::OnUpdate), decltype(&Class::OnFixedUpdate),                   \
+                                        decltype(&Class::OnLateUpdate), decltype(&Class::OnSlowUpdate)>,               \
+                std::type_index(typeid(Class))};                                                                       \
     }
 
 /// Base of the game components that take their per-frame calls from the scene's hv_UpdateManager instead of
@@ -86,4 +86,4 @@ private:
     uint64_t m_lastPass[static_cast<size_t>(ManagedHookSlot::Count)] = {};
 };
 
-} // namespace game
+}  // namespace game

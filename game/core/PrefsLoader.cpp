@@ -18,7 +18,8 @@ std::string hv_PrefsLoader::GetStoredKey() const { return GetUniqueKey(PrefsKey)
 
 void hv_PrefsLoader::LoadPrefs() {
     if (m_Type != ApplyType::Toogle) return;
-    if (engine::Toggle* toggle = GetComponent<engine::Toggle>()) toggle->setIsOn(GetBoolPrefs(GetStoredKey(), DefaultBool));
+    if (engine::Toggle* toggle = GetComponent<engine::Toggle>())
+        toggle->setIsOn(GetBoolPrefs(GetStoredKey(), DefaultBool));
 }
 
 void hv_PrefsLoader::Set(bool v) { SetBoolPrefs(GetStoredKey(), v); }
@@ -40,4 +41,4 @@ void hv_PrefsLoader::OnDestroy() {
     m_toggleListener = 0;
 }
 
-} // namespace game
+}  // namespace game

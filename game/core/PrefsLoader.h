@@ -15,8 +15,8 @@ namespace game {
 
 /// What kind of settings control a hv_PrefsLoader serves.
 enum class ApplyType : int32_t {
-    Toogle = 0, // an on/off toggle
-    Text = 1,   // nothing is loaded
+    Toogle = 0,  // an on/off toggle
+    Text = 1,    // nothing is loaded
 };
 std::string_view ToString(ApplyType value);
 
@@ -24,9 +24,9 @@ std::string_view ToString(ApplyType value);
 /// and stores every change the toggle reports.
 class hv_PrefsLoader : public engine::Behaviour {
 public:
-    std::string PrefsKey;                // short key of the setting ("bloom")
+    std::string PrefsKey;  // short key of the setting ("bloom")
     ApplyType m_Type = ApplyType::Toogle;
-    bool DefaultBool = true;             // shown when nothing is stored yet
+    bool DefaultBool = true;  // shown when nothing is stored yet
 
     /// "{company}.{product}.{PrefsKey}".
     std::string GetStoredKey() const;
@@ -41,8 +41,8 @@ protected:
     void OnDestroy() override;
 
 private:
-    engine::Ref<engine::Toggle> m_toggle; // the toggle whose changes are stored
+    engine::Ref<engine::Toggle> m_toggle;  // the toggle whose changes are stored
     engine::ListenerId m_toggleListener = 0;
 };
 
-} // namespace game
+}  // namespace game

@@ -24,4 +24,4 @@ T* SceneInstance() {
     return found;
 }
 
-} // namespace game
+}  // namespace game

@@ -28,7 +28,7 @@ bool ToBuffer(std::string_view storedHash, std::array<char, crypto_pwhash_STRBYT
     return true;
 }
 
-} // namespace
+}  // namespace
 
 std::string HashStaffPassword(std::string_view password) {
     if (!SodiumReady()) return {};
@@ -58,4 +58,4 @@ bool IsStaffPasswordHash(std::string_view text) {
                                           crypto_pwhash_MEMLIMIT_INTERACTIVE) >= 0;
 }
 
-} // namespace game
+}  // namespace game

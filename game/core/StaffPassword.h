@@ -13,4 +13,4 @@ bool VerifyStaffPassword(std::string_view storedHash, std::string_view password)
 /// True when `text` is a well-formed Argon2id check value (and so not a password in the clear).
 bool IsStaffPasswordHash(std::string_view text);
 
-} // namespace game
+}  // namespace game

@@ -21,4 +21,4 @@ std::string UserCoinsStoredKey() {
     return fmt::format("{0}.qarn.coins", engine::PlayerPrefs::GetString(PlayerNameStoredKey));
 }
 
-} // namespace game
+}  // namespace game

@@ -17,4 +17,4 @@ void SetBoolPrefs(std::string_view key, bool value);
 /// "{storedPlayerName}.qarn.coins": the user-coins key, built from the stored player name.
 std::string UserCoinsStoredKey();
 
-} // namespace game
+}  // namespace game

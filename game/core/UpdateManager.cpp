@@ -23,7 +23,7 @@ struct ManagedPassCounter {
 // Small slack so that a tick every 0.5 s of a clock summed from 0.02 s frames does not slip a frame.
 constexpr double SlowTickSlack = 1e-6;
 
-} // namespace
+}  // namespace
 
 hv_UpdateManager* hv_UpdateManager::instance() {
     auto& cache = engine::WorldStatic<UpdateManagerCache>();
@@ -172,4 +172,4 @@ void hv_UpdateManager::OnDestroy() {
     regularUpdateArrayCount = fixedUpdateArrayCount = lateUpdateArrayCount = slowUpdateArrayCount = 0;
 }
 
-} // namespace game
+}  // namespace game

@@ -21,18 +21,18 @@ class hv_UpdateManager : public engine::Behaviour {
 public:
     using ManagedArray = std::vector<engine::Ref<hv_ManagedBehaviour>>;
 
-    float SlowUpdateTime = 0.5f;          // s, minimum interval between two slow ticks
-    int regularUpdateArrayCount = 0;      // length of each list (holes left during a pass included)
+    float SlowUpdateTime = 0.5f;      // s, minimum interval between two slow ticks
+    int regularUpdateArrayCount = 0;  // length of each list (holes left during a pass included)
     int fixedUpdateArrayCount = 0;
     int lateUpdateArrayCount = 0;
     int slowUpdateArrayCount = 0;
-    ManagedArray regularArray;            // classes overriding OnUpdate
-    ManagedArray fixedArray;              // OnFixedUpdate
-    ManagedArray lateArray;               // OnLateUpdate
-    ManagedArray slowArray;               // OnSlowUpdate
-    bool Initializate = false;            // set at the end of the dispatcher's first frame
-    double lastSlowCall = 0.0;            // s of game clock of the last slow tick
-    int size = 0;                         // scratch length while growing an array
+    ManagedArray regularArray;  // classes overriding OnUpdate
+    ManagedArray fixedArray;    // OnFixedUpdate
+    ManagedArray lateArray;     // OnLateUpdate
+    ManagedArray slowArray;     // OnSlowUpdate
+    bool Initializate = false;  // set at the end of the dispatcher's first frame
+    double lastSlowCall = 0.0;  // s of game clock of the last slow tick
+    int size = 0;               // scratch length while growing an array
 
     /// The scene's dispatcher: the cached one, else the first found in the loaded scenes (also before its
     /// creation hook ran), else null.
@@ -73,8 +73,8 @@ private:
     /// Drops the holes and the entries whose component is gone.
     void CloseHoles();
 
-    int m_passDepth = 0;                  // passes running (a hook may start another)
+    int m_passDepth = 0;  // passes running (a hook may start another)
     bool m_hasHoles = false;
 };
 
-} // namespace game
+}  // namespace game

@@ -12,7 +12,7 @@ namespace {
 struct ObjectPoolingCache {
     engine::Ref<hv_ObjectPooling> instance;
 };
-} // namespace
+}  // namespace
 
 engine::GameObject* PoolObject::GetCurrent() const {
     if (CurrentPool < 0 || CurrentPool >= static_cast<int>(PoolList.size())) return nullptr;
@@ -39,7 +39,7 @@ hv_ObjectPooling* hv_ObjectPooling::Instance() {
 
 void hv_ObjectPooling::Awake() {
     for (size_t i = 0; i < RegistreOnStart.size(); ++i) {
-        const PreRegister entry = RegistreOnStart[i]; // registering may run hooks that touch the list
+        const PreRegister entry = RegistreOnStart[i];  // registering may run hooks that touch the list
         RegisterObject(entry.Name, entry.Template, entry.Lenght);
     }
 }
@@ -55,8 +55,9 @@ engine::GameObject* hv_ObjectPooling::MakeCopy(const std::string& templateName) 
 
 void hv_ObjectPooling::RegisterObject(const std::string& name, const std::string& templateName, int count) {
     if (templateName.empty() || !world().templates().Has(templateName)) {
-        engine::Debug::LogErrorFormat("Pool object \"{}\" has no template assigned (\"{}\" is not a registered template)",
-                                      name, templateName);
+        engine::Debug::LogErrorFormat(
+                "Pool object \"{}\" has no template assigned (\"{}\" is not a registered template)", name,
+                templateName);
         return;
     }
     if (count < 1) {
@@ -69,7 +70,7 @@ void hv_ObjectPooling::RegisterObject(const std::string& name, const std::string
     ring.PoolList.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
         if (engine::GameObject* copy = MakeCopy(templateName)) ring.PoolList.emplace_back(copy);
-    if (ring.PoolList.empty()) return; // the builder failed (logged by the engine)
+    if (ring.PoolList.empty()) return;  // the builder failed (logged by the engine)
     PoolObjectList.push_back(std::move(ring));
 }
 
@@ -90,7 +91,7 @@ engine::GameObject* hv_ObjectPooling::Instantiate(std::string_view objectName, c
     if (!copy || copy->isDestroying()) {
         copy = MakeCopy(ring->Template);
         if (!copy) return nullptr;
-        ring = &PoolObjectList[ringIndex]; // building the copy may have registered more rings
+        ring = &PoolObjectList[ringIndex];  // building the copy may have registered more rings
         ring->ReplaceCurrent(*copy);
     }
     copy->transform().SetPositionAndRotation(position, rotation);
@@ -99,4 +100,4 @@ engine::GameObject* hv_ObjectPooling::Instantiate(std::string_view objectName, c
     return copy;
 }
 
-} // namespace game
+}  // namespace game

@@ -16,17 +16,17 @@ namespace game {
 
 /// One configured registration of the pool.
 struct PreRegister {
-    std::string Name;     // name users ask for
-    std::string Template; // registered engine template to copy
-    int Lenght = 1;       // copies in the ring
+    std::string Name;      // name users ask for
+    std::string Template;  // registered engine template to copy
+    int Lenght = 1;        // copies in the ring
 };
 
 /// One ring of copies of a template.
 struct PoolObject {
     std::string Name;
-    std::string Template;                            // kept to rebuild copies destroyed by other code
-    std::vector<engine::Ref<engine::GameObject>> PoolList; // the copies, in creation order
-    int CurrentPool = 0;                             // index of the copy handed out next
+    std::string Template;                                   // kept to rebuild copies destroyed by other code
+    std::vector<engine::Ref<engine::GameObject>> PoolList;  // the copies, in creation order
+    int CurrentPool = 0;                                    // index of the copy handed out next
 
     engine::GameObject* GetCurrent() const;
     void ReplaceCurrent(engine::GameObject& obj);
@@ -38,8 +38,8 @@ struct PoolObject {
 /// is taken over and re-placed even if it is still active.
 class hv_ObjectPooling : public engine::Behaviour {
 public:
-    std::vector<PreRegister> RegistreOnStart; // registered when the pool is created
-    std::vector<PoolObject> PoolObjectList;   // the rings, in registration order
+    std::vector<PreRegister> RegistreOnStart;  // registered when the pool is created
+    std::vector<PoolObject> PoolObjectList;    // the rings, in registration order
 
     /// The scene's pool: the cached one, else the first found in the loaded scenes; null when there is none.
     static hv_ObjectPooling* Instance();
@@ -59,4 +59,4 @@ private:
     engine::GameObject* MakeCopy(const std::string& templateName);
 };
 
-} // namespace game
+}  // namespace game

@@ -25,9 +25,9 @@ void hv_FreeForAll::Initialize() {
         m_bound = true;
         manager->SetGameState(MatchState::Starting);
         m_propsSub = hv_NetworkCallbacks::PlayerPropertiesUpdate().Add(
-            *this, [this](const realtime::Player& target, const realtime::Hashtable& changed) {
-                OnPlayerPropertiesUpdate(target, changed);
-            });
+                *this, [this](const realtime::Player& target, const realtime::Hashtable& changed) {
+                    OnPlayerPropertiesUpdate(target, changed);
+                });
         if (panel) panel->ShowUp();
         isSub = true;
     } else if (panel && !m_bound) {
@@ -56,9 +56,10 @@ void hv_FreeForAll::OnLocalPoint(int points, Team teamToAddPoint) {
 void hv_FreeForAll::SortPlayers() {
     FFAPlayerSort = realtime::Network::playerList();  // ascending actor number
     // A missing "Kills" reads as 0; a stable sort keeps equal kills by actor number, the same on every client.
-    std::stable_sort(FFAPlayerSort.begin(), FFAPlayerSort.end(), [](realtime::NetworkPlayer a, realtime::NetworkPlayer b) {
-        return hv_Extensions::GetKills(a) > hv_Extensions::GetKills(b);
-    });
+    std::stable_sort(FFAPlayerSort.begin(), FFAPlayerSort.end(),
+                     [](realtime::NetworkPlayer a, realtime::NetworkPlayer b) {
+                         return hv_Extensions::GetKills(a) > hv_Extensions::GetKills(b);
+                     });
 }
 
 void hv_FreeForAll::CheckScore() {
@@ -87,4 +88,4 @@ bool hv_FreeForAll::isLocalPlayerWinner() {
     return !name.empty() && name == realtime::Network::nickName();
 }
 
-} // namespace game
+}  // namespace game

@@ -43,4 +43,4 @@ private:
     SubscriptionId m_propsSub = 0;
 };
 
-} // namespace game
+}  // namespace game

@@ -27,7 +27,7 @@ using SpawnList = std::vector<engine::Ref<engine::Transform>>;
 
 std::string_view SideName(Team team) { return ToString(team); }
 
-} // namespace
+}  // namespace
 
 hv_GameManager* hv_GameManager::Instance() { return SceneInstance<hv_GameManager>(); }
 
@@ -71,28 +71,32 @@ void hv_GameManager::OnEnable() {
         m_listening = true;
     }
     m_actorSub = hv_EventHandler::RemoteActorsChange().Add(
-        *this, [this](engine::Transform& t, bool spawning, bool real) { OnRemoteActorChange(t, spawning, real); });
+            *this, [this](engine::Transform& t, bool spawning, bool real) { OnRemoteActorChange(t, spawning, real); });
 }
 
 void hv_GameManager::OnDisable() {
     hv_EventHandler::RemoteActorsChange().Remove(m_actorSub);
     if (m_listening) {
-        if (auto* net = engine::World::current().FindSystem<realtime::NetworkSystem>()) net->client().RemoveListener(this);
+        if (auto* net = engine::World::current().FindSystem<realtime::NetworkSystem>())
+            net->client().RemoveListener(this);
         m_listening = false;
     }
     UnbindRuleSubscriptions();
 }
 
 void hv_GameManager::OnApplicationQuit() {
-    if (realtime::Network::offlineMode()) (void)realtime::Network::setOfflineMode(false);
-    else if (realtime::Network::isConnected()) realtime::Network::Disconnect();
+    if (realtime::Network::offlineMode())
+        (void)realtime::Network::setOfflineMode(false);
+    else if (realtime::Network::isConnected())
+        realtime::Network::Disconnect();
 }
 
 // ---- Look-ups ----
 
 engine::Transform* hv_GameManager::FindActor(realtime::NetworkPlayer player) const {
     for (const SceneActors& a : OthersActorsInScene)
-        if (auto* view = a.ActorView.get(); view && view->ownerActorNumber() == player.actorNumber()) return a.Actor.get();
+        if (auto* view = a.ActorView.get(); view && view->ownerActorNumber() == player.actorNumber())
+            return a.Actor.get();
     if (auto* view = LocalActor.ActorView.get(); view && view->ownerActorNumber() == player.actorNumber())
         return LocalActor.Actor.get();
     return nullptr;
@@ -119,7 +123,8 @@ engine::Camera* hv_GameManager::CameraRendered() const {
 
 void hv_GameManager::setCameraRendered(engine::Camera* camera) {
     engine::Camera* stored = m_cameraRender.get();
-    if (!stored || !stored->isActiveAndEnabled() || (camera && camera->depth() > stored->depth())) m_cameraRender = camera;
+    if (!stored || !stored->isActiveAndEnabled() || (camera && camera->depth() > stored->depth()))
+        m_cameraRender = camera;
 }
 
 bool hv_GameManager::isLocalPlayerWinner() const {
@@ -131,7 +136,9 @@ bool hv_GameManager::isLocalPlayerWinner() const {
 
 bool hv_GameManager::SpawnPlayer(Team t_team) {
     if (spawnInQueque) return false;
-    const SpawnList& list = t_team == Team::Team1 ? DeltaSpawnPoint : t_team == Team::Team2 ? ReconSpawnPoint : AllSpawnPoints;
+    const SpawnList& list = t_team == Team::Team1   ? DeltaSpawnPoint
+                            : t_team == Team::Team2 ? ReconSpawnPoint
+                                                    : AllSpawnPoints;
     if (list.empty()) {
         // Refused before anything changed: the current body and side stay as they are.
         engine::Debug::LogErrorFormat("No spawn point for side {}: spawn refused.", SideName(t_team));
@@ -163,7 +170,9 @@ void hv_GameManager::CreatePlayerModel(Team team) {
     const hv_GameData* data = hv_GameData::Instance();
     const std::string player1 = data ? data->Player1 : "Player1";
     const std::string player2 = data ? data->Player2 : "Player2";
-    const SpawnList& list = team == Team::Team1 ? DeltaSpawnPoint : team == Team::Team2 ? ReconSpawnPoint : AllSpawnPoints;
+    const SpawnList& list = team == Team::Team1   ? DeltaSpawnPoint
+                            : team == Team::Team2 ? ReconSpawnPoint
+                                                  : AllSpawnPoints;
     const std::string& templateName = team == Team::Team1 ? player2 : player1;
     auto pose = GetSpawn(list, SideName(team));
     if (!pose) return;
@@ -210,7 +219,7 @@ void hv_GameManager::DestroyPlayer(bool ActiveCamera) {
 }
 
 std::optional<std::pair<engine::Vector3, engine::Quaternion>> hv_GameManager::GetSpawn(const SpawnList& list,
-                                                                                    std::string_view side) {
+                                                                                       std::string_view side) {
     std::vector<engine::Transform*> live;
     for (const auto& ref : list)
         if (auto* t = ref.get()) live.push_back(t);
@@ -247,7 +256,9 @@ engine::Transform* hv_GameManager::GetAnTeamSpawnPoint(Team team, bool sequencia
 }
 
 void hv_GameManager::RegisterSpawnPoint(hv_SpawnPoint& point) {
-    SpawnList& list = point.m_Team == Team::Team1 ? DeltaSpawnPoint : point.m_Team == Team::Team2 ? ReconSpawnPoint : AllSpawnPoints;
+    SpawnList& list = point.m_Team == Team::Team1   ? DeltaSpawnPoint
+                      : point.m_Team == Team::Team2 ? ReconSpawnPoint
+                                                    : AllSpawnPoints;
     for (const auto& ref : list)
         if (ref.get() == &point.transform()) return;  // enabled again: already known
     list.emplace_back(point.transform());
@@ -265,10 +276,12 @@ bool hv_GameManager::IsGameMode(GameMode mode, IGameMode* logic) {
     if (!owner) return false;
     m_gameModeObject = *owner;
     m_gameMode = logic;
-    m_enterSub = hv_NetworkCallbacks::PlayerEnteredRoom().Add(*owner, [logic](const realtime::Player& p) { logic->OnOtherPlayerEnter(p); });
+    m_enterSub = hv_NetworkCallbacks::PlayerEnteredRoom().Add(
+            *owner, [logic](const realtime::Player& p) { logic->OnOtherPlayerEnter(p); });
     m_roomPropsSub = hv_NetworkCallbacks::RoomPropertiesUpdate().Add(
-        *owner, [logic](const realtime::Hashtable& changed) { logic->OnRoomPropertiesUpdate(changed); });
-    m_leaveSub = hv_NetworkCallbacks::PlayerLeftRoom().Add(*owner, [logic](const realtime::Player& p) { logic->OnOtherPlayerLeave(p); });
+            *owner, [logic](const realtime::Hashtable& changed) { logic->OnRoomPropertiesUpdate(changed); });
+    m_leaveSub = hv_NetworkCallbacks::PlayerLeftRoom().Add(
+            *owner, [logic](const realtime::Player& p) { logic->OnOtherPlayerLeave(p); });
     m_deathSub = hv_EventHandler::onLocalPlayerDeath().Add(*owner, [logic] { logic->OnLocalPlayerDeath(); });
     engine::Debug::Log("Game Mode: " + hv_Extensions::GetName(mode));
     return true;
@@ -284,8 +297,10 @@ void hv_GameManager::UnbindRuleSubscriptions() {
 
 void hv_GameManager::SetGameState(MatchState state) {
     if (!realtime::Network::isMasterClient()) return;
-    if (auto* view = networkView()) view->RPC("RPCMatchState", realtime::RpcTarget::All, static_cast<int32_t>(state));
-    else engine::Debug::LogError("The game manager has no networked view: match state not sent.");
+    if (auto* view = networkView())
+        view->RPC("RPCMatchState", realtime::RpcTarget::All, static_cast<int32_t>(state));
+    else
+        engine::Debug::LogError("The game manager has no networked view: match state not sent.");
 }
 
 void hv_GameManager::RPCMatchState(int32_t state) {
@@ -325,8 +340,8 @@ bool hv_GameManager::WaitForPlayers(int MinPlayers) {
 
 void hv_GameManager::ShowWaitingCount() {
     if (auto* ui = hv_UIReferences::Instance())
-        ui->SetWaitingPlayersText(fmt::format(fmt::runtime(hv_GameTexts::WaitingPlayers), realtime::Network::room().playerCount(),
-                                              WaitingPlayersAmount),
+        ui->SetWaitingPlayersText(fmt::format(fmt::runtime(hv_GameTexts::WaitingPlayers),
+                                              realtime::Network::room().playerCount(), WaitingPlayersAmount),
                                   true);
 }
 
@@ -346,8 +361,10 @@ void hv_GameManager::CheckPlayersInMatch() {
         if (onAllPlayersRequiredIn) onAllPlayersRequiredIn();
         return;
     }
-    if (!enough) ShowWaitingCount();
-    else if (auto* ui = hv_UIReferences::Instance()) ui->SetWaitingPlayersText("Waiting for balance team players", true);
+    if (!enough)
+        ShowWaitingCount();
+    else if (auto* ui = hv_UIReferences::Instance())
+        ui->SetWaitingPlayersText("Waiting for balance team players", true);
 }
 
 void hv_GameManager::SetPoint(int points, GameMode mode, Team team) {
@@ -428,7 +445,8 @@ void hv_GameManager::OnMasterClientSwitched(const realtime::Player& newMaster) {
     auto* ui = hv_UIReferences::Instance();
     if (engine::GameObject* chat = ui ? ui->Slot("Chat") : nullptr) {
         engine::GameObject& line = engine::UIBuilder::CreateElement("ChatLine", &chat->transform());
-        line.AddComponent<engine::Text>().setText("We have a new masterclient: " + engine::RichText::Escape(newMaster.nickName));
+        line.AddComponent<engine::Text>().setText("We have a new masterclient: " +
+                                                  engine::RichText::Escape(newMaster.nickName));
     }
 }
 
@@ -444,8 +462,10 @@ void hv_GameManager::OnPlayerPropertiesUpdate(const realtime::Player& target, co
     (void)target;
     const auto team = changed.GetAs<std::string>(std::string(PropertiesKeys::TeamKey));
     if (!team) return;
-    if (*team != "None") CheckPlayersInMatch();
-    else if (GameMatchState == MatchState::Waiting) ShowWaitingCount();
+    if (*team != "None")
+        CheckPlayersInMatch();
+    else if (GameMatchState == MatchState::Waiting)
+        ShowWaitingCount();
 }
 
-} // namespace game
+}  // namespace game

@@ -18,7 +18,7 @@ namespace engine {
 class Camera;
 class GameObject;
 class Transform;
-} // namespace engine
+}  // namespace engine
 
 namespace game {
 
@@ -96,8 +96,8 @@ public:
     /// Network-destroys the local body and shows (or hides) the overview camera.
     void DestroyPlayer(bool ActiveCamera);
     /// A random spawn pose from the list; nullopt (logged as an error naming `side`) for an empty list.
-    std::optional<std::pair<engine::Vector3, engine::Quaternion>> GetSpawn(
-        const std::vector<engine::Ref<engine::Transform>>& list, std::string_view side);
+    std::optional<std::pair<engine::Vector3, engine::Quaternion>>
+    GetSpawn(const std::vector<engine::Ref<engine::Transform>>& list, std::string_view side);
     engine::Transform* GetAnSpawnPoint();
     engine::Transform* GetAnTeamSpawnPoint(Team team, bool sequencial);
     void RegisterSpawnPoint(hv_SpawnPoint& point);
@@ -149,4 +149,4 @@ private:
     SubscriptionId m_enterSub = 0, m_leaveSub = 0, m_roomPropsSub = 0, m_deathSub = 0;
 };
 
-} // namespace game
+}  // namespace game

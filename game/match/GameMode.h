@@ -25,4 +25,4 @@ public:
     virtual bool isLocalPlayerWinner() = 0;
 };
 
-} // namespace game
+}  // namespace game

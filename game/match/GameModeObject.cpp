@@ -12,4 +12,4 @@ void hv_GameModeObject::Awake() {
     gameObject().SetActive(GetGameModeUpdated() == m_GameMode);
 }
 
-} // namespace game
+}  // namespace game

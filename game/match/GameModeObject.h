@@ -13,4 +13,4 @@ protected:
     void Awake() override;
 };
 
-} // namespace game
+}  // namespace game

@@ -27,7 +27,7 @@ int32_t DefaultGoal(GameMode mode) {
     return static_cast<int32_t>(options.front());
 }
 
-} // namespace
+}  // namespace
 
 std::optional<int32_t> RoomInt(std::string_view key) {
     if (!realtime::Network::inRoom()) return std::nullopt;
@@ -86,4 +86,4 @@ bool SetLocalPlayerProperties(const realtime::Hashtable& properties) {
     return realtime::Network::client().SetLocalPlayerProperties(properties).ok();
 }
 
-} // namespace game
+}  // namespace game

@@ -23,4 +23,4 @@ bool SetLocalPlayerProperties(const realtime::Hashtable& properties);
 /// Writes properties of any player of the room; false (logged) outside rooms or for an actor not in it.
 bool SetPlayerProperties(int32_t actorNumber, const realtime::Hashtable& properties);
 
-} // namespace game
+}  // namespace game

@@ -50,11 +50,11 @@ void BuildMatchObjects(const MatchSceneOptions& options) {
     modes.AddComponent<hv_FreeForAll>();
 }
 
-} // namespace
+}  // namespace
 
 int InstallMatchScene(engine::World& world, MatchSceneOptions options) {
     return world.Static<engine::MapSceneHooks>().AddOnBuilt(
-        [options](engine::World&, const engine::MapData&) { BuildMatchObjects(options); });
+            [options](engine::World&, const engine::MapData&) { BuildMatchObjects(options); });
 }
 
-} // namespace game
+}  // namespace game

@@ -21,4 +21,4 @@ struct MatchSceneOptions {
 /// marker. Returns the hook id (engine::MapSceneHooks).
 int InstallMatchScene(engine::World& world, MatchSceneOptions options = {});
 
-} // namespace game
+}  // namespace game

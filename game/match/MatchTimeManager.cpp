@@ -39,7 +39,7 @@ void SetMatchState(MatchState state) {
     if (auto* manager = hv_GameManager::Instance()) manager->SetGameState(state);
 }
 
-} // namespace
+}  // namespace
 
 hv_MatchTimeManager* hv_MatchTimeManager::Instance() { return SceneInstance<hv_MatchTimeManager>(); }
 
@@ -69,9 +69,9 @@ void hv_MatchTimeManager::Awake() {
 
 void hv_MatchTimeManager::OnEnable() {
     m_masterSub = hv_NetworkCallbacks::MasterClientSwitched().Add(
-        *this, [this](const realtime::Player& p) { OnMasterClientSwitch(p); });
+            *this, [this](const realtime::Player& p) { OnMasterClientSwitch(p); });
     m_propsSub = hv_NetworkCallbacks::RoomPropertiesUpdate().Add(
-        *this, [this](const realtime::Hashtable& changed) { OnRoomProperties(changed); });
+            *this, [this](const realtime::Hashtable& changed) { OnRoomProperties(changed); });
 }
 
 void hv_MatchTimeManager::OnDisable() {
@@ -100,7 +100,8 @@ void hv_MatchTimeManager::Init() {
     if (manager && manager->GameMatchState == MatchState::Waiting) {
         if (auto* ui = hv_UIReferences::Instance())
             ui->SetWaitingPlayersText(fmt::format(fmt::runtime(hv_GameTexts::WaitingPlayers),
-                                                  realtime::Network::room().playerCount(), manager->WaitingPlayersAmount),
+                                                  realtime::Network::room().playerCount(),
+                                                  manager->WaitingPlayersAmount),
                                       true);
         return;
     }
@@ -161,7 +162,8 @@ void hv_MatchTimeManager::StartCountDown() {
 
 void hv_MatchTimeManager::SetCountDown() {
     countDown -= 1;
-    if (auto* view = networkView()) view->RPC("RpcCountDown", realtime::RpcTarget::All, static_cast<int32_t>(countDown));
+    if (auto* view = networkView())
+        view->RPC("RpcCountDown", realtime::RpcTarget::All, static_cast<int32_t>(countDown));
 }
 
 void hv_MatchTimeManager::RpcCountDown(int32_t count) {
@@ -193,7 +195,8 @@ void hv_MatchTimeManager::RpcCountDown(int32_t count) {
 void hv_MatchTimeManager::InitAfterWait() {
     // The clock is taken for the room now; the match state turns Playing when the round really starts.
     TakeTime(true, false);
-    if (auto* view = networkView()) view->RPC("RpcStartTime", realtime::RpcTarget::AllBuffered, static_cast<int32_t>(3));
+    if (auto* view = networkView())
+        view->RPC("RpcStartTime", realtime::RpcTarget::AllBuffered, static_cast<int32_t>(3));
 }
 
 void hv_MatchTimeManager::RpcStartTime(int32_t wait) {
@@ -363,8 +366,10 @@ void hv_MatchTimeManager::OnRoomProperties(const realtime::Hashtable& changed) {
     if (changed.Contains(std::string(PropertiesKeys::TimeState))) {
         const auto state = RoomInt(PropertiesKeys::TimeState);
         // A client that started before the master took the clock takes it when the master publishes it.
-        if (state == static_cast<int32_t>(RoomTimeState::Started) && !Initialized && hasStarted()) RemoteInit();
-        else if (state == static_cast<int32_t>(RoomTimeState::Countdown)) TimeState = RoomTimeState::Countdown;
+        if (state == static_cast<int32_t>(RoomTimeState::Started) && !Initialized && hasStarted())
+            RemoteInit();
+        else if (state == static_cast<int32_t>(RoomTimeState::Countdown))
+            TimeState = RoomTimeState::Countdown;
     }
     if (changed.Contains(std::string(StartTimeKey))) {
         if (auto start = RoomFloat(StartTimeKey)) {
@@ -382,7 +387,7 @@ realtime::Hashtable ZeroCounters() {
             {std::string(PropertiesKeys::ScoreKey), realtime::Value(int32_t{0})}};
 }
 
-} // namespace
+}  // namespace
 
 void hv_MatchTimeManager::ResetRoom() {
     if (realtime::Network::isMasterClient()) return;  // the master resets everyone when it starts the next round
@@ -407,8 +412,9 @@ void hv_MatchTimeManager::PublishRoundEnd(double endedAt) {
 
 void hv_MatchTimeManager::SetRoomAvailable(bool available) {
     if (!realtime::Network::inRoom()) return;
-    if (!realtime::Network::client().SetRoomOpen(available).ok() || !realtime::Network::client().SetRoomVisible(available).ok())
+    if (!realtime::Network::client().SetRoomOpen(available).ok() ||
+        !realtime::Network::client().SetRoomVisible(available).ok())
         engine::Debug::LogWarning("The room's open and visible flags were not sent.");
 }
 
-} // namespace game
+}  // namespace game

@@ -106,4 +106,4 @@ private:
     SubscriptionId m_masterSub = 0, m_propsSub = 0;
 };
 
-} // namespace game
+}  // namespace game

@@ -8,4 +8,4 @@ void hv_SpawnPoint::OnEnable() {
     if (auto* manager = hv_GameManager::Instance()) manager->RegisterSpawnPoint(*this);
 }
 
-} // namespace game
+}  // namespace game

@@ -16,4 +16,4 @@ protected:
     void OnEnable() override;
 };
 
-} // namespace game
+}  // namespace game

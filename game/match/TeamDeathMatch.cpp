@@ -42,7 +42,8 @@ void hv_TeamDeathMatch::OnLocalPoint(int points, Team teamToAddPoint) {
 }
 
 void hv_TeamDeathMatch::OnRoomPropertiesUpdate(const realtime::Hashtable& changed) {
-    if (!changed.Contains(std::string(PropertiesKeys::Team1Score)) && !changed.Contains(std::string(PropertiesKeys::Team2Score)))
+    if (!changed.Contains(std::string(PropertiesKeys::Team1Score)) &&
+        !changed.Contains(std::string(PropertiesKeys::Team2Score)))
         return;
     const realtime::RoomView room = realtime::Network::room();
     const int team1 = hv_Extensions::GetRoomScore(room, Team::Team1);
@@ -69,7 +70,8 @@ Team hv_TeamDeathMatch::GetWinnerTeam() const {
 void hv_TeamDeathMatch::OnFinishTime(bool gameOver) {
     (void)gameOver;
     const Team winner = GetWinnerTeam();
-    const std::string name = winner == Team::None ? std::string(hv_GameTexts::NoOneWonName) : hv_Extensions::GetTeamName(winner);
+    const std::string name =
+            winner == Team::None ? std::string(hv_GameTexts::NoOneWonName) : hv_Extensions::GetTeamName(winner);
     auto* timer = hv_MatchTimeManager::Instance();
     if (auto* ui = hv_UIReferences::Instance()) ui->SetFinalText(name, timer ? timer->roundStyle : RoundStyle::Rounds);
 }
@@ -79,4 +81,4 @@ bool hv_TeamDeathMatch::isLocalPlayerWinner() {
     return winner != Team::None && winner == hv_Extensions::GetPlayerTeam(realtime::Network::localPlayer());
 }
 
-} // namespace game
+}  // namespace game

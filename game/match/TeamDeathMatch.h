@@ -31,4 +31,4 @@ private:
     bool m_bound = false;
 };
 
-} // namespace game
+}  // namespace game

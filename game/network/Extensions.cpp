@@ -68,7 +68,7 @@ bool IsKnownRoleTag(std::string_view role) {
     return false;
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------- players
 
@@ -111,8 +111,7 @@ std::string hv_Extensions::DisplayNickName(const Player& player) { return engine
 
 std::string hv_Extensions::NickNameAndRole(const Player& player) {
     const std::string nick = DisplayNickName(player);
-    const std::optional<std::string> role =
-        ReadText(player.customProperties, PropertiesKeys::UserRole, Where(player));
+    const std::optional<std::string> role = ReadText(player.customProperties, PropertiesKeys::UserRole, Where(player));
     // Every client writes "UserRole" on reset, ordinary players an empty text.
     if (!role || role->empty()) return nick;
     const std::string shownRole = IsKnownRoleTag(*role) ? *role : engine::RichText::Escape(*role);
@@ -151,9 +150,12 @@ bool hv_Extensions::isTeamMate(NetworkPlayer player) {
 int32_t hv_Extensions::GetRoomScore(const realtime::RoomView& room, Team team) {
     if (!room.isValid()) return 0;
     std::string_view key;
-    if (team == Team::Team1) key = PropertiesKeys::Team1Score;
-    else if (team == Team::Team2) key = PropertiesKeys::Team2Score;
-    else return 0;
+    if (team == Team::Team1)
+        key = PropertiesKeys::Team1Score;
+    else if (team == Team::Team2)
+        key = PropertiesKeys::Team2Score;
+    else
+        return 0;
     return ReadIntOr(room.customProperties(), key, 0, "room");
 }
 
@@ -198,8 +200,10 @@ std::string hv_Extensions::GetTeamName(Team team) {
 engine::Color hv_Extensions::GetTeamColor(Team team, float alpha) {
     const hv_GameData* data = GetGameData();
     engine::Color color = engine::Color::white();
-    if (data && team == Team::Team1) color = data->Team1Color;
-    else if (data && team == Team::Team2) color = data->Team2Color;
+    if (data && team == Team::Team1)
+        color = data->Team1Color;
+    else if (data && team == Team::Team2)
+        color = data->Team2Color;
     if (alpha > 0.0f) color.a = alpha;
     return color;
 }
@@ -237,4 +241,4 @@ PlayerClass hv_Extensions::GetSavePlayerClass(PlayerClass defaultClass) {
     return PlayerClassFromInt(stored).value_or(PlayerClass::Assault);
 }
 
-} // namespace game
+}  // namespace game

@@ -51,7 +51,7 @@ public:
 
     /// The players among `players` (in their order) whose GetPlayerTeam equals `team`.
     static std::vector<realtime::NetworkPlayer> GetPlayersInTeam(const std::vector<realtime::NetworkPlayer>& players,
-                                                                Team team);
+                                                                 Team team);
     /// The same over the current room's players (ascending actor number).
     static std::vector<realtime::NetworkPlayer> GetPlayersInTeam(Team team);
     /// GetPlayerTeam(player) equals the local player's (true for two All or two None players).
@@ -91,4 +91,4 @@ public:
     static PlayerClass GetSavePlayerClass(PlayerClass defaultClass = PlayerClass::Assault);
 };
 
-} // namespace game
+}  // namespace game

@@ -15,4 +15,4 @@ realtime::RoomClient& RoomClientOrCreate() {
     return engine::World::current().System<realtime::NetworkSystem>().client();
 }
 
-} // namespace game
+}  // namespace game

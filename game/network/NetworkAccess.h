@@ -10,4 +10,4 @@ realtime::RoomClient* FindRoomClient();
 /// The current world's room client, creating the world's networking when needed.
 realtime::RoomClient& RoomClientOrCreate();
 
-} // namespace game
+}  // namespace game

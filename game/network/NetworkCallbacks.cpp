@@ -20,7 +20,7 @@ struct NetworkCallbackEvents {
 
 NetworkCallbackEvents& Events() { return engine::WorldStatic<NetworkCallbackEvents>(); }
 
-} // namespace
+}  // namespace
 
 Multicast<const realtime::Player&, const realtime::Hashtable&>& hv_NetworkCallbacks::PlayerPropertiesUpdate() {
     return Events().playerPropertiesUpdate;
@@ -72,4 +72,4 @@ void hv_NetworkCallbacks::OnMasterClientSwitched(const realtime::Player& newMast
     if (!MasterClientSwitched().empty()) MasterClientSwitched().Invoke(newMaster);
 }
 
-} // namespace game
+}  // namespace game

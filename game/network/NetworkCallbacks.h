@@ -54,4 +54,4 @@ private:
     void OnMasterClientSwitched(const realtime::Player& newMaster) override;
 };
 
-} // namespace game
+}  // namespace game

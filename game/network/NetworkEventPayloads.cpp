@@ -14,8 +14,8 @@ namespace game {
 
 namespace {
 
-using realtime::Hashtable;
 using realtime::HashKey;
+using realtime::Hashtable;
 using realtime::Value;
 
 constexpr std::string_view KillFeedWhere = "kill-feed event";
@@ -40,7 +40,7 @@ bool RequireTeam(const Hashtable& c, Team& out) {
     return Require(c, KillFeedKeys::Team, KillFeedWhere, out, ReadEnumNumber<Team>);
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------- 106
 
@@ -92,9 +92,7 @@ std::optional<KillFeed> ReadKillFeedContent(const Hashtable& content) {
         ok = RequireText(content, KillFeedKeys::Killer, feed.Killer) &&
              RequireText(content, KillFeedKeys::Message, feed.Message) && RequireTeam(content, feed.KillerTeam);
         break;
-    case KillFeedMessageType::Message:
-        ok = RequireText(content, KillFeedKeys::Message, feed.Message);
-        break;
+    case KillFeedMessageType::Message: ok = RequireText(content, KillFeedKeys::Message, feed.Message); break;
     }
     if (!ok) return std::nullopt;
     return feed;
@@ -158,4 +156,4 @@ std::vector<int32_t> ReadWaitingInitialSyncContent(const Hashtable& content) {
     return actors;
 }
 
-} // namespace game
+}  // namespace game

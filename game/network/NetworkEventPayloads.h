@@ -16,13 +16,13 @@ namespace game {
 
 /// Payload keys of the kill-feed event (106).
 struct KillFeedKeys {
-    static constexpr std::string_view MessageType = "mt";    // int: KillFeedMessageType number
-    static constexpr std::string_view Killer = "killer";     // text
-    static constexpr std::string_view Killed = "killed";     // text
-    static constexpr std::string_view GunId = "gunid";       // int
-    static constexpr std::string_view Team = "team";         // int: Team number
-    static constexpr std::string_view HeadShot = "headshot"; // bool
-    static constexpr std::string_view Message = "message";   // text
+    static constexpr std::string_view MessageType = "mt";     // int: KillFeedMessageType number
+    static constexpr std::string_view Killer = "killer";      // text
+    static constexpr std::string_view Killed = "killed";      // text
+    static constexpr std::string_view GunId = "gunid";        // int
+    static constexpr std::string_view Team = "team";          // int: Team number
+    static constexpr std::string_view HeadShot = "headshot";  // bool
+    static constexpr std::string_view Message = "message";    // text
 };
 
 /// 106, kind WeaponKillEvent: {"killer", "killed", "gunid", "team", "headshot", "mt": 0}.
@@ -53,4 +53,4 @@ realtime::Hashtable MakeWaitingInitialSyncContent(const std::vector<int32_t>& re
 /// skipped (logged), and a missing or mistyped "playerID" gives none (logged).
 std::vector<int32_t> ReadWaitingInitialSyncContent(const realtime::Hashtable& content);
 
-} // namespace game
+}  // namespace game

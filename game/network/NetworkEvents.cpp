@@ -32,7 +32,7 @@ bool IsLive(const hv_NetworkEvents* events) {
     return events && !events->isDestroying() && !events->gameObject().isDestroying();
 }
 
-} // namespace
+}  // namespace
 
 realtime::RaiseEventOptions hv_NetworkEvents::EventsAll() {
     realtime::RaiseEventOptions options = realtime::RaiseEventOptions::To(realtime::ReceiverGroup::All);
@@ -151,7 +151,7 @@ bool hv_NetworkEvents::KickPlayer(realtime::NetworkPlayer player) {
     // Reliable (the options' default): a lost kick would be announced as done while the player stays.
     const realtime::RaiseEventOptions onlyThem = realtime::RaiseEventOptions::ToActors({player.actorNumber()});
     const realtime::Result<void> sent =
-        realtime::Network::RaiseEvent(PropertiesKeys::KickPlayerEvent, realtime::Value(), onlyThem);
+            realtime::Network::RaiseEvent(PropertiesKeys::KickPlayerEvent, realtime::Value(), onlyThem);
     if (!sent) {
         engine::Debug::LogWarningFormat("KickPlayer: the kick of {} was not sent: {}", player.ToString(),
                                         sent.error().ToString());
@@ -227,4 +227,4 @@ void hv_NetworkEvents::Dispatch(const realtime::EventData& event) {
     }
 }
 
-} // namespace game
+}  // namespace game

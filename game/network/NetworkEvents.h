@@ -18,8 +18,8 @@ struct NetworkEventCallback {
     using Handler = std::function<void(const realtime::Hashtable& data)>;
     uint8_t Code = 0;
     Handler Callback;
-    SubscriptionId id = 0;                  // what RemoveCallback takes
-    engine::Ref<engine::Component> owner;   // skipped once destroyed (when registered with an owner)
+    SubscriptionId id = 0;                 // what RemoveCallback takes
+    engine::Ref<engine::Component> owner;  // skipped once destroyed (when registered with an owner)
     bool hasOwner = false;
 };
 
@@ -88,4 +88,4 @@ private:
     SubscriptionId m_lastId = 0;
 };
 
-} // namespace game
+}  // namespace game

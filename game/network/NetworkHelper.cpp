@@ -113,4 +113,4 @@ const std::vector<realtime::NetworkPlayer>& hv_NetworkHelper::GetPlayersInTeam(c
     return PlayerList;
 }
 
-} // namespace game
+}  // namespace game

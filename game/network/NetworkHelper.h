@@ -11,7 +11,7 @@
 namespace engine {
 class GameObject;
 class Transform;
-} // namespace engine
+}  // namespace engine
 
 namespace realtime {
 class NetworkView;
@@ -79,4 +79,4 @@ private:
     std::optional<GameMode> ReadRoomGameMode() const;
 };
 
-} // namespace game
+}  // namespace game

@@ -20,4 +20,4 @@ bool PropertiesKeys::GetBoolPrefs(std::string_view key, bool defaultValue) {
 
 void PropertiesKeys::SetBoolPrefs(std::string_view key, bool value) { game::SetBoolPrefs(key, value); }
 
-} // namespace game
+}  // namespace game

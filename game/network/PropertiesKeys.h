@@ -31,24 +31,24 @@ public:
     static constexpr std::string_view StartTimeKey = "RoomTime";  // float32, s of network time
     // float32, s of network time: when the master ended the round; later than "RoomTime" during the end countdown
     static constexpr std::string_view RoundEndKey = "rRe";
-    static constexpr std::string_view WaitingState = "WaitingState"; // int: waiting 0 / started 1; also a payload key
+    static constexpr std::string_view WaitingState = "WaitingState";  // int: waiting 0 / started 1; also a payload key
 
     /// The keys the lobby publishes to the room list, in this order. Under "rPsw" the room service publishes
     /// only a marker ("*" for a room with a password): the password itself is given in RoomOptions::password,
     /// held and checked at join by the service, and never stored as a property.
     static constexpr std::array<std::string_view, 11> LobbyListedKeys = {
-        TimeRoomKey, GameModeKey,  SceneNameKey,     RoomRoundKey, TeamSelectionKey, CustomSceneName,
-        RoomGoal,    RoomFriendlyFire, MaxPing, RoomPassword, WithBotsKey};
+            TimeRoomKey, GameModeKey,      SceneNameKey, RoomRoundKey, TeamSelectionKey, CustomSceneName,
+            RoomGoal,    RoomFriendlyFire, MaxPing,      RoomPassword, WithBotsKey};
 
     // ---- Player custom properties ----
-    static constexpr std::string_view TeamKey = "Team";           // text: a Team value's name
-    static constexpr std::string_view KillsKey = "Kills";         // int
-    static constexpr std::string_view DeathsKey = "Deaths";       // int
-    static constexpr std::string_view ScoreKey = "Score";         // int
-    static constexpr std::string_view UserRole = "UserRole";      // text: staff role tag, empty for players
+    static constexpr std::string_view TeamKey = "Team";       // text: a Team value's name
+    static constexpr std::string_view KillsKey = "Kills";     // int
+    static constexpr std::string_view DeathsKey = "Deaths";   // int
+    static constexpr std::string_view ScoreKey = "Score";     // int
+    static constexpr std::string_view UserRole = "UserRole";  // text: staff role tag, empty for players
 
     // ---- Kick notice and waiting-room payload keys ----
-    static constexpr std::string_view KickKey = "Kick";           // stored int: 1 after a kick
+    static constexpr std::string_view KickKey = "Kick";  // stored int: 1 after a kick
     static constexpr std::string_view PlayerID = "playerID";
 
     // ---- Custom event codes ----
@@ -58,27 +58,27 @@ public:
     static constexpr uint8_t WaitingStartGame = 104;  // reserved, not sent
     static constexpr uint8_t ChatEvent = 105;         // reserved, not sent
     static constexpr uint8_t KillFeedEvent = 106;
-    static constexpr uint8_t DemolitionEvent = 107;   // reserved, not sent
-    static constexpr uint8_t DMBombEvent = 108;       // reserved, not sent
+    static constexpr uint8_t DemolitionEvent = 107;  // reserved, not sent
+    static constexpr uint8_t DMBombEvent = 108;      // reserved, not sent
 
     // ---- Stored settings on the device ----
-    static constexpr std::string_view WeaponFov = "qarn.weapon.fov";                        // int
-    static constexpr std::string_view Quality = "qarn.settings.quality";                    // int
-    static constexpr std::string_view Aniso = "qarn.settings.aniso";                        // int
-    static constexpr std::string_view Volume = "qarn.settings.volume";                      // float
-    static constexpr std::string_view BackgroundVolume = "qarn.settings.backvolume";        // float
-    static constexpr std::string_view Sensitivity = "qarn.settings.sensitivity";            // float
-    static constexpr std::string_view SensitivityAim = "qarn.settings.sensitivity.aim";     // float
-    static constexpr std::string_view SSAO = "qarn.settings.ssao";                          // int 0/1
-    static constexpr std::string_view FrameRate = "qarn.settings.framerate";                // int 0/1
-    static constexpr std::string_view InvertMouseVertical = "qarn.settings.imv";            // int 0/1
-    static constexpr std::string_view InvertMouseHorizontal = "qarn.settings.imh";          // int 0/1
-    static constexpr std::string_view MuteVoiceChat = "qarn.settings.mutevoicechat";        // int 0/1
-    static constexpr std::string_view PushToTalk = "qarn.settings.pushtotalk";              // int 0/1
-    static constexpr std::string_view PreferredRegion = "qarn.lobby.region";                // text: region code
-    static constexpr std::string_view MotionBlur = "qarn.settings.motionb";                 // int 0/1
-    static constexpr std::string_view PlayerName = PlayerNameStoredKey;                     // text
-    static constexpr std::string_view RememberMe = "qarn.game.rememberme";                  // text
+    static constexpr std::string_view WeaponFov = "qarn.weapon.fov";                     // int
+    static constexpr std::string_view Quality = "qarn.settings.quality";                 // int
+    static constexpr std::string_view Aniso = "qarn.settings.aniso";                     // int
+    static constexpr std::string_view Volume = "qarn.settings.volume";                   // float
+    static constexpr std::string_view BackgroundVolume = "qarn.settings.backvolume";     // float
+    static constexpr std::string_view Sensitivity = "qarn.settings.sensitivity";         // float
+    static constexpr std::string_view SensitivityAim = "qarn.settings.sensitivity.aim";  // float
+    static constexpr std::string_view SSAO = "qarn.settings.ssao";                       // int 0/1
+    static constexpr std::string_view FrameRate = "qarn.settings.framerate";             // int 0/1
+    static constexpr std::string_view InvertMouseVertical = "qarn.settings.imv";         // int 0/1
+    static constexpr std::string_view InvertMouseHorizontal = "qarn.settings.imh";       // int 0/1
+    static constexpr std::string_view MuteVoiceChat = "qarn.settings.mutevoicechat";     // int 0/1
+    static constexpr std::string_view PushToTalk = "qarn.settings.pushtotalk";           // int 0/1
+    static constexpr std::string_view PreferredRegion = "qarn.lobby.region";             // text: region code
+    static constexpr std::string_view MotionBlur = "qarn.settings.motionb";              // int 0/1
+    static constexpr std::string_view PlayerName = PlayerNameStoredKey;                  // text
+    static constexpr std::string_view RememberMe = "qarn.game.rememberme";               // text
 
     /// "{0}.qarn.coins" filled with the stored player name.
     static std::string UserCoins();
@@ -92,4 +92,4 @@ public:
     static void SetBoolPrefs(std::string_view key, bool value);
 };
 
-} // namespace game
+}  // namespace game

@@ -30,12 +30,12 @@ std::optional<T> ReadExactly(const realtime::Hashtable& table, std::string_view 
     const realtime::Value* value = table.Find(realtime::HashKey(key));
     if (!value) return std::nullopt;
     if (const T* held = value->TryGet<T>()) return *held;
-    WarnRefusedValue(where, key, *value, std::string("expected ") + std::string(expected) + ", found " +
-                                             realtime::ToString(value->type()));
+    WarnRefusedValue(where, key, *value,
+                     std::string("expected ") + std::string(expected) + ", found " + realtime::ToString(value->type()));
     return std::nullopt;
 }
 
-} // namespace
+}  // namespace
 
 void WarnOnce(std::string text) {
     if (engine::World* world = engine::World::currentOrNull()) {
@@ -72,4 +72,4 @@ int32_t ReadIntOr(const realtime::Hashtable& table, std::string_view key, int32_
     return ReadInt(table, key, where).value_or(fallback);
 }
 
-} // namespace game
+}  // namespace game

@@ -18,11 +18,11 @@ namespace game {
 template <class E>
 struct EnumCodec;
 
-#define HV_ENUM_CODEC(E)                                                                                     \
-    template <>                                                                                              \
-    struct EnumCodec<E> {                                                                                    \
-        static std::optional<E> FromInt(int64_t number) { return E##FromInt(number); }                       \
-        static std::optional<E> Parse(std::string_view text) { return Parse##E(text); }                      \
+#define HV_ENUM_CODEC(E)                                                                                               \
+    template <>                                                                                                        \
+    struct EnumCodec<E> {                                                                                              \
+        static std::optional<E> FromInt(int64_t number) { return E##FromInt(number); }                                 \
+        static std::optional<E> Parse(std::string_view text) { return Parse##E(text); }                                \
     };
 HV_ENUM_CODEC(GameMode)
 HV_ENUM_CODEC(Team)
@@ -46,8 +46,7 @@ HV_ENUM_CODEC(AIAgentState)
 /// Logs a warning about data from another client, unless this world logged the same text already.
 void WarnOnce(std::string text);
 /// Logs the warning every refused value gets (once): "<where>: <key> = <value> refused (<why>)".
-void WarnRefusedValue(std::string_view where, std::string_view key, const realtime::Value& value,
-                      std::string_view why);
+void WarnRefusedValue(std::string_view where, std::string_view key, const realtime::Value& value, std::string_view why);
 
 /// The 32-bit int under `key`; nullopt when missing or of another type (the latter logged).
 std::optional<int32_t> ReadInt(const realtime::Hashtable& table, std::string_view key, std::string_view where);
@@ -94,4 +93,4 @@ std::optional<E> ReadEnumName(const realtime::Hashtable& table, std::string_view
     return value;
 }
 
-} // namespace game
+}  // namespace game

@@ -12,29 +12,33 @@ namespace game {
 
 namespace {
 
-using realtime::Hashtable;
 using realtime::HashKey;
+using realtime::Hashtable;
 using realtime::Value;
 
 // Decodes in the documented key order and stops at the first problem, which is logged once.
 class RoomDecoder {
 public:
     RoomDecoder(const Hashtable& table, const std::string& roomName)
-        : m_table(table), m_where(fmt::format("room \"{}\"", roomName.substr(0, 64))) {}
+            : m_table(table), m_where(fmt::format("room \"{}\"", roomName.substr(0, 64))) {}
 
     bool failed() const { return m_failed; }
 
     void Text(std::string_view key, std::string& out) {
         if (m_failed || !m_table.Contains(HashKey(key))) return;
-        if (auto v = ReadText(m_table, key, m_where)) out = std::move(*v);
-        else Fail();
+        if (auto v = ReadText(m_table, key, m_where))
+            out = std::move(*v);
+        else
+            Fail();
     }
     template <class T>
     void Required(std::string_view key, T& out) {
         if (m_failed) return;
         std::optional<T> v;
-        if constexpr (std::is_same_v<T, bool>) v = ReadBool(m_table, key, m_where);
-        else v = ReadInt(m_table, key, m_where);
+        if constexpr (std::is_same_v<T, bool>)
+            v = ReadBool(m_table, key, m_where);
+        else
+            v = ReadInt(m_table, key, m_where);
         if (v) {
             out = *v;
             return;
@@ -62,7 +66,7 @@ private:
     bool m_failed = false;
 };
 
-} // namespace
+}  // namespace
 
 std::string RoomProperties::displayRoomName() const { return engine::RichText::Escape(room.name); }
 
@@ -142,4 +146,4 @@ std::vector<RoomProperties> RoomProperties::ReadList(const std::vector<realtime:
     return out;
 }
 
-} // namespace game
+}  // namespace game

@@ -13,18 +13,18 @@ namespace game {
 
 /// The settings of one room, decoded from its properties (a lobby list entry or the room the client is in).
 struct RoomProperties {
-    std::string mapName;        // "rCsn"
-    std::string sceneName;      // "rLn"
-    std::string password;       // "rPsw": the room service's marker, "*" for a room with a password, else empty
-    GameMode gameMode = GameMode::TDM; // "rGm", by value name
-    int32_t goal = 0;           // "rG"
-    int32_t time = 0;           // "rTr", s
-    int32_t maxPing = 0;        // "rMp", ms
-    realtime::RoomListing room; // the room it was read from (for the current room: its settings and properties)
-    int32_t maxPlayers = 0;     // the room's maximum player count (0: no limit)
-    bool friendlyFire = false;  // "rFf"
-    bool withBots = false;      // "rWb"
-    bool autoTeamSelection = false; // "rAt"
+    std::string mapName;                // "rCsn"
+    std::string sceneName;              // "rLn"
+    std::string password;               // "rPsw": the room service's marker, "*" for a room with a password, else empty
+    GameMode gameMode = GameMode::TDM;  // "rGm", by value name
+    int32_t goal = 0;                   // "rG"
+    int32_t time = 0;                   // "rTr", s
+    int32_t maxPing = 0;                // "rMp", ms
+    realtime::RoomListing room;         // the room it was read from (for the current room: its settings and properties)
+    int32_t maxPlayers = 0;             // the room's maximum player count (0: no limit)
+    bool friendlyFire = false;          // "rFf"
+    bool withBots = false;              // "rWb"
+    bool autoTeamSelection = false;     // "rAt"
 
     /// True when the room asks for a password (one published in "rPsw", or one the room service holds).
     bool isPrivate() const { return !password.empty() || room.hasPassword; }
@@ -52,4 +52,4 @@ struct RoomProperties {
     static std::vector<RoomProperties> ReadList(const std::vector<realtime::RoomListing>& rooms);
 };
 
-} // namespace game
+}  // namespace game

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <limits>
 
-
 #include "engine/core/Debug.h"
 #include "game/network/PropertyReaders.h"
 #include "realtime/scene/NetworkSystem.h"
@@ -14,11 +13,11 @@ namespace {
 
 int32_t SaturatingAdd(int32_t a, int32_t b) {
     const int64_t sum = static_cast<int64_t>(a) + b;
-    return static_cast<int32_t>(std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
+    return static_cast<int32_t>(
+            std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
-} // namespace
+}  // namespace
 
 TeamScoreCounter::TeamScoreCounter(engine::World& world) : m_world(world) {}
 
@@ -64,8 +63,10 @@ bool TeamScoreCounter::SendNext(const std::string& key, int attempts) {
     realtime::Value expected;  // nil: the key must still be absent
     if (const realtime::Value* value = client.currentRoom().customProperties().Find(hashKey)) {
         expected = *value;
-        if (const int32_t* number = value->TryGet<int32_t>()) base = *number;
-        else WarnRefusedValue("Team score", key, *value, "not an Int32; counted from 0");
+        if (const int32_t* number = value->TryGet<int32_t>())
+            base = *number;
+        else
+            WarnRefusedValue("Team score", key, *value, "not an Int32; counted from 0");
     }
     InFlight write;
     write.delta = state.pending;
@@ -141,4 +142,4 @@ void TeamScoreCounter::OnPhase(engine::FramePhase phase, float deltaTime) {
     }
 }
 
-} // namespace game
+}  // namespace game

@@ -58,7 +58,7 @@ private:
         uint32_t requestId = 0;
         int32_t delta = 0;
         int attempts = 1;
-        double sentAt = 0.0; // network clock, s
+        double sentAt = 0.0;  // network clock, s
     };
     struct KeyState {
         int32_t pending = 0;  // added here, not sent yet
@@ -82,4 +82,4 @@ private:
     uint64_t m_retries = 0;
 };
 
-} // namespace game
+}  // namespace game

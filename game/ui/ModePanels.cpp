@@ -48,7 +48,8 @@ void hv_FreeForAllUI::Hide() {
 void hv_FreeForAllUI::SetScores(realtime::NetworkPlayer bestPlayer) {
     // Nick names are chosen by players: escape them before they go into markup.
     if (auto* t = ScoreText.get())
-        t->setText(fmt::format(fmt::runtime(hv_GameTexts::PlayerStart), engine::RichText::Escape(bestPlayer.NickName())));
+        t->setText(
+                fmt::format(fmt::runtime(hv_GameTexts::PlayerStart), engine::RichText::Escape(bestPlayer.NickName())));
 }
 
 hv_GameFinish* hv_GameFinish::Instance() { return SceneInstance<hv_GameFinish>(); }
@@ -60,8 +61,8 @@ void hv_GameFinish::CollectData() {
         return hv_Extensions::GetKills(a) > hv_Extensions::GetKills(b);
     });
     for (realtime::NetworkPlayer p : players)
-        m_rows.push_back({p.NickName(), std::string(ToString(hv_Extensions::GetPlayerTeam(p))), hv_Extensions::GetKills(p),
-                          hv_Extensions::GetDeaths(p), hv_Extensions::GetPlayerScore(p)});
+        m_rows.push_back({p.NickName(), std::string(ToString(hv_Extensions::GetPlayerTeam(p))),
+                          hv_Extensions::GetKills(p), hv_Extensions::GetDeaths(p), hv_Extensions::GetPlayerScore(p)});
     const realtime::RoomView room = realtime::Network::room();
     m_team1 = hv_Extensions::GetRoomScore(room, Team::Team1);
     m_team2 = hv_Extensions::GetRoomScore(room, Team::Team2);
@@ -74,8 +75,8 @@ void hv_GameFinish::Show() {
     for (size_t i = 0; i < m_rows.size(); ++i) {
         const Row& row = m_rows[i];
         engine::GameObject& line = engine::UIBuilder::CreateElement(fmt::format("Row{}", i + 1), &list->transform());
-        line.AddComponent<engine::Text>().setText(fmt::format("{} {} K {} D {} S {}", i + 1, engine::RichText::Escape(row.name),
-                                                              row.kills, row.deaths, row.score));
+        line.AddComponent<engine::Text>().setText(fmt::format(
+                "{} {} K {} D {} S {}", i + 1, engine::RichText::Escape(row.name), row.kills, row.deaths, row.score));
     }
     engine::GameObject& teams = engine::UIBuilder::CreateElement("TeamScores", &list->transform());
     teams.AddComponent<engine::Text>().setText(fmt::format("{} - {}", m_team1, m_team2));
@@ -86,4 +87,4 @@ bool hv_GameFinish::isShown() const {
     return c && c->activeSelf();
 }
 
-} // namespace game
+}  // namespace game

@@ -12,7 +12,7 @@ namespace engine {
 class GameObject;
 class Text;
 class Graphic;
-} // namespace engine
+}  // namespace engine
 
 namespace game {
 
@@ -68,4 +68,4 @@ private:
     int32_t m_team1 = 0, m_team2 = 0;
 };
 
-} // namespace game
+}  // namespace game

@@ -17,8 +17,8 @@ namespace game {
 
 namespace {
 
-constexpr std::string_view SlotNames[] = {"KillFeed", "Health", "Ammo", "HitMarker", "DamageIndicator",
-                                          "NameTags", "Scoreboard", "Chat"};
+constexpr std::string_view SlotNames[] = {"KillFeed",        "Health",   "Ammo",       "HitMarker",
+                                          "DamageIndicator", "NameTags", "Scoreboard", "Chat"};
 
 engine::Text& AddText(const std::string& name, engine::Transform* parent, const std::string& text = {}) {
     engine::GameObject& object = engine::UIBuilder::CreateElement(name, parent);
@@ -27,7 +27,7 @@ engine::Text& AddText(const std::string& name, engine::Transform* parent, const 
     return label;
 }
 
-} // namespace
+}  // namespace
 
 hv_UIReferences* hv_UIReferences::Instance() { return SceneInstance<hv_UIReferences>(); }
 
@@ -97,10 +97,11 @@ void hv_UIReferences::OnKillCam(bool active, const std::string& killer, int gunI
 void hv_UIReferences::SetFinalText(const std::string& winnerName, RoundStyle style) {
     if (auto* panel = m_widgets.finalPanel.get()) panel->SetActive(true);
     if (auto* heading = m_widgets.finalHeading.get())
-        heading->setText(std::string(style == RoundStyle::OneMacht ? hv_GameTexts::FinalOneMatch
-                                                                   : hv_GameTexts::FinalRounds));
+        heading->setText(
+                std::string(style == RoundStyle::OneMacht ? hv_GameTexts::FinalOneMatch : hv_GameTexts::FinalRounds));
     if (auto* winner = m_widgets.finalWinner.get())
-        winner->setText(engine::RichText::Escape(ToUpperAscii(fmt::format("{0} {1}", winnerName, hv_GameTexts::FinalWinner))));
+        winner->setText(
+                engine::RichText::Escape(ToUpperAscii(fmt::format("{0} {1}", winnerName, hv_GameTexts::FinalWinner))));
 }
 
 void hv_UIReferences::ResetRound() {
@@ -155,7 +156,8 @@ engine::GameObject& BuildMatchInterface() {
     engine::GameObject& killCam = engine::UIBuilder::CreateElement("KillCamView", r);
     killCam.SetActive(false);
     w.killCam = killCam;
-    for (std::string_view name : SlotNames) w.slots.emplace_back(engine::UIBuilder::CreateElement(std::string(name), r));
+    for (std::string_view name : SlotNames)
+        w.slots.emplace_back(engine::UIBuilder::CreateElement(std::string(name), r));
 
     // Team death match panel.
     engine::GameObject& tdm = engine::UIBuilder::CreateElement("TeamDeathMatchUI", r);
@@ -188,4 +190,4 @@ engine::GameObject& BuildMatchInterface() {
     return root;
 }
 
-} // namespace game
+}  // namespace game

@@ -16,7 +16,7 @@ namespace engine {
 class GameObject;
 class Text;
 class CanvasGroup;
-} // namespace engine
+}  // namespace engine
 
 namespace game {
 
@@ -84,4 +84,4 @@ std::string ToUpperAscii(std::string_view text);
 /// the start countdown and the results screen) and returns its root.
 engine::GameObject& BuildMatchInterface();
 
-} // namespace game
+}  // namespace game

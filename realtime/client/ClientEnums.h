@@ -55,4 +55,4 @@ ClientDisconnectCause CauseFromConnectRefusal(ErrorCode code);
 /// The client cause for a transport that ended the connection on its own.
 ClientDisconnectCause CauseFromTransport(DisconnectReason reason, bool wasConnected);
 
-} // namespace realtime
+}  // namespace realtime

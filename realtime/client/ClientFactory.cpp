@@ -22,9 +22,11 @@ std::unique_ptr<RoomClient> MakeRoomClient(ClientSettings settings, std::shared_
                                            std::shared_ptr<spdlog::logger> logger) {
     const TransportConfig config = ClientTransportConfig(settings);
     std::unique_ptr<ClientTransport> transport;
-    if (network) transport = std::make_unique<LoopbackClientTransport>(std::move(network), config);
-    else transport = std::make_unique<EnetClientTransport>(config, logger);
+    if (network)
+        transport = std::make_unique<LoopbackClientTransport>(std::move(network), config);
+    else
+        transport = std::make_unique<EnetClientTransport>(config, logger);
     return std::make_unique<RoomClient>(std::move(settings), std::move(transport), std::move(logger));
 }
 
-} // namespace realtime
+}  // namespace realtime

@@ -20,4 +20,4 @@ std::unique_ptr<RoomClient> MakeRoomClient(ClientSettings settings, std::shared_
 /// The transport settings a client with these settings uses (channels, frame size, time-outs).
 TransportConfig ClientTransportConfig(const ClientSettings& settings);
 
-} // namespace realtime
+}  // namespace realtime

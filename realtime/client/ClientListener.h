@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "realtime/client/ClientEnums.h"
-#include "realtime/client/ListenerList.h"
 #include "realtime/client/ClientTypes.h"
+#include "realtime/client/ListenerList.h"
 #include "realtime/protocol/ErrorCode.h"
 #include "realtime/protocol/MessageType.h"
 #include "realtime/protocol/MessagesConnection.h"
@@ -81,4 +81,4 @@ public:
 /// The registered ClientListeners.
 using ListenerList = ListenerListOf<ClientListener>;
 
-} // namespace realtime
+}  // namespace realtime

@@ -30,4 +30,4 @@ Player ClientRoomState::Snapshot(const ClientPlayerState& player) const {
     return out;
 }
 
-} // namespace realtime
+}  // namespace realtime

@@ -37,4 +37,4 @@ struct ClientRoomState {
     Player Snapshot(const ClientPlayerState& player) const;
 };
 
-} // namespace realtime
+}  // namespace realtime

@@ -13,11 +13,11 @@ namespace realtime {
 
 ClientSession::ClientSession(ClientSessionConfig config, std::unique_ptr<ClientTransport> transport,
                              std::shared_ptr<spdlog::logger> logger, ClientSessionListener& listener)
-    : m_config(config),
-      m_transport(std::move(transport)),
-      m_log(logger ? std::move(logger)
-                   : std::make_shared<spdlog::logger>(config.loggerName, std::make_shared<spdlog::sinks::stderr_sink_mt>())),
-      m_listener(listener) {}
+        : m_config(config), m_transport(std::move(transport)),
+          m_log(logger ? std::move(logger)
+                       : std::make_shared<spdlog::logger>(config.loggerName,
+                                                          std::make_shared<spdlog::sinks::stderr_sink_mt>())),
+          m_listener(listener) {}
 
 ClientSession::~ClientSession() {
     if (m_transport && m_transport->state() != ClientState::Disconnected) m_transport->Disconnect();
@@ -132,40 +132,43 @@ ClientDisconnectCause ClientSession::CauseOfTransportEnd(DisconnectReason reason
 void ClientSession::HandleTransportEvent(ClientEvent& event) {
     if (m_lost) return;  // the session is over; the rest is noise of its end
     switch (event.kind) {
-        case ClientEventKind::Connected: {
-            m_transportUp = true;
-            m_lastReceivedAt = m_now;
-            m_listener.OnSessionTransportConnected();
-            if (m_lost) return;
-            if (!Send(m_handshake)) Lose(ClientDisconnectCause::TransportError, true);
-            break;
-        }
-        case ClientEventKind::ConnectFailed: {
-            ClientDisconnectCause cause = ClientDisconnectCause::ConnectFailed;
-            if (m_disconnectRequested) cause = ClientDisconnectCause::ClientRequest;
-            else if (event.reason == DisconnectReason::ServerFull) cause = ClientDisconnectCause::ServerFull;
-            else if (event.reason == DisconnectReason::TransportError) cause = ClientDisconnectCause::TransportError;
-            m_log->warn("{}: connect failed ({})", m_config.logPrefix, ToString(event.reason));
-            Lose(cause, false);
-            break;
-        }
-        case ClientEventKind::Disconnected: {
-            const ClientDisconnectCause cause = CauseOfTransportEnd(event.reason);
-            if (cause == ClientDisconnectCause::ServerShutdown)
-                m_log->info("{}: the server shut down", m_config.logPrefix);
-            else if (!m_disconnectRequested)
-                m_log->warn("{}: connection lost ({}, transport: {})", m_config.logPrefix, ToString(cause),
-                            ToString(event.reason));
-            Lose(cause, false);
-            break;
-        }
-        case ClientEventKind::Received: {
-            ++m_stats.messagesReceived;
-            m_stats.bytesReceived += event.bytes.size();
-            m_lastReceivedAt = m_now;
-            HandleFrame(event.bytes);
-            break;
-        }
+    case ClientEventKind::Connected: {
+        m_transportUp = true;
+        m_lastReceivedAt = m_now;
+        m_listener.OnSessionTransportConnected();
+        if (m_lost) return;
+        if (!Send(m_handshake)) Lose(ClientDisconnectCause::TransportError, true);
+        break;
+    }
+    case ClientEventKind::ConnectFailed: {
+        ClientDisconnectCause cause = ClientDisconnectCause::ConnectFailed;
+        if (m_disconnectRequested)
+            cause = ClientDisconnectCause::ClientRequest;
+        else if (event.reason == DisconnectReason::ServerFull)
+            cause = ClientDisconnectCause::ServerFull;
+        else if (event.reason == DisconnectReason::TransportError)
+            cause = ClientDisconnectCause::TransportError;
+        m_log->warn("{}: connect failed ({})", m_config.logPrefix, ToString(event.reason));
+        Lose(cause, false);
+        break;
+    }
+    case ClientEventKind::Disconnected: {
+        const ClientDisconnectCause cause = CauseOfTransportEnd(event.reason);
+        if (cause == ClientDisconnectCause::ServerShutdown)
+            m_log->info("{}: the server shut down", m_config.logPrefix);
+        else if (!m_disconnectRequested)
+            m_log->warn("{}: connection lost ({}, transport: {})", m_config.logPrefix, ToString(cause),
+                        ToString(event.reason));
+        Lose(cause, false);
+        break;
+    }
+    case ClientEventKind::Received: {
+        ++m_stats.messagesReceived;
+        m_stats.bytesReceived += event.bytes.size();
+        m_lastReceivedAt = m_now;
+        HandleFrame(event.bytes);
+        break;
+    }
     }
 }
 
@@ -271,14 +274,14 @@ Result<void> ClientSession::Send(const AnyMessage& message) {
     }
     Result<void> sent = m_transport->Send(channel, delivery, frame.value());
     if (!sent) {
-        return RefuseCall(sent.error().code,
-                          fmt::format("{}: the transport refused the frame: {}", ToString(TypeOf(message)),
-                                      sent.error().message),
-                          "connected");
+        return RefuseCall(
+                sent.error().code,
+                fmt::format("{}: the transport refused the frame: {}", ToString(TypeOf(message)), sent.error().message),
+                "connected");
     }
     ++m_stats.messagesSent;
     m_stats.bytesSent += frame->size();
     return Result<void>::Ok();
 }
 
-} // namespace realtime
+}  // namespace realtime

@@ -29,9 +29,9 @@ struct ClientSessionConfig {
 
 /// Counters of a ClientSession since it was made.
 struct ClientSessionStats {
-    uint64_t messagesSent = 0;        // frames handed to the transport
+    uint64_t messagesSent = 0;  // frames handed to the transport
     uint64_t bytesSent = 0;
-    uint64_t messagesReceived = 0;    // frames received
+    uint64_t messagesReceived = 0;  // frames received
     uint64_t bytesReceived = 0;
     uint64_t undecodableFrames = 0;   // dropped: the codec refused them
     uint64_t unexpectedMessages = 0;  // dropped: decodable but never sent by a server of this service
@@ -143,10 +143,10 @@ private:
 
     // Reset by every Start.
     AnyMessage m_handshake;
-    bool m_active = false;               // the transport is (or may be) connected and belongs to this session
-    bool m_transportUp = false;          // the transport reported Connected
-    bool m_accepted = false;             // the handshake was accepted
-    bool m_lost = false;                 // the end has been reported; later transport events are noise
+    bool m_active = false;       // the transport is (or may be) connected and belongs to this session
+    bool m_transportUp = false;  // the transport reported Connected
+    bool m_accepted = false;     // the handshake was accepted
+    bool m_lost = false;         // the end has been reported; later transport events are noise
     bool m_disconnectRequested = false;
     std::optional<ClientDisconnectCause> m_noticeCause;  // from DisconnectNotice or a refused handshake
     std::optional<double> m_connectStartedAt;
@@ -159,4 +159,4 @@ private:
     ClientSessionStats m_stats;
 };
 
-} // namespace realtime
+}  // namespace realtime

@@ -20,4 +20,4 @@ std::string ClientSettings::ResolvedAddress() const {
     return serverAddress;
 }
 
-} // namespace realtime
+}  // namespace realtime

@@ -36,4 +36,4 @@ struct ClientSettings : ConnectionSettings {
     std::string ResolvedAddress() const;
 };
 
-} // namespace realtime
+}  // namespace realtime

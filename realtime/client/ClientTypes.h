@@ -18,7 +18,7 @@ namespace realtime {
 struct Player {
     int32_t actorNumber = 0;  // 1.. in a room; 0 for the local player outside rooms
     std::string nickName;
-    std::string userId;       // empty unless the room publishes user ids (always set for the local player)
+    std::string userId;  // empty unless the room publishes user ids (always set for the local player)
     Hashtable customProperties;
     bool isLocal = false;
     bool isMasterClient = false;
@@ -47,9 +47,9 @@ struct RaiseEventOptions {
     ReceiverGroup receivers = ReceiverGroup::Others;
     std::vector<int32_t> targetActors;  // not empty: only these actors (receivers is ignored; no caching)
     EventCaching caching = EventCaching::DoNotCache;
-    CacheFilter filter;                 // which cached events RemoveFromRoomCache removes
-    uint8_t channel = 0;                // 0..MaxEventChannel, carried to the receivers
-    bool reliable = true;               // false: unreliable lane (never cached)
+    CacheFilter filter;    // which cached events RemoveFromRoomCache removes
+    uint8_t channel = 0;   // 0..MaxEventChannel, carried to the receivers
+    bool reliable = true;  // false: unreliable lane (never cached)
 
     /// Reliable, uncached, to a receiver group.
     static RaiseEventOptions To(ReceiverGroup group) {
@@ -67,13 +67,13 @@ struct RaiseEventOptions {
 
 /// A property write the server refused (compare-and-set mismatch, unknown actor, too large...).
 struct PropertyWriteFailure {
-    uint32_t requestId = 0;     // what SetRoomProperties / SetPlayerProperties returned
-    int32_t targetActor = 0;    // 0: room properties
-    Hashtable properties;       // the write
-    Hashtable expectedValues;   // its conditions (empty for a plain write)
+    uint32_t requestId = 0;          // what SetRoomProperties / SetPlayerProperties returned
+    int32_t targetActor = 0;         // 0: room properties
+    Hashtable properties;            // the write
+    Hashtable expectedValues;        // its conditions (empty for a plain write)
     bool wasAppliedLocally = false;  // a plain write: its local copy has been taken back out
     ErrorCode code = ErrorCode::Unknown;
-    std::string message;        // the server's text
+    std::string message;  // the server's text
 };
 
 /// Counters of a RoomClient. Messages and bytes count frames of the room protocol.
@@ -88,10 +88,10 @@ struct ClientStats {
     uint64_t droppedHeldMessages = 0;  // held messages thrown away because the client disconnected
     uint64_t pingsSent = 0;
     uint64_t pongsReceived = 0;
-    size_t heldMessages = 0;           // waiting in the incoming queue
-    size_t maxHeldMessages = 0;        // the longest the queue has been
-    double roundTripSeconds = 0.0;     // smoothed, from Ping/Pong
+    size_t heldMessages = 0;                // waiting in the incoming queue
+    size_t maxHeldMessages = 0;             // the longest the queue has been
+    double roundTripSeconds = 0.0;          // smoothed, from Ping/Pong
     double roundTripVarianceSeconds = 0.0;  // smoothed mean deviation of the round trip
 };
 
-} // namespace realtime
+}  // namespace realtime

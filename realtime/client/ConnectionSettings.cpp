@@ -33,8 +33,8 @@ void ConnectionSettings::AppendProblems(std::vector<std::string>& problems, size
                                        pingIntervalSeconds, serverTimeoutSeconds));
     if (channelCount < minChannels || channelCount > MaxTransportChannels)
         problems.push_back(
-            fmt::format("channelCount = {}: must be in [{}, {}]", channelCount, minChannels, MaxTransportChannels));
+                fmt::format("channelCount = {}: must be in [{}, {}]", channelCount, minChannels, MaxTransportChannels));
     for (const std::string& problem : codecLimits.Validate()) problems.push_back("codecLimits." + problem);
 }
 
-} // namespace realtime
+}  // namespace realtime

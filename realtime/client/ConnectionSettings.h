@@ -33,4 +33,4 @@ void CheckSettingText(std::vector<std::string>& problems, const char* field, con
 /// Appends a problem unless value is a finite number of seconds in [low, high].
 void CheckSettingSeconds(std::vector<std::string>& problems, const char* field, double value, double low, double high);
 
-} // namespace realtime
+}  // namespace realtime

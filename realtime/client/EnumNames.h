@@ -10,4 +10,4 @@ const char* EnumName(Enum value, const char* const (&names)[N]) {
     return index < N ? names[index] : "?";
 }
 
-} // namespace realtime
+}  // namespace realtime

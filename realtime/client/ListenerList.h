@@ -14,7 +14,9 @@ public:
     void Add(Listener* listener) {
         if (listener && !Contains(listener)) m_items.push_back(listener);
     }
-    void Remove(Listener* listener) { m_items.erase(std::remove(m_items.begin(), m_items.end(), listener), m_items.end()); }
+    void Remove(Listener* listener) {
+        m_items.erase(std::remove(m_items.begin(), m_items.end(), listener), m_items.end());
+    }
     bool Contains(const Listener* listener) const {
         return std::find(m_items.begin(), m_items.end(), listener) != m_items.end();
     }
@@ -32,4 +34,4 @@ private:
     std::vector<Listener*> m_items;
 };
 
-} // namespace realtime
+}  // namespace realtime

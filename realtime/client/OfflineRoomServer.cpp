@@ -30,7 +30,8 @@ Result<std::unique_ptr<OfflineRoomServer>> OfflineRoomServer::Start(double nowSe
     config.peer.floodDisconnectSeconds = 0.0;
     config.maxRoomsCreatedPerMinute = 0;
 
-    auto serverLog = std::make_shared<spdlog::logger>("hv-offline-server", logger->sinks().begin(), logger->sinks().end());
+    auto serverLog =
+            std::make_shared<spdlog::logger>("hv-offline-server", logger->sinks().begin(), logger->sinks().end());
     serverLog->set_level(spdlog::level::warn);
 
     std::unique_ptr<OfflineRoomServer> offline(new OfflineRoomServer());
@@ -55,4 +56,4 @@ void OfflineRoomServer::Poll(double nowSeconds) { m_server->Poll(nowSeconds); }
 
 bool OfflineRoomServer::hasTrafficInFlight() const { return m_network->packetsInFlight() > 0; }
 
-} // namespace realtime
+}  // namespace realtime

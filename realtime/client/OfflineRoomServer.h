@@ -49,4 +49,4 @@ private:
     std::unique_ptr<RoomServer> m_server;
 };
 
-} // namespace realtime
+}  // namespace realtime

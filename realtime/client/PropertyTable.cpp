@@ -30,7 +30,8 @@ void PropertyTable::AddPending(uint32_t requestId, Hashtable written) {
 }
 
 bool PropertyTable::DropPending(uint32_t requestId) {
-    auto it = std::find_if(m_pending.begin(), m_pending.end(), [&](const auto& entry) { return entry.first == requestId; });
+    auto it = std::find_if(m_pending.begin(), m_pending.end(),
+                           [&](const auto& entry) { return entry.first == requestId; });
     if (it == m_pending.end()) return false;
     m_pending.erase(it);
     Rebuild();
@@ -47,4 +48,4 @@ void PropertyTable::Rebuild() {
     for (const auto& entry : m_pending) m_visible.MergeFrom(entry.second);
 }
 
-} // namespace realtime
+}  // namespace realtime

@@ -41,4 +41,4 @@ private:
     std::vector<std::pair<uint32_t, Hashtable>> m_pending;
 };
 
-} // namespace realtime
+}  // namespace realtime

@@ -30,4 +30,4 @@ std::vector<uint32_t> PropertyWrites::OpenBefore(uint32_t requestId) const {
     return out;
 }
 
-} // namespace realtime
+}  // namespace realtime

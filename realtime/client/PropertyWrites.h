@@ -35,4 +35,4 @@ private:
     std::map<uint32_t, Write> m_open;
 };
 
-} // namespace realtime
+}  // namespace realtime

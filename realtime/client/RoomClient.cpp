@@ -26,12 +26,11 @@ Connect ConnectRequest(const ClientSettings& settings) {
 
 RoomClient::RoomClient(ClientSettings settings, std::unique_ptr<ClientTransport> transport,
                        std::shared_ptr<spdlog::logger> logger)
-    : m_settings(std::move(settings)),
-      m_session(ClientSessionConfig{"client", "hv-client", ServiceKind::Room, m_settings}, std::move(transport),
-                std::move(logger), *this),
-      m_log(m_session.logger()),
-      m_requests(m_state, m_session),
-      m_handler(m_state, m_requests, m_settings, m_log) {}
+        : m_settings(std::move(settings)),
+          m_session(ClientSessionConfig{"client", "hv-client", ServiceKind::Room, m_settings}, std::move(transport),
+                    std::move(logger), *this),
+          m_log(m_session.logger()), m_requests(m_state, m_session), m_handler(m_state, m_requests, m_settings, m_log) {
+}
 
 // The offline server goes before the session; the transport it gave the session keeps their network alive.
 RoomClient::~RoomClient() = default;
@@ -71,7 +70,8 @@ void RoomClient::StartOfflineSession() {
     }
     m_offlineServer = std::move(server.value());
     m_offlineStart = m_now;
-    std::unique_ptr<ClientTransport> online = m_session.ReplaceTransport(m_offlineServer->MakeClientTransport(m_settings));
+    std::unique_ptr<ClientTransport> online =
+            m_session.ReplaceTransport(m_offlineServer->MakeClientTransport(m_settings));
     if (!m_onlineTransport) m_onlineTransport = std::move(online);
     if (Result<void> started = m_session.Start(m_now, OfflineRoomServer::Address, ConnectRequest(m_settings)); !started)
         OnSessionLost(ClientDisconnectCause::TransportError);
@@ -171,8 +171,10 @@ void RoomClient::Disconnect() {
         OnSessionLost(ClientDisconnectCause::ClientRequest);
         return;
     }
-    if (m_state.offline) m_session.Drop(ClientDisconnectCause::ClientRequest);
-    else m_session.Disconnect();
+    if (m_state.offline)
+        m_session.Drop(ClientDisconnectCause::ClientRequest);
+    else
+        m_session.Disconnect();
 }
 
 Result<void> RoomClient::SetOfflineMode(bool offline) {
@@ -193,7 +195,8 @@ Result<void> RoomClient::SetOfflineMode(bool offline) {
 
 void RoomClient::OnSessionTransportConnected() {
     // Offline mode has no connection of its own to report.
-    if (!m_state.offline) m_queue.push_back(LocalNotice{LocalNotice::Kind::TransportConnected, ClientDisconnectCause::None});
+    if (!m_state.offline)
+        m_queue.push_back(LocalNotice{LocalNotice::Kind::TransportConnected, ClientDisconnectCause::None});
 }
 
 void RoomClient::OnSessionMessage(AnyMessage& message) {
@@ -236,8 +239,10 @@ void RoomClient::DispatchQueue() {
 void RoomClient::Deliver(QueueItem& item) {
     if (auto* message = std::get_if<AnyMessage>(&item)) return m_handler.Handle(*message);
     const LocalNotice& notice = std::get<LocalNotice>(item);
-    if (notice.kind == LocalNotice::Kind::TransportConnected) m_handler.OnTransportConnected();
-    else m_handler.OnConnectionLost(notice.cause);
+    if (notice.kind == LocalNotice::Kind::TransportConnected)
+        m_handler.OnTransportConnected();
+    else
+        m_handler.OnConnectionLost(notice.cause);
 }
 
 // ---- The current room ----
@@ -258,6 +263,8 @@ Player RoomClient::localPlayer() const {
 
 std::optional<Player> RoomClient::GetPlayer(int32_t actorNumber) const { return currentRoom().GetPlayer(actorNumber); }
 
-bool RoomClient::isMasterClient() const { return m_state.room && m_state.room->masterActor == m_state.room->localActor; }
+bool RoomClient::isMasterClient() const {
+    return m_state.room && m_state.room->masterActor == m_state.room->localActor;
+}
 
-} // namespace realtime
+}  // namespace realtime

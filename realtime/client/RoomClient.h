@@ -12,9 +12,9 @@
 #include "realtime/client/ClientEnums.h"
 #include "realtime/client/ClientListener.h"
 #include "realtime/client/ClientRoomState.h"
+#include "realtime/client/ClientSession.h"
 #include "realtime/client/ClientSettings.h"
 #include "realtime/client/ClientTypes.h"
-#include "realtime/client/ClientSession.h"
 #include "realtime/client/RoomClientState.h"
 #include "realtime/client/RoomMessageHandler.h"
 #include "realtime/client/RoomRequests.h"
@@ -251,4 +251,4 @@ private:
     ClientStats m_stats;  // the client's own counters; the session's are added by stats()
 };
 
-} // namespace realtime
+}  // namespace realtime

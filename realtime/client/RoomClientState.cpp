@@ -25,4 +25,4 @@ const std::string& RoomClientState::userId(const ClientSettings& settings) const
     return registeredUserId.empty() ? settings.userId : registeredUserId;
 }
 
-} // namespace realtime
+}  // namespace realtime

@@ -54,4 +54,4 @@ struct RoomClientState {
     const std::string& userId(const ClientSettings& settings) const;
 };
 
-} // namespace realtime
+}  // namespace realtime

@@ -49,8 +49,10 @@ std::vector<RoomListing> RoomListCache::Apply(const RoomListUpdate& message) {
     };
     auto upsert = [&](const RoomInfo& info) {
         RoomListing listing = ListingOf(info);
-        if (auto it = find(info.name); it != m_rooms.end()) *it = listing;
-        else m_rooms.push_back(listing);
+        if (auto it = find(info.name); it != m_rooms.end())
+            *it = listing;
+        else
+            m_rooms.push_back(listing);
         changes.push_back(std::move(listing));
     };
     for (const RoomInfo& info : message.added) upsert(info);
@@ -62,4 +64,4 @@ std::vector<RoomListing> RoomListCache::Apply(const RoomListUpdate& message) {
     return changes;
 }
 
-} // namespace realtime
+}  // namespace realtime

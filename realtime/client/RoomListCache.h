@@ -22,4 +22,4 @@ private:
     std::vector<RoomListing> m_rooms;
 };
 
-} // namespace realtime
+}  // namespace realtime

@@ -10,31 +10,48 @@ namespace realtime {
 
 RoomMessageHandler::RoomMessageHandler(RoomClientState& state, RoomRequests& requests, const ClientSettings& settings,
                                        std::shared_ptr<spdlog::logger> logger)
-    : m_state(state), m_requests(requests), m_settings(settings), m_log(std::move(logger)) {}
+        : m_state(state), m_requests(requests), m_settings(settings), m_log(std::move(logger)) {}
 
 void RoomMessageHandler::Handle(AnyMessage& message) {
     std::visit(
-        [this](auto& m) {
-            using T = std::decay_t<decltype(m)>;
-            if constexpr (std::is_same_v<T, ConnectResult>) OnConnectResult(m);
-            else if constexpr (std::is_same_v<T, LobbyJoined>) OnLobbyJoined(m);
-            else if constexpr (std::is_same_v<T, LobbyLeft>) OnLobbyLeft();
-            else if constexpr (std::is_same_v<T, LobbyStats>) OnLobbyStats(m);
-            else if constexpr (std::is_same_v<T, RoomList>) OnRoomList(m);
-            else if constexpr (std::is_same_v<T, RoomListUpdate>) OnRoomListUpdate(m);
-            else if constexpr (std::is_same_v<T, FriendsResult>) OnFriendsResult(m);
-            else if constexpr (std::is_same_v<T, RoomJoined>) OnRoomJoined(m);
-            else if constexpr (std::is_same_v<T, RoomLeft>) OnRoomLeft();
-            else if constexpr (std::is_same_v<T, PlayerJoined>) OnPlayerJoined(m);
-            else if constexpr (std::is_same_v<T, PlayerLeft>) OnPlayerLeft(m);
-            else if constexpr (std::is_same_v<T, MasterClientSwitched>) OnMasterSwitched(m);
-            else if constexpr (std::is_same_v<T, PropertiesChanged>) OnPropertiesChanged(m);
-            else if constexpr (std::is_same_v<T, RoomFlagsChanged>) OnRoomFlagsChanged(m);
-            else if constexpr (std::is_same_v<T, EventData>) OnEvent(m);
-            else if constexpr (std::is_same_v<T, OperationError>) OnOperationError(m);
-            else m_log->debug("client: ignored {}", ToString(T::Type));
-        },
-        message);
+            [this](auto& m) {
+                using T = std::decay_t<decltype(m)>;
+                if constexpr (std::is_same_v<T, ConnectResult>)
+                    OnConnectResult(m);
+                else if constexpr (std::is_same_v<T, LobbyJoined>)
+                    OnLobbyJoined(m);
+                else if constexpr (std::is_same_v<T, LobbyLeft>)
+                    OnLobbyLeft();
+                else if constexpr (std::is_same_v<T, LobbyStats>)
+                    OnLobbyStats(m);
+                else if constexpr (std::is_same_v<T, RoomList>)
+                    OnRoomList(m);
+                else if constexpr (std::is_same_v<T, RoomListUpdate>)
+                    OnRoomListUpdate(m);
+                else if constexpr (std::is_same_v<T, FriendsResult>)
+                    OnFriendsResult(m);
+                else if constexpr (std::is_same_v<T, RoomJoined>)
+                    OnRoomJoined(m);
+                else if constexpr (std::is_same_v<T, RoomLeft>)
+                    OnRoomLeft();
+                else if constexpr (std::is_same_v<T, PlayerJoined>)
+                    OnPlayerJoined(m);
+                else if constexpr (std::is_same_v<T, PlayerLeft>)
+                    OnPlayerLeft(m);
+                else if constexpr (std::is_same_v<T, MasterClientSwitched>)
+                    OnMasterSwitched(m);
+                else if constexpr (std::is_same_v<T, PropertiesChanged>)
+                    OnPropertiesChanged(m);
+                else if constexpr (std::is_same_v<T, RoomFlagsChanged>)
+                    OnRoomFlagsChanged(m);
+                else if constexpr (std::is_same_v<T, EventData>)
+                    OnEvent(m);
+                else if constexpr (std::is_same_v<T, OperationError>)
+                    OnOperationError(m);
+                else
+                    m_log->debug("client: ignored {}", ToString(T::Type));
+            },
+            message);
 }
 
 // ---- Connection ----
@@ -81,7 +98,8 @@ void RoomMessageHandler::OnLobbyJoined(const LobbyJoined& message) {
     m_state.serverLobby = true;
     m_state.lobbyName = message.lobbyName;
     m_state.roomList.Clear();
-    if (m_state.connection != ConnectionState::ConnectedToMaster && m_state.connection != ConnectionState::ConnectedToLobby)
+    if (m_state.connection != ConnectionState::ConnectedToMaster &&
+        m_state.connection != ConnectionState::ConnectedToLobby)
         return;
     m_state.connection = ConnectionState::ConnectedToLobby;
     m_state.listeners.ForEach([](ClientListener& l) { l.OnJoinedLobby(); });
@@ -92,7 +110,8 @@ void RoomMessageHandler::OnLobbyLeft() {
     if (!m_state.serverLobby) return;
     m_state.serverLobby = false;
     m_state.roomList.Clear();
-    if (m_state.connection == ConnectionState::ConnectedToLobby) m_state.connection = ConnectionState::ConnectedToMaster;
+    if (m_state.connection == ConnectionState::ConnectedToLobby)
+        m_state.connection = ConnectionState::ConnectedToMaster;
     m_state.listeners.ForEach([](ClientListener& l) { l.OnLeftLobby(); });
 }
 
@@ -229,8 +248,10 @@ void RoomMessageHandler::OnMasterSwitched(const MasterClientSwitched& message) {
     room->masterActor = message.newMasterActor;
     const ClientPlayerState* master = room->FindPlayer(message.newMasterActor);
     Player snapshot;
-    if (master) snapshot = room->Snapshot(*master);
-    else snapshot.actorNumber = message.newMasterActor;
+    if (master)
+        snapshot = room->Snapshot(*master);
+    else
+        snapshot.actorNumber = message.newMasterActor;
     m_log->info("client: the master is now actor {}", message.newMasterActor);
     m_state.listeners.ForEach([&](ClientListener& l) { l.OnMasterClientSwitched(snapshot); });
 }
@@ -240,7 +261,7 @@ void RoomMessageHandler::OnPropertiesChanged(const PropertiesChanged& message) {
     // The own echo is known by the sender the server stamped and the request id it carries back; another
     // client's write of the same keys and values is not it.
     const bool own =
-        message.senderActor != 0 && message.senderActor == m_state.room->localActor && message.requestId != 0;
+            message.senderActor != 0 && message.senderActor == m_state.room->localActor && message.requestId != 0;
     const uint32_t ownRequest = own ? message.requestId : 0;
     const bool answered = own && m_state.writes.Answer(message.requestId);
     if (own) SettleUnansweredWrites(message.requestId);
@@ -257,7 +278,7 @@ void RoomMessageHandler::OnPropertiesChanged(const PropertiesChanged& message) {
             player->properties.ApplyConfirmed(message.properties, ownRequest);
             const Player snapshot = m_state.room->Snapshot(*player);
             m_state.listeners.ForEach(
-                [&](ClientListener& l) { l.OnPlayerPropertiesUpdate(snapshot, message.properties); });
+                    [&](ClientListener& l) { l.OnPlayerPropertiesUpdate(snapshot, message.properties); });
         }
     }
     if (answered) m_state.listeners.ForEach([&](ClientListener& l) { l.OnPropertiesWriteApplied(requestId, target); });
@@ -284,7 +305,8 @@ void RoomMessageHandler::FailWrite(uint32_t requestId, ErrorCode code, const std
     std::optional<PropertyWriteFailure> failure = m_state.writes.Fail(requestId, code, text);
     if (!failure) return;
     if (failure->wasAppliedLocally && m_state.room) {
-        if (failure->targetActor == 0) m_state.room->properties.DropPending(requestId);
+        if (failure->targetActor == 0)
+            m_state.room->properties.DropPending(requestId);
         else if (ClientPlayerState* player = m_state.room->FindPlayer(failure->targetActor))
             player->properties.DropPending(requestId);
     }
@@ -303,7 +325,8 @@ void RoomMessageHandler::SettleUnansweredWrites(uint32_t answeredRequestId) {
 
 void RoomMessageHandler::EndJoinAttempt() {
     if (m_state.connection == ConnectionState::Joining)
-        m_state.connection = m_state.serverLobby ? ConnectionState::ConnectedToLobby : ConnectionState::ConnectedToMaster;
+        m_state.connection =
+                m_state.serverLobby ? ConnectionState::ConnectedToLobby : ConnectionState::ConnectedToMaster;
 }
 
 void RoomMessageHandler::OnOperationError(const OperationError& message) {
@@ -313,33 +336,33 @@ void RoomMessageHandler::OnOperationError(const OperationError& message) {
     const std::string& text = message.message;
     const bool joining = m_state.connection == ConnectionState::Joining;
     switch (message.operation) {
-        case MessageType::CreateRoom:
-            if (!joining) break;
-            EndJoinAttempt();
-            m_state.listeners.ForEach([&](ClientListener& l) { l.OnCreateRoomFailed(code, text); });
-            break;
-        case MessageType::JoinRoom:
-        case MessageType::JoinOrCreateRoom:
-            if (!joining) break;
-            EndJoinAttempt();
-            m_state.listeners.ForEach([&](ClientListener& l) { l.OnJoinRoomFailed(code, text); });
-            break;
-        case MessageType::JoinRandomRoom:
-            if (!joining) break;
-            EndJoinAttempt();
-            m_state.listeners.ForEach([&](ClientListener& l) { l.OnJoinRandomFailed(code, text); });
-            break;
-        case MessageType::LeaveRoom:
-            // The server does not count us in a room: we are out.
-            if (m_state.connection == ConnectionState::Leaving) OnRoomLeft();
-            break;
-        case MessageType::SetProperties:
-            SettleUnansweredWrites(message.requestId);
-            FailWrite(message.requestId, code, text);
-            break;
-        default: break;
+    case MessageType::CreateRoom:
+        if (!joining) break;
+        EndJoinAttempt();
+        m_state.listeners.ForEach([&](ClientListener& l) { l.OnCreateRoomFailed(code, text); });
+        break;
+    case MessageType::JoinRoom:
+    case MessageType::JoinOrCreateRoom:
+        if (!joining) break;
+        EndJoinAttempt();
+        m_state.listeners.ForEach([&](ClientListener& l) { l.OnJoinRoomFailed(code, text); });
+        break;
+    case MessageType::JoinRandomRoom:
+        if (!joining) break;
+        EndJoinAttempt();
+        m_state.listeners.ForEach([&](ClientListener& l) { l.OnJoinRandomFailed(code, text); });
+        break;
+    case MessageType::LeaveRoom:
+        // The server does not count us in a room: we are out.
+        if (m_state.connection == ConnectionState::Leaving) OnRoomLeft();
+        break;
+    case MessageType::SetProperties:
+        SettleUnansweredWrites(message.requestId);
+        FailWrite(message.requestId, code, text);
+        break;
+    default: break;
     }
     m_state.listeners.ForEach([&](ClientListener& l) { l.OnOperationError(message.operation, code, text); });
 }
 
-} // namespace realtime
+}  // namespace realtime

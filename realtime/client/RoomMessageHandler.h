@@ -65,4 +65,4 @@ private:
     uint64_t m_roomEpoch = 0;
 };
 
-} // namespace realtime
+}  // namespace realtime

@@ -141,8 +141,10 @@ Result<uint32_t> RoomRequests::WriteProperties(int32_t targetActor, const Hashta
 
     const bool applyNow = expected.empty() && (targetActor == 0 || player);
     if (applyNow) {
-        if (player) player->properties.AddPending(request.requestId, properties);
-        else room.properties.AddPending(request.requestId, properties);
+        if (player)
+            player->properties.AddPending(request.requestId, properties);
+        else
+            room.properties.AddPending(request.requestId, properties);
     }
     m_state.writes.Add(request.requestId, targetActor, properties, expected, applyNow);
     return request.requestId;
@@ -168,11 +170,13 @@ Result<uint32_t> RoomRequests::SetLocalPlayerProperties(const Hashtable& propert
         return WriteProperties(m_state.room->localActor, properties, expected);
     if (!expected.empty()) {
         Result<void> refused =
-            Refuse(ErrorCode::InvalidOperation, "SetLocalPlayerProperties: expected values need a room");
+                Refuse(ErrorCode::InvalidOperation, "SetLocalPlayerProperties: expected values need a room");
         return refused.error();
     }
-    if (m_state.connection == ConnectionState::Leaving) m_state.leavingWrites.MergeFrom(properties);
-    else m_state.localProperties.MergeFrom(properties);
+    if (m_state.connection == ConnectionState::Leaving)
+        m_state.leavingWrites.MergeFrom(properties);
+    else
+        m_state.localProperties.MergeFrom(properties);
     return uint32_t{0};
 }
 
@@ -220,4 +224,4 @@ Result<void> RoomRequests::RaiseEvent(uint8_t code, const Value& content, const 
     return Send(request);
 }
 
-} // namespace realtime
+}  // namespace realtime

@@ -66,4 +66,4 @@ private:
     uint32_t m_nextRequestId = 0;
 };
 
-} // namespace realtime
+}  // namespace realtime

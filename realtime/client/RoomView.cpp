@@ -86,4 +86,4 @@ int32_t RoomView::localActorNumber() const {
     return room ? room->localActor : 0;
 }
 
-} // namespace realtime
+}  // namespace realtime

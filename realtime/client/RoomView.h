@@ -52,4 +52,4 @@ private:
     uint64_t m_epoch = 0;
 };
 
-} // namespace realtime
+}  // namespace realtime

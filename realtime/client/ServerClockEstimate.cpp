@@ -43,4 +43,4 @@ void ServerClockEstimate::AddSample(double clientSentAt, double serverTime, doub
     m_hasOffset = true;
 }
 
-} // namespace realtime
+}  // namespace realtime

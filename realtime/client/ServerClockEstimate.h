@@ -45,4 +45,4 @@ private:
     double m_variance = 0.0;
 };
 
-} // namespace realtime
+}  // namespace realtime

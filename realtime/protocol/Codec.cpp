@@ -38,17 +38,17 @@ Result<void> CheckLimits(const CodecLimits& limits) {
 
 Result<void> WriteFrame(const AnyMessage& message, Sink& sink, const CodecLimits& limits) {
     return std::visit(
-        [&](const auto& m) -> Result<void> {
-            using M = std::decay_t<decltype(m)>;
-            // The field list takes non-const references so one Visit serves reading too; the writer only reads.
-            M& fields = const_cast<M&>(m);
-            Writer writer(sink, limits, ToString(M::Type));
-            wire::WriteArrayHeader(sink, 1 + FieldCount(fields));
-            wire::WriteUInt(sink, static_cast<uint8_t>(M::Type));
-            if (!fields.Visit(writer)) return writer.error();
-            return Result<void>::Ok();
-        },
-        message);
+            [&](const auto& m) -> Result<void> {
+                using M = std::decay_t<decltype(m)>;
+                // The field list takes non-const references so one Visit serves reading too; the writer only reads.
+                M& fields = const_cast<M&>(m);
+                Writer writer(sink, limits, ToString(M::Type));
+                wire::WriteArrayHeader(sink, 1 + FieldCount(fields));
+                wire::WriteUInt(sink, static_cast<uint8_t>(M::Type));
+                if (!fields.Visit(writer)) return writer.error();
+                return Result<void>::Ok();
+            },
+            message);
 }
 
 template <size_t I = 0>
@@ -77,7 +77,7 @@ Result<size_t> MeasureChecked(const AnyMessage& message, const CodecLimits& limi
     return counter.size();
 }
 
-} // namespace
+}  // namespace
 
 const char* ToString(ExtType type) {
     switch (type) {
@@ -107,13 +107,13 @@ DeliveryLane LaneFor(const AnyMessage& message) {
 
 std::string Describe(const AnyMessage& message) {
     return std::visit(
-        [](const auto& m) {
-            using M = std::decay_t<decltype(m)>;
-            Describer describer;
-            const_cast<M&>(m).Visit(describer);
-            return fmt::format("{}{{{}}}", ToString(M::Type), describer.out);
-        },
-        message);
+            [](const auto& m) {
+                using M = std::decay_t<decltype(m)>;
+                Describer describer;
+                const_cast<M&>(m).Visit(describer);
+                return fmt::format("{}{{{}}}", ToString(M::Type), describer.out);
+            },
+            message);
 }
 
 Result<size_t> MeasureMessage(const AnyMessage& message, const CodecLimits& limits) {
@@ -143,8 +143,8 @@ Result<std::vector<uint8_t>> EncodeMessage(const AnyMessage& message, const Code
 Result<AnyMessage> DecodeMessage(std::span<const uint8_t> frame, const CodecLimits& limits) {
     if (auto ok = CheckLimits(limits); !ok) return ok.error();
     if (frame.size() > limits.maxFrameBytes) {
-        return Result<AnyMessage>::Fail(ErrorCode::FrameTooLarge,
-                                        fmt::format("frame of {} bytes exceeds {}", frame.size(), limits.maxFrameBytes));
+        return Result<AnyMessage>::Fail(ErrorCode::FrameTooLarge, fmt::format("frame of {} bytes exceeds {}",
+                                                                              frame.size(), limits.maxFrameBytes));
     }
     try {
         Node root;
@@ -216,4 +216,4 @@ Result<Value> DecodeValue(std::span<const uint8_t> bytes, const CodecLimits& lim
     }
 }
 
-} // namespace realtime
+}  // namespace realtime

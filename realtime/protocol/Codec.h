@@ -41,4 +41,4 @@ enum class ExtType : int8_t {
 };
 const char* ToString(ExtType type);
 
-} // namespace realtime
+}  // namespace realtime

@@ -6,4 +6,4 @@ namespace realtime {
 using base::ErrorCode;
 using base::IsValid;
 using base::ToString;
-} // namespace realtime
+}  // namespace realtime

@@ -94,4 +94,4 @@ private:
     bool m_first = true;
 };
 
-} // namespace realtime::wire
+}  // namespace realtime::wire

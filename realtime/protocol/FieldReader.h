@@ -14,7 +14,7 @@ namespace realtime::wire {
 class Reader : public VisitorBase {
 public:
     Reader(const Node& frame, size_t firstField, const CodecLimits& limits, const char* root)
-        : VisitorBase(limits, root), m_node(&frame), m_index(firstField) {}
+            : VisitorBase(limits, root), m_node(&frame), m_index(firstField) {}
 
     bool Bool(const char* name, bool& v) {
         const Node* n = Take(name, Node::Kind::Bool);
@@ -73,7 +73,8 @@ public:
         return true;
     }
     bool Secret(const char* name, std::string& v, size_t maxBytes) { return Text(name, v, maxBytes); }
-    bool TextList(const char* name, std::vector<std::string>& v, size_t maxCount, size_t maxBytes, size_t minBytes = 0) {
+    bool TextList(const char* name, std::vector<std::string>& v, size_t maxCount, size_t maxBytes,
+                  size_t minBytes = 0) {
         const Node* n = Take(name, Node::Kind::Array);
         if (!n || !CheckCount(name, n->items.size(), maxCount)) return false;
         v.assign(n->items.size(), {});
@@ -136,7 +137,8 @@ public:
         for (size_t i = 0; i < v.size(); ++i) {
             const Node& item = n->items[i];
             m_path.PushIndex(i);
-            const bool ok = item.kind == Node::Kind::Array ? Struct(item, v[i]) : WrongKind("", item, Node::Kind::Array);
+            const bool ok =
+                    item.kind == Node::Kind::Array ? Struct(item, v[i]) : WrongKind("", item, Node::Kind::Array);
             m_path.Pop();
             if (!ok) return false;
         }
@@ -198,7 +200,8 @@ private:
         return n;
     }
     bool WrongKind(const char* name, const Node& n, Node::Kind wanted) {
-        return Fail(ErrorCode::WrongType, name, fmt::format("expected {}, got {}", wire::ToString(wanted), wire::ToString(n.kind)));
+        return Fail(ErrorCode::WrongType, name,
+                    fmt::format("expected {}, got {}", wire::ToString(wanted), wire::ToString(n.kind)));
     }
     bool IntOf(const char* name, const Node& n, int64_t& out) {
         if (n.kind == Node::Kind::NInt) {
@@ -222,4 +225,4 @@ private:
     size_t m_index;
 };
 
-} // namespace realtime::wire
+}  // namespace realtime::wire

@@ -10,13 +10,15 @@
 
 #include <fmt/format.h>
 
+#include "base/Utf8.h"
 #include "realtime/protocol/Limits.h"
 #include "realtime/protocol/Result.h"
-#include "base/Utf8.h"
 
 namespace realtime::wire {
 
-inline std::string RangeText(int64_t v, int64_t lo, int64_t hi) { return fmt::format("{} is outside [{}, {}]", v, lo, hi); }
+inline std::string RangeText(int64_t v, int64_t lo, int64_t hi) {
+    return fmt::format("{} is outside [{}, {}]", v, lo, hi);
+}
 
 /// Keeps the path of the field being visited, for error texts such as "RoomJoined.players[2].nickName".
 class FieldPath {
@@ -56,7 +58,8 @@ protected:
         if (text.size() > maxBytes)
             return Fail(ErrorCode::TextTooLong, name, fmt::format("{} bytes exceeds {}", text.size(), maxBytes));
         if (text.size() < minBytes)
-            return Fail(ErrorCode::OutOfRange, name, fmt::format("{} bytes, at least {} needed", text.size(), minBytes));
+            return Fail(ErrorCode::OutOfRange, name,
+                        fmt::format("{} bytes, at least {} needed", text.size(), minBytes));
         if (!base::Utf8::IsValid(text)) return Fail(ErrorCode::InvalidUtf8, name, "not valid UTF-8");
         return true;
     }
@@ -77,7 +80,8 @@ protected:
     bool CheckEnum(const char* name, E v) {
         if (!IsValid(v)) {
             return Fail(ErrorCode::OutOfRange, name,
-                        fmt::format("{} is not a known value", static_cast<int64_t>(static_cast<std::underlying_type_t<E>>(v))));
+                        fmt::format("{} is not a known value",
+                                    static_cast<int64_t>(static_cast<std::underlying_type_t<E>>(v))));
         }
         return true;
     }
@@ -96,11 +100,11 @@ protected:
 class FieldCounter {
 public:
     size_t count = 0;
-#define HV_COUNT_FIELD(Method)          \
-    template <class... A>               \
-    bool Method(A&&...) {               \
-        ++count;                        \
-        return true;                    \
+#define HV_COUNT_FIELD(Method)                                                                                         \
+    template <class... A>                                                                                              \
+    bool Method(A&&...) {                                                                                              \
+        ++count;                                                                                                       \
+        return true;                                                                                                   \
     }
     HV_COUNT_FIELD(Bool)
     HV_COUNT_FIELD(UInt8)
@@ -127,4 +131,4 @@ size_t FieldCount(T& object) {
     return counter.count;
 }
 
-} // namespace realtime::wire
+}  // namespace realtime::wire

@@ -50,7 +50,8 @@ public:
         return true;
     }
     bool Secret(const char* name, std::string& v, size_t maxBytes) { return Text(name, v, maxBytes); }
-    bool TextList(const char* name, std::vector<std::string>& v, size_t maxCount, size_t maxBytes, size_t minBytes = 0) {
+    bool TextList(const char* name, std::vector<std::string>& v, size_t maxCount, size_t maxBytes,
+                  size_t minBytes = 0) {
         if (!CheckCount(name, v.size(), maxCount)) return false;
         wire::WriteArrayHeader(m_sink, v.size());
         for (const std::string& s : v) {
@@ -129,4 +130,4 @@ private:
     Sink& m_sink;
 };
 
-} // namespace realtime::wire
+}  // namespace realtime::wire

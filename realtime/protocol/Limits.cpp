@@ -23,4 +23,4 @@ std::vector<std::string> CodecLimits::Validate() const {
     return problems;
 }
 
-} // namespace realtime
+}  // namespace realtime

@@ -18,25 +18,25 @@ inline constexpr size_t MaxRegionCodeBytes = 16;
 inline constexpr size_t MaxLobbyNameBytes = 64;
 inline constexpr size_t MaxRoomNameBytes = 64;
 inline constexpr size_t MaxPasswordBytes = 64;
-inline constexpr size_t MaxNoticeTextBytes = 256;      // error and notice texts
-inline constexpr size_t MaxPropertyKeyBytes = 64;      // listed-property key names
-inline constexpr size_t MaxChannelNameBytes = 64;      // public chat channels
+inline constexpr size_t MaxNoticeTextBytes = 256;                             // error and notice texts
+inline constexpr size_t MaxPropertyKeyBytes = 64;                             // listed-property key names
+inline constexpr size_t MaxChannelNameBytes = 64;                             // public chat channels
 inline constexpr size_t MaxPrivateChannelNameBytes = 2 * MaxUserIdBytes + 1;  // "self:partner"
-inline constexpr size_t MaxChatMessageBytes = 4096;    // encoded size of one chat message Value
+inline constexpr size_t MaxChatMessageBytes = 4096;                           // encoded size of one chat message Value
 
 inline constexpr int32_t MaxPlayersPerRoom = 255;      // RoomOptions.maxPlayers is 0 (no limit) .. this
 inline constexpr int32_t MaxActorNumber = 0x7FFFFFFF;  // actor numbers are 1 .. this; 0 means "none"/room
 inline constexpr size_t MaxTargetActors = 255;
 inline constexpr size_t MaxListedPropertyKeys = 32;
-inline constexpr size_t MaxRoomsPerList = 256;         // larger lists continue as RoomListUpdate.added
+inline constexpr size_t MaxRoomsPerList = 256;  // larger lists continue as RoomListUpdate.added
 inline constexpr size_t MaxLobbyStatEntries = 64;
 inline constexpr size_t MaxFriendQueries = 128;
 inline constexpr uint8_t MaxEventChannel = 7;
-inline constexpr uint32_t MaxRoomTtlMs = 300'000;      // emptyRoomTtlMs and playerTtlMs
+inline constexpr uint32_t MaxRoomTtlMs = 300'000;  // emptyRoomTtlMs and playerTtlMs
 
 inline constexpr size_t MaxChatChannelsPerRequest = 32;
-inline constexpr int32_t MaxChatHistory = 100;         // messages kept per channel and fetched on subscribe
-inline constexpr size_t MaxChatBatch = 100;            // entries of one ChatMessages frame
+inline constexpr int32_t MaxChatHistory = 100;  // messages kept per channel and fetched on subscribe
+inline constexpr size_t MaxChatBatch = 100;     // entries of one ChatMessages frame
 inline constexpr size_t MaxStatusFriends = 128;
 
 /// Event codes from this number up are reserved for the realtime/scene layer (instantiation, remote calls,
@@ -63,4 +63,4 @@ struct CodecLimits {
     std::vector<std::string> Validate() const;
 };
 
-} // namespace realtime
+}  // namespace realtime

@@ -57,4 +57,4 @@ const char* ToString(DisconnectCause cause) {
 }
 bool IsValid(DisconnectCause cause) { return std::strcmp(ToString(cause), "?") != 0; }
 
-} // namespace realtime
+}  // namespace realtime

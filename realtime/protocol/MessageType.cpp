@@ -102,4 +102,4 @@ bool IsClientMessageFor(ServiceKind service, MessageType type) {
     return owner == ServiceKind::Common || owner == service;
 }
 
-} // namespace realtime
+}  // namespace realtime

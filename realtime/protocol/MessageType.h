@@ -87,4 +87,4 @@ enum class DeliveryLane : uint8_t {
 };
 const char* ToString(DeliveryLane lane);
 
-} // namespace realtime
+}  // namespace realtime

@@ -27,17 +27,17 @@
 namespace realtime {
 
 using AnyMessage = std::variant<
-    // room service, client to server
-    Connect, JoinLobby, LeaveLobby, GetLobbyStats, CreateRoom, JoinRoom, JoinRandomRoom, JoinOrCreateRoom, LeaveRoom,
-    SetProperties, SetRoomFlags, RaiseEvent, SetMasterClient, FindFriends,
-    // both services
-    Ping, Pong, DisconnectNotice,
-    // room service, server to client
-    ConnectResult, LobbyJoined, LobbyLeft, LobbyStats, RoomList, RoomListUpdate, RoomJoined, RoomLeft, PlayerJoined,
-    PlayerLeft, MasterClientSwitched, PropertiesChanged, RoomFlagsChanged, EventData, FriendsResult, OperationError,
-    // chat service
-    ChatConnect, ChatSubscribe, ChatUnsubscribe, ChatPublish, ChatPrivateMessage, ChatSetStatus, ChatConnectResult,
-    ChatSubscribed, ChatUnsubscribed, ChatMessages, ChatPrivateMessageReceived, ChatStatusUpdate, ChatError>;
+        // room service, client to server
+        Connect, JoinLobby, LeaveLobby, GetLobbyStats, CreateRoom, JoinRoom, JoinRandomRoom, JoinOrCreateRoom,
+        LeaveRoom, SetProperties, SetRoomFlags, RaiseEvent, SetMasterClient, FindFriends,
+        // both services
+        Ping, Pong, DisconnectNotice,
+        // room service, server to client
+        ConnectResult, LobbyJoined, LobbyLeft, LobbyStats, RoomList, RoomListUpdate, RoomJoined, RoomLeft, PlayerJoined,
+        PlayerLeft, MasterClientSwitched, PropertiesChanged, RoomFlagsChanged, EventData, FriendsResult, OperationError,
+        // chat service
+        ChatConnect, ChatSubscribe, ChatUnsubscribe, ChatPublish, ChatPrivateMessage, ChatSetStatus, ChatConnectResult,
+        ChatSubscribed, ChatUnsubscribed, ChatMessages, ChatPrivateMessageReceived, ChatStatusUpdate, ChatError>;
 
 /// The type tag of the message held.
 MessageType TypeOf(const AnyMessage& message);
@@ -49,4 +49,4 @@ DeliveryLane LaneFor(const AnyMessage& message);
 /// A one-line description for logs: the type and every field, passwords masked.
 std::string Describe(const AnyMessage& message);
 
-} // namespace realtime
+}  // namespace realtime

@@ -22,8 +22,9 @@ struct ChatConnect {
 
     template <class V>
     bool Visit(V& v) {
-        return v.UInt("protocolVersion", protocolVersion, 0, 0xFFFFFFFFu) && v.Text("userId", userId, MaxUserIdBytes, 1) &&
-               v.Text("nickName", nickName, MaxNickNameBytes) && v.Text("appVersion", appVersion, MaxAppVersionBytes, 1);
+        return v.UInt("protocolVersion", protocolVersion, 0, 0xFFFFFFFFu) &&
+               v.Text("userId", userId, MaxUserIdBytes, 1) && v.Text("nickName", nickName, MaxNickNameBytes) &&
+               v.Text("appVersion", appVersion, MaxAppVersionBytes, 1);
     }
 };
 
@@ -135,7 +136,7 @@ struct ChatMessages {
 struct ChatPrivateMessage {
     static constexpr MessageType Type = MessageType::ChatPrivateMessage;
     std::string targetUserId;
-    Value message;  // encoded size <= MaxChatMessageBytes
+    Value message;                  // encoded size <= MaxChatMessageBytes
     bool forwardToWebhook = false;  // accepted and ignored by our server
 
     template <class V>
@@ -208,4 +209,4 @@ struct ChatError {
     }
 };
 
-} // namespace realtime
+}  // namespace realtime

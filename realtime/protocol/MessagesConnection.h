@@ -35,11 +35,11 @@ struct ConnectResult {
     static constexpr MessageType Type = MessageType::ConnectResult;
     ErrorCode result = ErrorCode::Ok;
     std::string message;
-    uint32_t sessionId = 0;    // server-assigned, unique while the server runs
-    double serverTime = 0.0;   // seconds since the server started
+    uint32_t sessionId = 0;   // server-assigned, unique while the server runs
+    double serverTime = 0.0;  // seconds since the server started
     uint32_t serverProtocolVersion = ProtocolVersion;
-    std::string userId;        // the user id the server registered (the nick name when none was given)
-    std::string regionCode;    // the region that answered
+    std::string userId;      // the user id the server registered (the nick name when none was given)
+    std::string regionCode;  // the region that answered
 
     template <class V>
     bool Visit(V& v) {
@@ -126,8 +126,8 @@ struct LobbyStatEntry {
 
     template <class V>
     bool Visit(V& v) {
-        return v.Text("lobbyName", lobbyName, MaxLobbyNameBytes) &&
-               v.Int("roomCount", roomCount, 0, 0x7FFFFFFF) && v.Int("playerCount", playerCount, 0, 0x7FFFFFFF);
+        return v.Text("lobbyName", lobbyName, MaxLobbyNameBytes) && v.Int("roomCount", roomCount, 0, 0x7FFFFFFF) &&
+               v.Int("playerCount", playerCount, 0, 0x7FFFFFFF);
     }
 };
 
@@ -135,7 +135,7 @@ struct LobbyStatEntry {
 struct LobbyStats {
     static constexpr MessageType Type = MessageType::LobbyStats;
     int32_t roomCount = 0;
-    int32_t playersOnline = 0;    // connected sessions
+    int32_t playersOnline = 0;  // connected sessions
     int32_t playersInRooms = 0;
     int32_t playersInLobby = 0;
     std::vector<LobbyStatEntry> lobbies;
@@ -156,7 +156,7 @@ struct RoomInfo {
     int32_t maxPlayers = 0;   // 0: no limit
     bool isOpen = true;
     bool isVisible = true;
-    bool hasPassword = false;  // the password itself never leaves the server
+    bool hasPassword = false;    // the password itself never leaves the server
     Hashtable listedProperties;  // only the keys the room lists, with their current values
 
     template <class V>
@@ -228,4 +228,4 @@ struct FriendsResult {
     }
 };
 
-} // namespace realtime
+}  // namespace realtime

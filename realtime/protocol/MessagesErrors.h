@@ -12,17 +12,17 @@ namespace realtime {
 /// Why a session ended. Sent by servers in DisconnectNotice; clients also use it for local causes.
 enum class DisconnectCause : uint8_t {
     None = 0,
-    ClientRequest = 1,       // the client asked for it (local)
+    ClientRequest = 1,  // the client asked for it (local)
     ServerShutdown = 2,
-    Timeout = 3,             // no traffic from the peer in time
-    ProtocolViolation = 4,   // too many malformed or refused messages
+    Timeout = 3,            // no traffic from the peer in time
+    ProtocolViolation = 4,  // too many malformed or refused messages
     RateLimited = 5,
     ProtocolVersionMismatch = 6,
     ServerFull = 7,
-    UserIdTaken = 8,         // another session already uses this user id
+    UserIdTaken = 8,  // another session already uses this user id
     AuthenticationFailed = 9,
-    TransportError = 10,     // local: the socket failed
-    ConnectFailed = 11,      // local: the server never answered
+    TransportError = 10,  // local: the socket failed
+    ConnectFailed = 11,   // local: the server never answered
 };
 const char* ToString(DisconnectCause cause);
 bool IsValid(DisconnectCause cause);
@@ -37,8 +37,8 @@ struct OperationError {
 
     template <class V>
     bool Visit(V& v) {
-        return v.Enum("operation", operation) && v.Enum("code", code) && v.Text("message", message, MaxNoticeTextBytes) &&
-               v.UInt("requestId", requestId, 0, 0xFFFFFFFFu);
+        return v.Enum("operation", operation) && v.Enum("code", code) &&
+               v.Text("message", message, MaxNoticeTextBytes) && v.UInt("requestId", requestId, 0, 0xFFFFFFFFu);
     }
 };
 
@@ -54,4 +54,4 @@ struct DisconnectNotice {
     }
 };
 
-} // namespace realtime
+}  // namespace realtime

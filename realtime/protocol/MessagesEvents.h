@@ -52,7 +52,7 @@ struct RaiseEvent {
     bool reliable = true;  // false: unreliable lane (never cached)
     uint8_t channel = 0;   // 0..MaxEventChannel, ordering channel carried to the receiver
     EventCaching caching = EventCaching::DoNotCache;
-    CacheFilter filter;    // used by RemoveFromRoomCache
+    CacheFilter filter;  // used by RemoveFromRoomCache
 
     template <class V>
     bool Visit(V& v) {
@@ -75,10 +75,10 @@ struct EventData {
 
     template <class V>
     bool Visit(V& v) {
-        return v.UInt8("code", code) && v.Any("content", content) && v.Int("senderActor", senderActor, 0, MaxActorNumber) &&
-               v.Double("serverTime", serverTime) && v.Bool("fromCache", fromCache) &&
-               v.UInt8("channel", channel, MaxEventChannel);
+        return v.UInt8("code", code) && v.Any("content", content) &&
+               v.Int("senderActor", senderActor, 0, MaxActorNumber) && v.Double("serverTime", serverTime) &&
+               v.Bool("fromCache", fromCache) && v.UInt8("channel", channel, MaxEventChannel);
     }
 };
 
-} // namespace realtime
+}  // namespace realtime

@@ -18,7 +18,7 @@ struct SetProperties {
     int32_t targetActor = 0;
     Hashtable properties;
     Hashtable expectedValues;
-    bool broadcast = true;   // false: stored only; nobody gets PropertiesChanged
+    bool broadcast = true;  // false: stored only; nobody gets PropertiesChanged
 
     template <class V>
     bool Visit(V& v) {
@@ -43,4 +43,4 @@ struct PropertiesChanged {
     }
 };
 
-} // namespace realtime
+}  // namespace realtime

@@ -26,11 +26,11 @@ struct RoomOptions {
     bool isVisible = true;   // invisible rooms are not listed and not matched by JoinRandomRoom
     Hashtable customProperties;
     std::vector<std::string> listedPropertyKeys;  // properties shown in the lobby's room list, in this order
-    bool cleanupCacheOnLeave = true;  // a leaver's cached events (and so its objects) leave the cache
-    bool publishUserId = false;       // other players see user ids
-    uint32_t emptyRoomTtlMs = 0;      // how long an empty room survives
-    uint32_t playerTtlMs = 0;         // how long an inactive player keeps its slot (0: leaving frees it)
-    std::string password;             // empty: none. Held by the server, checked at join, never listed
+    bool cleanupCacheOnLeave = true;              // a leaver's cached events (and so its objects) leave the cache
+    bool publishUserId = false;                   // other players see user ids
+    uint32_t emptyRoomTtlMs = 0;                  // how long an empty room survives
+    uint32_t playerTtlMs = 0;                     // how long an inactive player keeps its slot (0: leaving frees it)
+    std::string password;                         // empty: none. Held by the server, checked at join, never listed
 
     template <class V>
     bool Visit(V& v) {
@@ -169,7 +169,7 @@ struct RoomLeft {
 struct PlayerInfo {
     int32_t actorNumber = 0;  // 1.., unique in the room, never reused while the room lives
     std::string nickName;
-    std::string userId;       // empty unless the room publishes user ids (always set for oneself)
+    std::string userId;  // empty unless the room publishes user ids (always set for oneself)
     Hashtable properties;
     bool isInactive = false;  // left with becomeInactive and may rejoin
 
@@ -186,17 +186,18 @@ struct PlayerInfo {
 struct RoomJoined {
     static constexpr MessageType Type = MessageType::RoomJoined;
     std::string roomName;
-    int32_t actorNumber = 0;        // the receiver's own actor number
+    int32_t actorNumber = 0;  // the receiver's own actor number
     int32_t masterActorNumber = 0;
     std::vector<PlayerInfo> players;  // ascending actor number, the receiver included
     Hashtable roomProperties;
     RoomSettings settings;
-    bool created = false;           // true when this operation created the room
-    double serverTime = 0.0;        // seconds since the server started
+    bool created = false;     // true when this operation created the room
+    double serverTime = 0.0;  // seconds since the server started
 
     template <class V>
     bool Visit(V& v) {
-        return v.Text("roomName", roomName, MaxRoomNameBytes, 1) && v.Int("actorNumber", actorNumber, 1, MaxActorNumber) &&
+        return v.Text("roomName", roomName, MaxRoomNameBytes, 1) &&
+               v.Int("actorNumber", actorNumber, 1, MaxActorNumber) &&
                v.Int("masterActorNumber", masterActorNumber, 1, MaxActorNumber) &&
                v.List("players", players, static_cast<size_t>(MaxPlayersPerRoom)) &&
                v.Table("roomProperties", roomProperties) && v.Object("settings", settings) &&
@@ -281,4 +282,4 @@ struct RoomFlagsChanged {
     }
 };
 
-} // namespace realtime
+}  // namespace realtime

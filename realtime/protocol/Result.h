@@ -6,4 +6,4 @@
 namespace realtime {
 using base::Error;
 using base::Result;
-} // namespace realtime
+}  // namespace realtime

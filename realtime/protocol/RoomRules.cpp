@@ -94,4 +94,4 @@ RoomRuleResult CheckSetMasterClient(const SetMasterClient& request, const RoomRu
     return std::nullopt;
 }
 
-} // namespace realtime
+}  // namespace realtime

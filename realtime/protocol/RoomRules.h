@@ -83,4 +83,4 @@ RoomRuleResult CheckSetMasterClient(const SetMasterClient& request, const RoomRu
 /// True when the caching option adds the event to the room cache (AddToRoomCache, AddToRoomCacheGlobal).
 bool AddsToCache(EventCaching caching);
 
-} // namespace realtime
+}  // namespace realtime

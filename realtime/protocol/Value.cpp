@@ -38,8 +38,10 @@ void AppendQuoted(std::string& out, std::string_view text) {
         case '\r': out += "\\r"; break;
         case '\t': out += "\\t"; break;
         default:
-            if (static_cast<unsigned char>(c) < 0x20) out += fmt::format("\\x{:02x}", static_cast<unsigned char>(c));
-            else out += c;
+            if (static_cast<unsigned char>(c) < 0x20)
+                out += fmt::format("\\x{:02x}", static_cast<unsigned char>(c));
+            else
+                out += c;
         }
     }
     out += '"';
@@ -48,7 +50,7 @@ void AppendQuoted(std::string& out, std::string_view text) {
 std::string FloatText(float v) { return fmt::format("{}f", v); }
 std::string DoubleText(double v) { return fmt::format("{}", v); }
 
-} // namespace
+}  // namespace
 
 const char* ToString(ValueType type) {
     switch (type) {
@@ -222,8 +224,10 @@ const Value* Hashtable::Find(const HashKey& key) const {
 
 void Hashtable::MergeFrom(const Hashtable& delta) {
     for (const auto& [key, value] : delta) {
-        if (value.isNil()) m_entries.erase(key);
-        else m_entries.insert_or_assign(key, value);
+        if (value.isNil())
+            m_entries.erase(key);
+        else
+            m_entries.insert_or_assign(key, value);
     }
 }
 
@@ -252,4 +256,4 @@ std::string Hashtable::ToString() const {
     return out + "}";
 }
 
-} // namespace realtime
+}  // namespace realtime

@@ -75,7 +75,7 @@ public:
 private:
     std::unique_ptr<T> m_ptr;  // null only after a move
 };
-} // namespace detail
+}  // namespace detail
 
 /// A typed value that survives the wire exactly: a bool stays a bool, a byte a byte, a float32 a float32
 /// (bit for bit). Equality is exact too: same type, same value, floats compared by their bits.
@@ -220,25 +220,42 @@ private:
 namespace detail {
 template <class T>
 constexpr int ValueIndex() {
-    if constexpr (std::is_same_v<T, bool>) return 1;
-    else if constexpr (std::is_same_v<T, uint8_t>) return 2;
-    else if constexpr (std::is_same_v<T, int16_t>) return 3;
-    else if constexpr (std::is_same_v<T, int32_t>) return 4;
-    else if constexpr (std::is_same_v<T, int64_t>) return 5;
-    else if constexpr (std::is_same_v<T, float>) return 6;
-    else if constexpr (std::is_same_v<T, double>) return 7;
-    else if constexpr (std::is_same_v<T, std::string>) return 8;
-    else if constexpr (std::is_same_v<T, Bytes>) return 9;
-    else if constexpr (std::is_same_v<T, Vector3>) return 10;
-    else if constexpr (std::is_same_v<T, Quaternion>) return 11;
-    else if constexpr (std::is_same_v<T, std::vector<int32_t>>) return 12;
-    else if constexpr (std::is_same_v<T, std::vector<float>>) return 13;
-    else if constexpr (std::is_same_v<T, std::vector<std::string>>) return 14;
-    else if constexpr (std::is_same_v<T, ValueArray>) return 15;
-    else if constexpr (std::is_same_v<T, Hashtable>) return 16;
-    else return -1;
+    if constexpr (std::is_same_v<T, bool>)
+        return 1;
+    else if constexpr (std::is_same_v<T, uint8_t>)
+        return 2;
+    else if constexpr (std::is_same_v<T, int16_t>)
+        return 3;
+    else if constexpr (std::is_same_v<T, int32_t>)
+        return 4;
+    else if constexpr (std::is_same_v<T, int64_t>)
+        return 5;
+    else if constexpr (std::is_same_v<T, float>)
+        return 6;
+    else if constexpr (std::is_same_v<T, double>)
+        return 7;
+    else if constexpr (std::is_same_v<T, std::string>)
+        return 8;
+    else if constexpr (std::is_same_v<T, Bytes>)
+        return 9;
+    else if constexpr (std::is_same_v<T, Vector3>)
+        return 10;
+    else if constexpr (std::is_same_v<T, Quaternion>)
+        return 11;
+    else if constexpr (std::is_same_v<T, std::vector<int32_t>>)
+        return 12;
+    else if constexpr (std::is_same_v<T, std::vector<float>>)
+        return 13;
+    else if constexpr (std::is_same_v<T, std::vector<std::string>>)
+        return 14;
+    else if constexpr (std::is_same_v<T, ValueArray>)
+        return 15;
+    else if constexpr (std::is_same_v<T, Hashtable>)
+        return 16;
+    else
+        return -1;
 }
-} // namespace detail
+}  // namespace detail
 
 template <class T>
 bool Value::is() const {
@@ -252,8 +269,10 @@ const T* Value::TryGet() const {
     constexpr int index = detail::ValueIndex<T>();
     static_assert(index >= 0, "not a Value type");
     if (static_cast<int>(m_data.index()) != index) return nullptr;
-    if constexpr (std::is_same_v<T, Hashtable>) return &std::get<index>(m_data).get();
-    else return &std::get<index>(m_data);
+    if constexpr (std::is_same_v<T, Hashtable>)
+        return &std::get<index>(m_data).get();
+    else
+        return &std::get<index>(m_data);
 }
 
 template <class T>
@@ -261,4 +280,4 @@ T* Value::TryGet() {
     return const_cast<T*>(static_cast<const Value*>(this)->TryGet<T>());
 }
 
-} // namespace realtime
+}  // namespace realtime

@@ -6,8 +6,8 @@
 #include <fmt/format.h>
 #include <msgpack.hpp>
 
-#include "realtime/protocol/Codec.h"
 #include "base/Utf8.h"
+#include "realtime/protocol/Codec.h"
 
 namespace realtime::wire {
 
@@ -49,8 +49,10 @@ size_t ArrayHeaderSize(size_t count) { return count < 16 ? 1 : count < 65536 ? 3
 
 bool CheckText(const std::string& text, size_t maxBytes, const char* what, Error& error) {
     if (text.size() > maxBytes)
-        return Fail(error, ErrorCode::TextTooLong, fmt::format("{} of {} bytes exceeds {}", what, text.size(), maxBytes));
-    if (!base::Utf8::IsValid(text)) return Fail(error, ErrorCode::InvalidUtf8, fmt::format("{} is not valid UTF-8", what));
+        return Fail(error, ErrorCode::TextTooLong,
+                    fmt::format("{} of {} bytes exceeds {}", what, text.size(), maxBytes));
+    if (!base::Utf8::IsValid(text))
+        return Fail(error, ErrorCode::InvalidUtf8, fmt::format("{} is not valid UTF-8", what));
     return true;
 }
 
@@ -70,7 +72,7 @@ bool CheckDepth(int depth, const CodecLimits& limits, Error& error) {
 
 void PrefixKey(Error& error, const std::string& key) { error.message = fmt::format("[{}] {}", key, error.message); }
 
-} // namespace
+}  // namespace
 
 void WriteNil(Sink& sink) { Packer(sink).pack_nil(); }
 void WriteBool(Sink& sink, bool v) { Packer(sink).pack(v); }
@@ -237,7 +239,8 @@ bool ReadText(const Node& node, size_t maxBytes, const char* what, std::string& 
         return Fail(error, ErrorCode::TextTooLong,
                     fmt::format("{} of {} bytes exceeds {}", what, node.bytes.size(), maxBytes));
     }
-    if (!base::Utf8::IsValid(node.bytes)) return Fail(error, ErrorCode::InvalidUtf8, fmt::format("{} is not valid UTF-8", what));
+    if (!base::Utf8::IsValid(node.bytes))
+        return Fail(error, ErrorCode::InvalidUtf8, fmt::format("{} is not valid UTF-8", what));
     out.assign(node.bytes);
     return true;
 }
@@ -259,8 +262,8 @@ bool ReadExt(const Node& node, const CodecLimits& limits, Value& out, Error& err
         return true;
     case ExtType::Int16:
         if (!ExpectSize(node, 2, "int16", error)) return false;
-        out = Value(static_cast<int16_t>(static_cast<uint16_t>((static_cast<uint8_t>(p[0]) << 8) |
-                                                               static_cast<uint8_t>(p[1]))));
+        out = Value(static_cast<int16_t>(
+                static_cast<uint16_t>((static_cast<uint8_t>(p[0]) << 8) | static_cast<uint8_t>(p[1]))));
         return true;
     case ExtType::Int64: {
         if (!ExpectSize(node, 8, "int64", error)) return false;
@@ -323,7 +326,7 @@ bool ReadExt(const Node& node, const CodecLimits& limits, Value& out, Error& err
     return Fail(error, ErrorCode::WrongType, fmt::format("unknown ext type {}", node.extType));
 }
 
-} // namespace
+}  // namespace
 
 bool ReadTable(const Node& node, const CodecLimits& limits, int depth, Hashtable& out, Error& error) {
     if (node.kind != Node::Kind::Map)
@@ -413,4 +416,4 @@ bool ReadValue(const Node& node, const CodecLimits& limits, int depth, Value& ou
     return Fail(error, ErrorCode::Malformed, "unknown node");
 }
 
-} // namespace realtime::wire
+}  // namespace realtime::wire

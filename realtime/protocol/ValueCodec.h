@@ -17,8 +17,9 @@ class Sink {
 public:
     explicit Sink(std::vector<uint8_t>* out = nullptr) : m_out(out) {}
     void write(const char* data, size_t size) {
-        if (m_out) m_out->insert(m_out->end(), reinterpret_cast<const uint8_t*>(data),
-                                 reinterpret_cast<const uint8_t*>(data) + size);
+        if (m_out)
+            m_out->insert(m_out->end(), reinterpret_cast<const uint8_t*>(data),
+                          reinterpret_cast<const uint8_t*>(data) + size);
         m_size += size;
     }
     size_t size() const { return m_size; }
@@ -53,4 +54,4 @@ bool ReadTable(const Node& node, const CodecLimits& limits, int depth, Hashtable
 /// Number of container levels a frame adds around its values (frame, nested struct, list element).
 inline constexpr size_t EnvelopeDepth = 3;
 
-} // namespace realtime::wire
+}  // namespace realtime::wire

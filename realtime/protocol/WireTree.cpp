@@ -31,7 +31,7 @@ namespace {
 class TreeBuilder {
 public:
     TreeBuilder(Node& root, const ParseLimits& limits, size_t byteCount)
-        : m_root(root), m_limits(limits), m_byteCount(byteCount) {}
+            : m_root(root), m_limits(limits), m_byteCount(byteCount) {}
 
     bool visit_nil() { return Leaf(Node::Kind::Nil) != nullptr; }
     bool visit_boolean(bool v) {
@@ -130,14 +130,14 @@ private:
             return false;
         }
         if (count > m_limits.maxEntries) {
-            Fail(ErrorCode::TooManyElements, fmt::format("{} of {} entries exceeds {}", ToString(kind), count,
-                                                         m_limits.maxEntries));
+            Fail(ErrorCode::TooManyElements,
+                 fmt::format("{} of {} entries exceeds {}", ToString(kind), count, m_limits.maxEntries));
             return false;
         }
         const uint64_t minimumBytes = kind == Node::Kind::Map ? uint64_t{count} * 2 : uint64_t{count};
         if (minimumBytes > m_byteCount) {
-            Fail(ErrorCode::Truncated, fmt::format("{} declares {} entries in a {}-byte frame", ToString(kind), count,
-                                                   m_byteCount));
+            Fail(ErrorCode::Truncated,
+                 fmt::format("{} declares {} entries in a {}-byte frame", ToString(kind), count, m_byteCount));
             return false;
         }
         Node* n = Leaf(kind);
@@ -159,7 +159,7 @@ private:
     Error m_error{ErrorCode::Ok, {}};
 };
 
-} // namespace
+}  // namespace
 
 Result<void> Parse(std::span<const uint8_t> bytes, const ParseLimits& limits, Node& root) {
     if (bytes.empty()) return Result<void>::Fail(ErrorCode::Truncated, "empty input");
@@ -182,4 +182,4 @@ Result<void> Parse(std::span<const uint8_t> bytes, const ParseLimits& limits, No
     return Result<void>::Ok();
 }
 
-} // namespace realtime::wire
+}  // namespace realtime::wire

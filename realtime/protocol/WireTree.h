@@ -16,8 +16,8 @@ struct Node {
     Kind kind = Kind::Nil;
     int8_t extType = 0;
     bool boolean = false;
-    uint64_t uint = 0;     // UInt
-    int64_t sint = 0;      // NInt (always negative)
+    uint64_t uint = 0;  // UInt
+    int64_t sint = 0;   // NInt (always negative)
     float f32 = 0.0f;
     double f64 = 0.0;
     std::string_view bytes;   // Str, Bin, Ext payload (without the type byte)
@@ -26,8 +26,8 @@ struct Node {
 const char* ToString(Node::Kind kind);
 
 struct ParseLimits {
-    size_t maxDepth = 1;     // deepest container nesting (a flat array has depth 1)
-    size_t maxEntries = 1;   // most items of one array or pairs of one map
+    size_t maxDepth = 1;    // deepest container nesting (a flat array has depth 1)
+    size_t maxEntries = 1;  // most items of one array or pairs of one map
 };
 
 /// Parses exactly one msgpack object filling all of `bytes`. Errors: Truncated, Malformed, TrailingBytes,
@@ -35,4 +35,4 @@ struct ParseLimits {
 /// refused before anything is allocated for it.
 Result<void> Parse(std::span<const uint8_t> bytes, const ParseLimits& limits, Node& root);
 
-} // namespace realtime::wire
+}  // namespace realtime::wire

@@ -107,4 +107,4 @@ bool Network::RemoveRPCs(NetworkPlayer player) { return system().RemoveRpcs(play
 int Network::serializationRate() { return system().serializationRate(); }
 void Network::setSerializationRate(int perSecond) { system().setSerializationRate(perSecond); }
 
-} // namespace realtime
+}  // namespace realtime

@@ -121,4 +121,4 @@ public:
     static void setSerializationRate(int perSecond);
 };
 
-} // namespace realtime
+}  // namespace realtime

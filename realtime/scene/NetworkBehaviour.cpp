@@ -19,4 +19,4 @@ bool NetworkBehaviour::isMine() const {
     return view ? view->isMine() : true;
 }
 
-} // namespace realtime
+}  // namespace realtime

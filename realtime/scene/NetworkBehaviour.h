@@ -32,4 +32,4 @@ private:
     mutable engine::Ref<NetworkView> m_view;
 };
 
-} // namespace realtime
+}  // namespace realtime

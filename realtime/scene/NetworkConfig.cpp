@@ -29,4 +29,4 @@ ClientTransportFactory LoopbackTransportFactory(std::shared_ptr<LoopbackNetwork>
     };
 }
 
-} // namespace realtime
+}  // namespace realtime

@@ -41,4 +41,4 @@ ClientTransportFactory EnetTransportFactory();
 /// A factory of in-process transports on `network` (the settings' server address names the loopback server).
 ClientTransportFactory LoopbackTransportFactory(std::shared_ptr<LoopbackNetwork> network);
 
-} // namespace realtime
+}  // namespace realtime

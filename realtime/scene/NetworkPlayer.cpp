@@ -14,7 +14,7 @@ const RoomClient* CurrentClient() {
     return system ? &system->client() : nullptr;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<Player> NetworkPlayer::Get() const {
     const RoomClient* client = CurrentClient();
@@ -58,4 +58,4 @@ std::string NetworkPlayer::ToString() const {
     return player ? fmt::format("#{} '{}'", m_actorNumber, player->nickName) : fmt::format("#{}", m_actorNumber);
 }
 
-} // namespace realtime
+}  // namespace realtime

@@ -44,4 +44,4 @@ private:
     int32_t m_actorNumber = 0;
 };
 
-} // namespace realtime
+}  // namespace realtime

@@ -83,4 +83,4 @@ public:
     virtual void OnNetworkSerialize(NetworkStream& stream, const MessageInfo& info) = 0;
 };
 
-} // namespace realtime
+}  // namespace realtime

@@ -27,8 +27,7 @@ NetworkSystem::~NetworkSystem() {
 }
 
 void NetworkSystem::Configure(NetworkConfig config) {
-    for (const std::string& problem : config.Validate())
-        engine::Debug::LogWarning("Network settings: " + problem);
+    for (const std::string& problem : config.Validate()) engine::Debug::LogWarning("Network settings: " + problem);
     config.serializationRate = std::clamp(config.serializationRate, 1, 100);
     m_config = std::move(config);
     MakeClient();
@@ -240,4 +239,4 @@ void NetworkSystem::SendRpc(NetworkView& view, std::string_view method, std::opt
     m_calls.Send(view, method, target, targetPlayer, std::move(args));
 }
 
-} // namespace realtime
+}  // namespace realtime

@@ -30,18 +30,18 @@ class NetworkView;
 
 /// Counters of the scene layer (this world only).
 struct NetworkSceneStats {
-    uint64_t callsSent = 0;            // remote calls handed to the room client
-    uint64_t callsRunLocally = 0;      // remote calls run on this client (local runs and received ones)
-    uint64_t callsDropped = 0;         // unknown view or method, wrong arguments, malformed
+    uint64_t callsSent = 0;        // remote calls handed to the room client
+    uint64_t callsRunLocally = 0;  // remote calls run on this client (local runs and received ones)
+    uint64_t callsDropped = 0;     // unknown view or method, wrong arguments, malformed
     uint64_t instantiationsSent = 0;
     uint64_t instantiationsReceived = 0;
     uint64_t instantiationsRefused = 0;  // unknown template, bad or taken view ids, malformed
     uint64_t destroysReceived = 0;
     uint64_t streamRecordsSent = 0;
     uint64_t streamRecordsApplied = 0;
-    uint64_t streamRecordsOld = 0;       // older than the newest applied for the view
+    uint64_t streamRecordsOld = 0;  // older than the newest applied for the view
     uint64_t streamRecordsUnknownView = 0;
-    uint64_t streamRecordsRefused = 0;   // malformed, or from a client that does not control the view
+    uint64_t streamRecordsRefused = 0;  // malformed, or from a client that does not control the view
 };
 
 /// The networking of one world: its room client, serviced at the frame's network-dispatch step (EarlyUpdate)
@@ -178,4 +178,4 @@ private:
     StateStreams m_streams{SceneContext{*this, m_views, m_stats}};
 };
 
-} // namespace realtime
+}  // namespace realtime

@@ -39,13 +39,17 @@ void NetworkTransformSmoother::Update() {
     const NetworkSystem& network = world().System<NetworkSystem>();
     if (m_position.hasReceived()) {
         const engine::Vector3 next = m_position.Smoothed(CurrentPosition(), dt, network.serverTime());
-        if (useLocalSpace) transform().setLocalPosition(next);
-        else transform().setPosition(next);
+        if (useLocalSpace)
+            transform().setLocalPosition(next);
+        else
+            transform().setPosition(next);
     }
     if (m_rotation.hasReceived()) {
-        if (useLocalSpace) transform().setLocalRotation(m_rotation.Smoothed(transform().localRotation(), dt));
-        else transform().setRotation(m_rotation.Smoothed(transform().rotation(), dt));
+        if (useLocalSpace)
+            transform().setLocalRotation(m_rotation.Smoothed(transform().localRotation(), dt));
+        else
+            transform().setRotation(m_rotation.Smoothed(transform().rotation(), dt));
     }
 }
 
-} // namespace realtime
+}  // namespace realtime

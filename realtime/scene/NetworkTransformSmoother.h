@@ -37,4 +37,4 @@ private:
     double m_lastWrittenAt = 0.0;
 };
 
-} // namespace realtime
+}  // namespace realtime

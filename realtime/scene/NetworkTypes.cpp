@@ -25,4 +25,4 @@ const char* ToString(ViewSynchronization mode) {
     return "?";
 }
 
-} // namespace realtime
+}  // namespace realtime

@@ -56,4 +56,4 @@ struct MessageInfo {
     double timestamp() const { return sentServerTime; }
 };
 
-} // namespace realtime
+}  // namespace realtime

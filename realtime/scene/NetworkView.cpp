@@ -86,4 +86,4 @@ int32_t AssignSceneViewIds(const std::vector<engine::GameObject*>& roots, int32_
     return next;
 }
 
-} // namespace realtime
+}  // namespace realtime

@@ -117,4 +117,4 @@ private:
 /// every client.
 int32_t AssignSceneViewIds(const std::vector<engine::GameObject*>& roots, int32_t firstId = 1);
 
-} // namespace realtime
+}  // namespace realtime

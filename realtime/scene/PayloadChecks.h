@@ -7,8 +7,8 @@
 
 #include <fmt/format.h>
 
-#include "realtime/protocol/Result.h"
 #include "base/Utf8.h"
+#include "realtime/protocol/Result.h"
 
 namespace realtime {
 
@@ -52,4 +52,4 @@ private:
     Error m_error{ErrorCode::Ok, {}};
 };
 
-} // namespace realtime
+}  // namespace realtime

@@ -61,8 +61,8 @@ public:
     /// After the visit: an array held no fields beyond the payload's.
     bool Finish() {
         if (m_items && m_index != m_items->size())
-            return Fail(ErrorCode::FieldCountMismatch, "", fmt::format("{} fields where {} were expected",
-                                                                         m_items->size(), m_index));
+            return Fail(ErrorCode::FieldCountMismatch, "",
+                        fmt::format("{} fields where {} were expected", m_items->size(), m_index));
         return true;
     }
 
@@ -119,4 +119,4 @@ Result<T> DecodePayload(const Value& content) {
                            fmt::format("{}: expected {}, got {}", T::Name, wanted, ToString(content.type())));
 }
 
-} // namespace realtime
+}  // namespace realtime

@@ -55,4 +55,4 @@ std::vector<PayloadField> DescribePayload() {
     return schema.fields;
 }
 
-} // namespace realtime
+}  // namespace realtime

@@ -48,8 +48,10 @@ public:
 
 private:
     bool Put(const char* name, Value value) {
-        if (m_shape == PayloadShape::Table) m_table.Set(name, std::move(value));
-        else m_items.push_back(std::move(value));
+        if (m_shape == PayloadShape::Table)
+            m_table.Set(name, std::move(value));
+        else
+            m_items.push_back(std::move(value));
         return true;
     }
 
@@ -66,4 +68,4 @@ Result<Value> EncodePayload(T payload) {
     return writer.Take();
 }
 
-} // namespace realtime
+}  // namespace realtime

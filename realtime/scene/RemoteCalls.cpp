@@ -35,11 +35,16 @@ void RemoteCalls::Send(NetworkView& view, std::string_view method, std::optional
     bool send = !localOnly;
     if (!target) {
         runNow = targetPlayer.actorNumber() == local || (localOnly && targetPlayer.actorNumber() <= 1);
-        if (runNow) send = false;
-        else options.targetActors = {targetPlayer.actorNumber()};
+        if (runNow)
+            send = false;
+        else
+            options.targetActors = {targetPlayer.actorNumber()};
     } else {
         switch (*target) {
-        case RpcTarget::All: runNow = true; options.receivers = ReceiverGroup::Others; break;
+        case RpcTarget::All:
+            runNow = true;
+            options.receivers = ReceiverGroup::Others;
+            break;
         case RpcTarget::AllBuffered:
             runNow = true;
             options.receivers = ReceiverGroup::Others;
@@ -152,11 +157,12 @@ void RemoteCalls::Run(NetworkView& view, const std::string& method, const ValueA
     if (!expected.empty())
         engine::Debug::LogWarning(fmt::format("RPC '{}' on view {} ('{}') dropped: arguments {} do not match the "
                                               "handler's {}",
-                                              method, view.viewID(), object.name(), DescribeValueTypes(args), expected));
+                                              method, view.viewID(), object.name(), DescribeValueTypes(args),
+                                              expected));
     else
         engine::Debug::LogWarning(fmt::format("RPC '{}' on view {} ('{}') dropped: no component of the object has "
                                               "that method",
                                               method, view.viewID(), object.name()));
 }
 
-} // namespace realtime
+}  // namespace realtime

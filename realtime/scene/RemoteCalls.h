@@ -41,4 +41,4 @@ private:
     std::vector<LocalCall> m_localCalls;
 };
 
-} // namespace realtime
+}  // namespace realtime

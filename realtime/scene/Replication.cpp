@@ -22,7 +22,7 @@ std::vector<NetworkView*> ViewsUnder(engine::GameObject& object) {
     return object.GetComponentsInChildren<NetworkView>(true);
 }
 
-} // namespace
+}  // namespace
 
 engine::GameObject* Replication::Instantiate(std::string_view templateName, const engine::Vector3& position,
                                              const engine::Quaternion& rotation, uint8_t group, const ValueArray& data,
@@ -33,8 +33,8 @@ engine::GameObject* Replication::Instantiate(std::string_view templateName, cons
         return nullptr;
     }
     if (roomObject && !m_scene.system.isMasterClient()) {
-        engine::Debug::LogError(fmt::format("{}('{}') refused: only the master client creates room objects", what,
-                                            templateName));
+        engine::Debug::LogError(
+                fmt::format("{}('{}') refused: only the master client creates room objects", what, templateName));
         return nullptr;
     }
     engine::World& world = m_scene.system.world();
@@ -47,7 +47,8 @@ engine::GameObject* Replication::Instantiate(std::string_view templateName, cons
     auto bind = [&](engine::GameObject& root) {
         std::vector<NetworkView*> views = ViewsUnder(root);
         if (views.empty()) {
-            engine::Debug::LogError(fmt::format("{}('{}') refused: the template has no NetworkView", what, templateName));
+            engine::Debug::LogError(
+                    fmt::format("{}('{}') refused: the template has no NetworkView", what, templateName));
             return;
         }
         std::vector<int32_t> ids;
@@ -135,7 +136,7 @@ bool Replication::Destroy(engine::GameObject& object) {
     NetworkView* view = object.GetComponent<NetworkView>();
     if (!view || view->viewID() == 0) {
         engine::Debug::LogError(
-            fmt::format("Network.Destroy('{}') refused: the object has no networked view", object.name()));
+                fmt::format("Network.Destroy('{}') refused: the object has no networked view", object.name()));
         return false;
     }
     if (m_scene.system.isLocalOnly()) {
@@ -216,7 +217,8 @@ void Replication::DestroyPlayerObjects(NetworkPlayer player) {
     const NetworkSystem& system = m_scene.system;
     if (!system.isLocalOnly() && player.actorNumber() != system.localActorNumber() && !system.isMasterClient()) {
         engine::Debug::LogError(fmt::format("Network.DestroyPlayerObjects({}) refused: only the player itself or the "
-                                            "master client may", player.actorNumber()));
+                                            "master client may",
+                                            player.actorNumber()));
         return;
     }
     std::vector<engine::Ref<engine::GameObject>> roots;
@@ -243,7 +245,8 @@ bool Replication::RemoveCachedCalls(NetworkPlayer player) {
     if (m_scene.system.isLocalOnly() || player.isNone()) return true;
     if (player.actorNumber() != m_scene.system.localActorNumber() && !m_scene.system.isMasterClient()) {
         engine::Debug::LogError(fmt::format("Network.RemoveRPCs({}) refused: only the player itself or the master "
-                                            "client may", player.actorNumber()));
+                                            "client may",
+                                            player.actorNumber()));
         return false;
     }
     RemoveFromCache(NetworkEventCodes::RemoteCall, nullptr, 0, player.actorNumber());
@@ -259,4 +262,4 @@ void Replication::RemoveFromCache(uint8_t code, const char* key, int32_t value, 
     m_scene.system.RaiseSceneEvent(code, Value(), options, "a room cache removal");
 }
 
-} // namespace realtime
+}  // namespace realtime

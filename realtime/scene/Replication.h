@@ -47,4 +47,4 @@ private:
     SceneContext m_scene;
 };
 
-} // namespace realtime
+}  // namespace realtime

@@ -23,7 +23,8 @@ bool RpcRegistry::Add(std::type_index type, std::string_view name, std::string s
 
 bool RpcRegistry::Has(std::type_index type, std::string_view name) const {
     const std::vector<Handler>* handlers = Find(name);
-    return handlers && std::any_of(handlers->begin(), handlers->end(), [&](const Handler& h) { return h.type == type; });
+    return handlers &&
+           std::any_of(handlers->begin(), handlers->end(), [&](const Handler& h) { return h.type == type; });
 }
 
 const std::vector<RpcRegistry::Handler>* RpcRegistry::Find(std::string_view name) const {
@@ -31,4 +32,4 @@ const std::vector<RpcRegistry::Handler>* RpcRegistry::Find(std::string_view name
     return it == m_byName.end() ? nullptr : &it->second;
 }
 
-} // namespace realtime
+}  // namespace realtime

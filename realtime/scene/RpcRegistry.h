@@ -56,8 +56,10 @@ struct RpcParams {
     static constexpr size_t Count = sizeof...(A);
     using Decayed = std::tuple<std::decay_t<A>...>;
     static constexpr bool HasInfo = [] {
-        if constexpr (Count == 0) return false;
-        else return std::is_same_v<std::tuple_element_t<Count - 1, Decayed>, MessageInfo>;
+        if constexpr (Count == 0)
+            return false;
+        else
+            return std::is_same_v<std::tuple_element_t<Count - 1, Decayed>, MessageInfo>;
     }();
     static constexpr size_t WireCount = HasInfo ? Count - 1 : Count;
 
@@ -67,7 +69,7 @@ struct RpcParams {
     }
     static constexpr bool Supported = AllSupported(std::make_index_sequence<WireCount>{});
     static constexpr bool NoMutableRefs =
-        ((!std::is_lvalue_reference_v<A> || std::is_const_v<std::remove_reference_t<A>>) && ...);
+            ((!std::is_lvalue_reference_v<A> || std::is_const_v<std::remove_reference_t<A>>)&&...);
 
     template <size_t... I>
     static std::string Signature(std::index_sequence<I...>) {
@@ -81,8 +83,10 @@ struct RpcParams {
     }
     template <class C, class M, size_t... I>
     static void Call(C& target, M method, const ValueArray& args, const MessageInfo& info, std::index_sequence<I...>) {
-        if constexpr (HasInfo) (target.*method)(RpcArg<std::tuple_element_t<I, Decayed>>::Read(args[I])..., info);
-        else (target.*method)(RpcArg<std::tuple_element_t<I, Decayed>>::Read(args[I])...);
+        if constexpr (HasInfo)
+            (target.*method)(RpcArg<std::tuple_element_t<I, Decayed>>::Read(args[I])..., info);
+        else
+            (target.*method)(RpcArg<std::tuple_element_t<I, Decayed>>::Read(args[I])...);
     }
 };
 
@@ -101,13 +105,14 @@ void RegisterRpcMethod(engine::World& world, std::string_view name, M method) {
                      constexpr Indices indices{};
                      C* target = dynamic_cast<C*>(&component);
                      if (!target) return RpcInvokeResult::NotThisClass;
-                     if (args.size() != P::WireCount || !P::Match(args, indices)) return RpcInvokeResult::WrongArguments;
+                     if (args.size() != P::WireCount || !P::Match(args, indices))
+                         return RpcInvokeResult::WrongArguments;
                      P::Call(*target, method, args, info, indices);
                      return RpcInvokeResult::Called;
                  });
 }
 
-} // namespace detail
+}  // namespace detail
 
 /// Registers C::method as the handler of remote calls named `name` on the views of C's objects, in `world`.
 /// Parameter types are deduced (see RpcValue.h); a trailing `const MessageInfo&` receives the call's info.
@@ -129,4 +134,4 @@ void RegisterRpc(std::string_view name, R (C::*method)(A...) const) {
     RegisterRpc(engine::World::current(), name, method);
 }
 
-} // namespace realtime
+}  // namespace realtime

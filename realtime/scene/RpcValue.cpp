@@ -19,4 +19,4 @@ std::string DescribeValueTypes(const ValueArray& values) {
     return out + ")";
 }
 
-} // namespace realtime
+}  // namespace realtime

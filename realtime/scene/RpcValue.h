@@ -42,10 +42,7 @@ Value ToRpcValue(const std::array<int32_t, N>& v) {
 inline Value ToRpcValue(NetworkPlayer player) { return Value(player.actorNumber()); }
 inline Value ToRpcValue(const Value& v) { return v; }
 template <class E>
-    requires std::is_enum_v<E>
-Value ToRpcValue(E e) {
-    return Value(static_cast<int32_t>(e));
-}
+requires std::is_enum_v<E> Value ToRpcValue(E e) { return Value(static_cast<int32_t>(e)); }
 
 // ---- Receiving: the exact wire type a parameter type accepts ----
 /// RpcArg<T>: Name (the wire type shown in logs), Matches(value), Read(value) (only after Matches).
@@ -136,4 +133,4 @@ struct IsRpcArgType<T, std::void_t<decltype(RpcArg<T>::Name)>> : std::true_type 
 /// "(int32, Vector3)" for a list of received values (wire types), for logs.
 std::string DescribeValueTypes(const ValueArray& values);
 
-} // namespace realtime
+}  // namespace realtime

@@ -16,4 +16,4 @@ struct SceneContext {
     NetworkSceneStats& stats;
 };
 
-} // namespace realtime
+}  // namespace realtime

@@ -109,4 +109,4 @@ struct StreamRecordPayload {
     }
 };
 
-} // namespace realtime
+}  // namespace realtime

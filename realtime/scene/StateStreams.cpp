@@ -27,11 +27,12 @@ void Serialize(NetworkView& view, NetworkStream& stream, const MessageInfo& info
     for (const engine::Ref<engine::Component>& ref : observed) {
         engine::Component* component = ref.get();
         if (!component || component->isDestroying()) continue;
-        if (auto* observable = dynamic_cast<INetworkObservable*>(component)) observable->OnNetworkSerialize(stream, info);
+        if (auto* observable = dynamic_cast<INetworkObservable*>(component))
+            observable->OnNetworkSerialize(stream, info);
     }
 }
 
-} // namespace
+}  // namespace
 
 void StateStreams::Tick(double now, int perSecond) {
     const double interval = 1.0 / perSecond;
@@ -85,7 +86,7 @@ void StateStreams::Send() {
         }
         ++view->m_sendSequence;
         Result<Value> record =
-            EncodePayload(StreamRecordPayload{view->viewID(), view->m_sendSequence, stream.TakeValues()});
+                EncodePayload(StreamRecordPayload{view->viewID(), view->m_sendSequence, stream.TakeValues()});
         if (!record) continue;  // the view's own id is always in range
         ValueArray& batch = view->synchronization() == ViewSynchronization::Reliable ? reliable : unreliable;
         batch.push_back(std::move(*record));
@@ -129,7 +130,8 @@ void StateStreams::Handle(const EventData& event) {
         }
         const int32_t sequence = record->sequence;
         if (view->m_hasReceived && view->m_receiveSender == sender &&
-            static_cast<int32_t>(static_cast<uint32_t>(sequence) - static_cast<uint32_t>(view->m_receiveSequence)) <= 0) {
+            static_cast<int32_t>(static_cast<uint32_t>(sequence) - static_cast<uint32_t>(view->m_receiveSequence)) <=
+                    0) {
             ++m_scene.stats.streamRecordsOld;
             continue;
         }
@@ -150,4 +152,4 @@ void StateStreams::Handle(const EventData& event) {
     }
 }
 
-} // namespace realtime
+}  // namespace realtime

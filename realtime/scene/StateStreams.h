@@ -27,4 +27,4 @@ private:
     double m_nextStreamAt = 0.0;
 };
 
-} // namespace realtime
+}  // namespace realtime

@@ -41,7 +41,7 @@ void CheckPositive(std::vector<std::string>& problems, const char* field, float 
         problems.push_back(fmt::format("{} = {}: must be {}", field, value, allowZero ? ">= 0" : "> 0"));
 }
 bool IsFinite(const engine::Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-} // namespace
+}  // namespace
 
 std::vector<std::string> PositionSmootherSettings::Validate() const {
     std::vector<std::string> problems;
@@ -96,7 +96,8 @@ engine::Vector3 PositionSmoother::networkVelocity() const {
 }
 
 engine::Vector3 PositionSmoother::Target(double serverNow) const {
-    const float lag = static_cast<float>(std::clamp(serverNow - m_sentAt, 0.0, double(m_settings.maxExtrapolationSeconds)));
+    const float lag =
+            static_cast<float>(std::clamp(serverNow - m_sentAt, 0.0, double(m_settings.maxExtrapolationSeconds)));
     switch (m_settings.extrapolation) {
     case PositionExtrapolation::None: return m_position;
     case PositionExtrapolation::SynchronizedVelocity: return m_position + m_sentVelocity * lag;
@@ -170,4 +171,4 @@ void RotationSmoother::Reset() {
     m_rotation = engine::Quaternion::identity();
 }
 
-} // namespace realtime
+}  // namespace realtime

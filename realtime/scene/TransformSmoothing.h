@@ -120,4 +120,4 @@ private:
     engine::Quaternion m_rotation = engine::Quaternion::identity();
 };
 
-} // namespace realtime
+}  // namespace realtime

@@ -48,8 +48,10 @@ void ViewRegistry::Unregister(const NetworkView& view) {
 
 void ViewRegistry::PruneDead() {
     for (auto it = m_views.begin(); it != m_views.end();) {
-        if (!it->second) it = m_views.erase(it);
-        else ++it;
+        if (!it->second)
+            it = m_views.erase(it);
+        else
+            ++it;
     }
 }
 
@@ -68,4 +70,4 @@ int32_t ViewRegistry::AllocateId(int32_t actor) {
     return 0;
 }
 
-} // namespace realtime
+}  // namespace realtime

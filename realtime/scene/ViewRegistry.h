@@ -32,4 +32,4 @@ private:
     int32_t m_nextViewNumber = 1;
 };
 
-} // namespace realtime
+}  // namespace realtime

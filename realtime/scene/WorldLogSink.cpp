@@ -44,7 +44,7 @@ private:
     engine::World& m_world;
 };
 
-} // namespace
+}  // namespace
 
 std::shared_ptr<spdlog::logger> MakeWorldLogger(engine::World& world) {
     auto logger = std::make_shared<spdlog::logger>(world.name() + "-net", std::make_shared<WorldSink>(world));
@@ -53,4 +53,4 @@ std::shared_ptr<spdlog::logger> MakeWorldLogger(engine::World& world) {
     return logger;
 }
 
-} // namespace realtime
+}  // namespace realtime

@@ -14,4 +14,4 @@ namespace realtime {
 /// the world's tag and tests can read them. The world must outlive the logger's users.
 std::shared_ptr<spdlog::logger> MakeWorldLogger(engine::World& world);
 
-} // namespace realtime
+}  // namespace realtime

@@ -19,4 +19,4 @@ void CheckLogLevel(std::vector<std::string>& problems, const std::string& logLev
 /// Adds each of `found` with "prefix." before it (a nested config's problems under its field name).
 void AddNested(std::vector<std::string>& problems, const char* prefix, const std::vector<std::string>& found);
 
-} // namespace realtime
+}  // namespace realtime

@@ -34,8 +34,8 @@ EventCache::Removal EventCache::Remove(const CacheFilter& filter,
 }
 
 size_t EventCache::CountRaisedBy(int32_t actor) const {
-    return static_cast<size_t>(
-        std::count_if(m_events.begin(), m_events.end(), [&](const CachedEvent& e) { return e.senderActor == actor; }));
+    return static_cast<size_t>(std::count_if(m_events.begin(), m_events.end(),
+                                             [&](const CachedEvent& e) { return e.senderActor == actor; }));
 }
 
 size_t EventCache::BytesRaisedBy(int32_t actor) const {
@@ -65,4 +65,4 @@ size_t EventCache::RemoveIf(const std::function<bool(const CachedEvent&)>& drop)
     return before - m_events.size();
 }
 
-} // namespace realtime
+}  // namespace realtime

@@ -17,7 +17,7 @@ struct CachedEvent {
     int32_t ownerActor = 0;   // whose cache entry it is: the sender, or 0 for the room's (global) entries
     double serverTime = 0.0;  // seconds since server start when it was accepted
     uint8_t channel = 0;
-    size_t bytes = 0;         // encoded size of the content, for the room's cache budget
+    size_t bytes = 0;  // encoded size of the content, for the room's cache budget
 };
 
 /// A room's event cache: entries in the order they were accepted, replayed to every joiner in that order.
@@ -54,4 +54,4 @@ private:
     size_t m_bytes = 0;
 };
 
-} // namespace realtime
+}  // namespace realtime

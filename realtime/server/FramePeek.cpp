@@ -8,10 +8,14 @@ std::optional<MessageType> PeekMessageType(std::span<const uint8_t> frame) {
     size_t at = 0;
     if (frame.empty()) return std::nullopt;
     const uint8_t head = frame[0];
-    if (head >= 0x90 && head <= 0x9F) at = 1;
-    else if (head == 0xDC) at = 3;
-    else if (head == 0xDD) at = 5;
-    else return std::nullopt;
+    if (head >= 0x90 && head <= 0x9F)
+        at = 1;
+    else if (head == 0xDC)
+        at = 3;
+    else if (head == 0xDD)
+        at = 5;
+    else
+        return std::nullopt;
     if (frame.size() <= at) return std::nullopt;
     uint32_t number = 0;
     if (frame[at] <= 0x7F) {
@@ -26,4 +30,4 @@ std::optional<MessageType> PeekMessageType(std::span<const uint8_t> frame) {
     return type;
 }
 
-} // namespace realtime
+}  // namespace realtime

@@ -12,4 +12,4 @@ namespace realtime {
 /// or the number is not a known type.
 std::optional<MessageType> PeekMessageType(std::span<const uint8_t> frame);
 
-} // namespace realtime
+}  // namespace realtime

@@ -45,8 +45,10 @@ RoomListUpdate Lobby::Update(std::map<std::string, RoomInfo> current) {
     RoomListUpdate update;
     for (const auto& [name, info] : current) {
         auto it = m_published.find(name);
-        if (it == m_published.end()) update.added.push_back(info);
-        else if (!SameListing(it->second, info)) update.changed.push_back(info);
+        if (it == m_published.end())
+            update.added.push_back(info);
+        else if (!SameListing(it->second, info))
+            update.changed.push_back(info);
     }
     for (const auto& [name, info] : m_published)
         if (!current.count(name)) update.removed.push_back(name);
@@ -65,8 +67,10 @@ std::vector<AnyMessage> FullRoomListMessages(const std::map<std::string, RoomInf
         return out;
     }
     for (size_t i = 0; i < batches.size(); ++i) {
-        if (i == 0) out.emplace_back(RoomList{std::move(batches[i])});
-        else out.emplace_back(RoomListUpdate{std::move(batches[i]), {}, {}});
+        if (i == 0)
+            out.emplace_back(RoomList{std::move(batches[i])});
+        else
+            out.emplace_back(RoomListUpdate{std::move(batches[i]), {}, {}});
     }
     return out;
 }
@@ -93,4 +97,4 @@ std::vector<AnyMessage> SplitRoomListUpdate(RoomListUpdate update, const CodecLi
     return out;
 }
 
-} // namespace realtime
+}  // namespace realtime

@@ -46,4 +46,4 @@ std::vector<AnyMessage> FullRoomListMessages(const std::map<std::string, RoomInf
 /// A delta split into frames that each fit the limits (no frame when the delta is empty).
 std::vector<AnyMessage> SplitRoomListUpdate(RoomListUpdate update, const CodecLimits& limits);
 
-} // namespace realtime
+}  // namespace realtime

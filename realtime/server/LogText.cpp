@@ -16,4 +16,4 @@ std::string LogText(std::string_view text) {
     return out;
 }
 
-} // namespace realtime
+}  // namespace realtime

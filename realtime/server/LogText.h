@@ -8,4 +8,4 @@ namespace realtime {
 /// (at most 96 bytes plus "...").
 std::string LogText(std::string_view text);
 
-} // namespace realtime
+}  // namespace realtime

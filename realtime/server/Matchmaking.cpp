@@ -19,7 +19,7 @@ constexpr double RoomCreationWindowSeconds = 60.0;
 }  // namespace
 
 Matchmaking::Matchmaking(RoomServiceContext& context, const SessionRegistry& sessions)
-    : m_context(context), m_sessions(sessions), m_random(context.config().randomSeed) {}
+        : m_context(context), m_sessions(sessions), m_random(context.config().randomSeed) {}
 
 void Matchmaking::Clear() {
     m_rooms.clear();
@@ -71,7 +71,9 @@ std::map<std::string, RoomInfo> Matchmaking::CurrentListing(const Lobby& lobby) 
     return listing;
 }
 
-void Matchmaking::MarkListingDirty(const Room& room) { m_dirtyLobbies.insert(Key(room.appVersion(), room.lobbyName())); }
+void Matchmaking::MarkListingDirty(const Room& room) {
+    m_dirtyLobbies.insert(Key(room.appVersion(), room.lobbyName()));
+}
 
 void Matchmaking::OnJoinLobby(PeerSession& session, const JoinLobby& message) {
     if (session.isInRoom())
@@ -86,7 +88,8 @@ void Matchmaking::OnJoinLobby(PeerSession& session, const JoinLobby& message) {
     session.lobbyName = message.lobbyName;
     PeerServiceCore& core = m_context.core();
     core.Send(session.peer, LobbyJoined{message.lobbyName});
-    for (const AnyMessage& frame : FullRoomListMessages(lobby.published(), core.codecLimits())) core.Send(session.peer, frame);
+    for (const AnyMessage& frame : FullRoomListMessages(lobby.published(), core.codecLimits()))
+        core.Send(session.peer, frame);
     m_context.log().debug("peer {} ({}) in lobby '{}' of version '{}'", session.peer, LogText(session.nickName),
                           LogText(lobby.name()), LogText(lobby.appVersion()));
 }
@@ -222,8 +225,7 @@ void Matchmaking::OnJoinRandomRoom(PeerSession& session, const JoinRandomRoom& m
     auto it = m_rooms.lower_bound(Key(session.appVersion, std::string()));
     for (; it != m_rooms.end() && it->first.first == session.appVersion; ++it) {
         Room& room = *it->second;
-        if (room.lobbyName() != lobbyName || !room.isOpen() || !room.isVisible() || room.hasPassword() ||
-            room.isFull())
+        if (room.lobbyName() != lobbyName || !room.isOpen() || !room.isVisible() || room.hasPassword() || room.isFull())
             continue;
         if (message.expectedMaxPlayers != 0 && room.settings().maxPlayers != message.expectedMaxPlayers) continue;
         if (!room.properties().Matches(message.expectedProperties)) continue;
@@ -279,7 +281,8 @@ bool Matchmaking::CreateAndEnter(PeerSession& session, MessageType operation, st
     if (name.empty()) name = GenerateRoomName(session.appVersion);
     const Key key(session.appVersion, name);
     if (m_rooms.count(key)) {
-        m_context.Refuse(session, operation, ErrorCode::RoomAlreadyExists, fmt::format("a room named '{}' exists", name));
+        m_context.Refuse(session, operation, ErrorCode::RoomAlreadyExists,
+                         fmt::format("a room named '{}' exists", name));
         return false;
     }
 
@@ -332,7 +335,8 @@ bool Matchmaking::JoinExisting(PeerSession& session, MessageType operation, Room
     }
     if (!slot) {
         if (!room.isOpen()) {
-            m_context.Refuse(session, operation, ErrorCode::RoomClosed, fmt::format("room '{}' is closed", room.name()));
+            m_context.Refuse(session, operation, ErrorCode::RoomClosed,
+                             fmt::format("room '{}' is closed", room.name()));
             return false;
         }
         if (room.isFull()) {
@@ -364,7 +368,8 @@ std::optional<Hashtable> Matchmaking::JoinerProperties(PeerSession& session, Mes
     Hashtable properties = base;
     properties.MergeFrom(written);  // nil removes, as in a write
     const CodecLimits& limits = m_context.core().codecLimits();
-    if (auto breach = CheckPropertyTableSize(properties, m_context.config().maxPlayerPropertiesBytes, limits, "player")) {
+    if (auto breach =
+                CheckPropertyTableSize(properties, m_context.config().maxPlayerPropertiesBytes, limits, "player")) {
         m_context.Refuse(session, operation, *breach);
         return std::nullopt;
     }
@@ -466,4 +471,4 @@ void Matchmaking::RemoveRoom(const Key& key) {
     ForgetLobbyIfUnused(lobby);
 }
 
-} // namespace realtime
+}  // namespace realtime

@@ -89,4 +89,4 @@ private:
     uint64_t m_random = 0;
 };
 
-} // namespace realtime
+}  // namespace realtime

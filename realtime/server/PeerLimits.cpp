@@ -45,4 +45,4 @@ TransportConfig PeerLimits::transportConfig(size_t maxSessions) const {
     return transport;
 }
 
-} // namespace realtime
+}  // namespace realtime

@@ -48,4 +48,4 @@ struct PeerLimits {
     TransportConfig transportConfig(size_t maxSessions) const;
 };
 
-} // namespace realtime
+}  // namespace realtime

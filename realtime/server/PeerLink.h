@@ -27,4 +27,4 @@ struct PeerLink {
     size_t malformedFrames = 0;
 };
 
-} // namespace realtime
+}  // namespace realtime

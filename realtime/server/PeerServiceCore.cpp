@@ -22,12 +22,8 @@ constexpr double FloodQuietSeconds = 1.0;
 
 PeerServiceCore::PeerServiceCore(PeerLimits limits, ServerTransport& transport, std::shared_ptr<spdlog::logger> logger,
                                  PeerServiceWording wording, PeerServiceHooks& hooks)
-    : m_limits(std::move(limits)),
-      m_codecLimits(m_limits.codecLimits()),
-      m_transport(transport),
-      m_log(std::move(logger)),
-      m_wording(wording),
-      m_hooks(hooks) {
+        : m_limits(std::move(limits)), m_codecLimits(m_limits.codecLimits()), m_transport(transport),
+          m_log(std::move(logger)), m_wording(wording), m_hooks(hooks) {
     if (!m_log) {
         // Not registered with spdlog's registry: several servers (tests, an embedded one) may live in one process.
         m_log = std::make_shared<spdlog::logger>(m_wording.loggerName,
@@ -45,7 +41,8 @@ Result<void> PeerServiceCore::Start(double nowSeconds, std::string_view address,
                                   fmt::format("the {} server is already started", m_wording.service));
     if (!configProblems.empty())
         return Result<void>::Fail(ErrorCode::InvalidConfig, fmt::format("{}", fmt::join(configProblems, "; ")));
-    if (!std::isfinite(nowSeconds)) return Result<void>::Fail(ErrorCode::InvalidArgument, "the start time must be finite");
+    if (!std::isfinite(nowSeconds))
+        return Result<void>::Fail(ErrorCode::InvalidArgument, "the start time must be finite");
     if (!m_transport.isListening()) {
         const std::string where = address.empty() ? defaultAddress : std::string(address);
         if (auto started = m_transport.Start(where); !started) return started;
@@ -180,8 +177,9 @@ bool PeerServiceCore::AdmitFrame(PeerLink& link, MessageType operation, size_t b
            fmt::format("more than {} frames or {} bytes per second", rate.framesPerSecond, rate.bytesPerSecond));
     // Refused frame after refused frame, or a flood that lets some frames through but never stops.
     const bool refusedInARow =
-        m_limits.rateLimitDisconnectAfter > 0 && link.rateLimitedInARow >= m_limits.rateLimitDisconnectAfter;
-    const bool flooding = m_limits.floodDisconnectSeconds > 0.0 && m_now - *link.floodSince >= m_limits.floodDisconnectSeconds;
+            m_limits.rateLimitDisconnectAfter > 0 && link.rateLimitedInARow >= m_limits.rateLimitDisconnectAfter;
+    const bool flooding =
+            m_limits.floodDisconnectSeconds > 0.0 && m_now - *link.floodSince >= m_limits.floodDisconnectSeconds;
     if (refusedInARow || flooding) {
         ++m_traffic.peersDropped;
         Close(link, DisconnectCause::RateLimited, "too many messages", true);
@@ -194,8 +192,8 @@ void PeerServiceCore::HandleMessage(PeerLink& link, AnyMessage& message) {
     if (!IsClientMessageFor(m_wording.kind, type))
         return Refuse(link.peer, type, ErrorCode::InvalidOperation,
                       fmt::format("{} is not a request of the {} service", ToString(type), m_wording.service));
-    const bool beforeLogin = type == m_wording.connect || type == MessageType::Ping ||
-                             type == MessageType::DisconnectNotice;
+    const bool beforeLogin =
+            type == m_wording.connect || type == MessageType::Ping || type == MessageType::DisconnectNotice;
     if (link.state != SessionState::Active && !beforeLogin)
         return Refuse(link.peer, type, ErrorCode::NotAuthenticated,
                       fmt::format("send {} first", ToString(m_wording.connect)));
@@ -264,7 +262,8 @@ bool PeerServiceCore::Send(PeerId peer, const AnyMessage& message, DeliveryLane 
     return bytes && SendEncoded(peer, *bytes, lane, eventChannel);
 }
 
-bool PeerServiceCore::SendEncoded(PeerId peer, std::span<const uint8_t> frame, DeliveryLane lane, uint8_t eventChannel) {
+bool PeerServiceCore::SendEncoded(PeerId peer, std::span<const uint8_t> frame, DeliveryLane lane,
+                                  uint8_t eventChannel) {
     uint8_t channel = ControlChannel;
     DeliveryKind delivery = DeliveryKind::Reliable;
     const size_t channels = m_limits.channelCount;
@@ -307,4 +306,4 @@ void PeerServiceCore::Refuse(PeerId peer, MessageType operation, ErrorCode code,
     Send(peer, m_hooks.ErrorReply(operation, code, std::move(message), requestId));
 }
 
-} // namespace realtime
+}  // namespace realtime

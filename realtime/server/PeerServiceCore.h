@@ -75,7 +75,8 @@ public:
 
     std::optional<std::vector<uint8_t>> Encode(const AnyMessage& message);
     /// Reliable frames go on channel 0; unreliable ones on 1 + eventChannel % (channelCount - 1).
-    bool Send(PeerId peer, const AnyMessage& message, DeliveryLane lane = DeliveryLane::Reliable, uint8_t eventChannel = 0);
+    bool Send(PeerId peer, const AnyMessage& message, DeliveryLane lane = DeliveryLane::Reliable,
+              uint8_t eventChannel = 0);
     bool SendEncoded(PeerId peer, std::span<const uint8_t> frame, DeliveryLane lane = DeliveryLane::Reliable,
                      uint8_t eventChannel = 0);
     /// Counts a refusal that is answered some other way (a per-item result).
@@ -83,7 +84,8 @@ public:
     /// Counts the refusal and answers it with the service's error reply while the peer's reply budget lasts.
     void Refuse(PeerId peer, MessageType operation, ErrorCode code, std::string_view text, uint32_t requestId = 0);
     /// Counts a refused login, sends its result, then DisconnectNotice(cause, text), and closes the session.
-    void RefuseLogin(PeerId peer, ErrorCode code, DisconnectCause cause, const std::string& text, const AnyMessage& result);
+    void RefuseLogin(PeerId peer, ErrorCode code, DisconnectCause cause, const std::string& text,
+                     const AnyMessage& result);
     /// Sends DisconnectNotice(cause, text) when notify, ends the session (its slot not kept) and disconnects it.
     void CloseSession(PeerId peer, DisconnectCause cause, std::string_view text, bool notify);
 
@@ -111,4 +113,4 @@ private:
     std::vector<ServerEvent> m_events;
 };
 
-} // namespace realtime
+}  // namespace realtime

@@ -26,4 +26,4 @@ public:
     virtual AnyMessage ErrorReply(MessageType operation, ErrorCode code, std::string message, uint32_t requestId) = 0;
 };
 
-} // namespace realtime
+}  // namespace realtime

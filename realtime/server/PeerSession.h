@@ -29,4 +29,4 @@ struct PeerSession {
     bool isInRoom() const { return !roomName.empty(); }
 };
 
-} // namespace realtime
+}  // namespace realtime

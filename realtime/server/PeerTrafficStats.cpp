@@ -27,10 +27,10 @@ uint64_t PeerTrafficStats::malformedFor(ErrorCode code) const { return CountOf(m
 
 std::string PeerTrafficStats::ToString() const {
     return fmt::format(
-        "in {} msgs {} B, out {} msgs {} B, send failures {} | refused {} ({}) rate-limited {} malformed {} ({}) "
-        "silent {} | timed out {} dropped {}",
-        messagesIn, bytesIn, messagesOut, bytesOut, sendFailures, refused, ListOf(refusedByReason), rateLimited,
-        malformedFrames, ListOf(malformedByReason), errorRepliesSuppressed, peersTimedOut, peersDropped);
+            "in {} msgs {} B, out {} msgs {} B, send failures {} | refused {} ({}) rate-limited {} malformed {} ({}) "
+            "silent {} | timed out {} dropped {}",
+            messagesIn, bytesIn, messagesOut, bytesOut, sendFailures, refused, ListOf(refusedByReason), rateLimited,
+            malformedFrames, ListOf(malformedByReason), errorRepliesSuppressed, peersTimedOut, peersDropped);
 }
 
-} // namespace realtime
+}  // namespace realtime

@@ -9,11 +9,11 @@ namespace realtime {
 
 /// The traffic and refusal counters every peer service keeps, since it started.
 struct PeerTrafficStats {
-    uint64_t messagesIn = 0;      // frames received
+    uint64_t messagesIn = 0;  // frames received
     uint64_t bytesIn = 0;
-    uint64_t messagesOut = 0;     // frames sent (a broadcast counts once per receiver)
+    uint64_t messagesOut = 0;  // frames sent (a broadcast counts once per receiver)
     uint64_t bytesOut = 0;
-    uint64_t sendFailures = 0;    // frames that could not be encoded or that the transport refused to queue
+    uint64_t sendFailures = 0;  // frames that could not be encoded or that the transport refused to queue
 
     uint64_t refused = 0;                             // requests refused, whatever the reason
     std::map<ErrorCode, uint64_t> refusedByReason;    // the same, per error code
@@ -22,8 +22,8 @@ struct PeerTrafficStats {
     std::map<ErrorCode, uint64_t> malformedByReason;  // the same, per codec error (Truncated, FrameTooLarge ...)
     uint64_t errorRepliesSuppressed = 0;              // refusals answered by silence (reply budget spent)
 
-    uint64_t peersTimedOut = 0;   // transport time-outs and missed logins
-    uint64_t peersDropped = 0;    // disconnected for abuse (rate, flood, malformed frames)
+    uint64_t peersTimedOut = 0;  // transport time-outs and missed logins
+    uint64_t peersDropped = 0;   // disconnected for abuse (rate, flood, malformed frames)
 
     /// How many refusals carried this code.
     uint64_t refusedFor(ErrorCode code) const;
@@ -33,4 +33,4 @@ struct PeerTrafficStats {
     std::string ToString() const;
 };
 
-} // namespace realtime
+}  // namespace realtime

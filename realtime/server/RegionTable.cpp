@@ -24,11 +24,13 @@ Result<RegionTable> ParseRegionTable(std::string_view json) {
     RegionTable table;
     for (const auto& [code, address] : document.items()) {
         if (code.empty() || code.size() > MaxRegionCodeBytes)
-            return Result<RegionTable>::Fail(ErrorCode::InvalidConfig,
-                                             fmt::format("regions: code '{}' must have 1 to {} bytes", code, MaxRegionCodeBytes));
+            return Result<RegionTable>::Fail(
+                    ErrorCode::InvalidConfig,
+                    fmt::format("regions: code '{}' must have 1 to {} bytes", code, MaxRegionCodeBytes));
         if (!address.is_string())
-            return Result<RegionTable>::Fail(ErrorCode::InvalidConfig,
-                                             fmt::format("regions['{}']: the address must be a \"host:port\" text", code));
+            return Result<RegionTable>::Fail(
+                    ErrorCode::InvalidConfig,
+                    fmt::format("regions['{}']: the address must be a \"host:port\" text", code));
         const std::string text = address.get<std::string>();
         if (auto parsed = ParseHostPort(text); !parsed)
             return Result<RegionTable>::Fail(ErrorCode::InvalidConfig,
@@ -40,13 +42,17 @@ Result<RegionTable> ParseRegionTable(std::string_view json) {
 
 Result<RegionTable> LoadRegionTable(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
-    if (!file) return Result<RegionTable>::Fail(ErrorCode::InvalidConfig, fmt::format("regions file '{}' cannot be read", path));
+    if (!file)
+        return Result<RegionTable>::Fail(ErrorCode::InvalidConfig,
+                                         fmt::format("regions file '{}' cannot be read", path));
     std::ostringstream text;
     text << file.rdbuf();
     if (file.bad())
-        return Result<RegionTable>::Fail(ErrorCode::InvalidConfig, fmt::format("regions file '{}' cannot be read", path));
+        return Result<RegionTable>::Fail(ErrorCode::InvalidConfig,
+                                         fmt::format("regions file '{}' cannot be read", path));
     auto table = ParseRegionTable(text.str());
-    if (!table) return Result<RegionTable>::Fail(ErrorCode::InvalidConfig, fmt::format("{}: {}", path, table.error().message));
+    if (!table)
+        return Result<RegionTable>::Fail(ErrorCode::InvalidConfig, fmt::format("{}: {}", path, table.error().message));
     return table;
 }
 
@@ -54,4 +60,4 @@ bool AnswersRegion(const RegionTable& table, std::string_view code) {
     return table.empty() || table.find(std::string(code)) != table.end();
 }
 
-} // namespace realtime
+}  // namespace realtime

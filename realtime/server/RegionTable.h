@@ -20,4 +20,4 @@ Result<RegionTable> LoadRegionTable(const std::string& path);
 /// listed ones.
 bool AnswersRegion(const RegionTable& table, std::string_view code);
 
-} // namespace realtime
+}  // namespace realtime

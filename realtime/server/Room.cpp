@@ -6,15 +6,9 @@ namespace realtime {
 
 Room::Room(std::string name, std::string appVersion, std::string lobbyName, RoomSettings settings, std::string password,
            Hashtable properties, double nowSeconds, uint64_t creationOrder)
-    : m_name(std::move(name)),
-      m_appVersion(std::move(appVersion)),
-      m_lobbyName(std::move(lobbyName)),
-      m_settings(std::move(settings)),
-      m_password(std::move(password)),
-      m_properties(std::move(properties)),
-      m_createdAt(nowSeconds),
-      m_creationOrder(creationOrder),
-      m_emptySince(nowSeconds) {
+        : m_name(std::move(name)), m_appVersion(std::move(appVersion)), m_lobbyName(std::move(lobbyName)),
+          m_settings(std::move(settings)), m_password(std::move(password)), m_properties(std::move(properties)),
+          m_createdAt(nowSeconds), m_creationOrder(creationOrder), m_emptySince(nowSeconds) {
     m_settings.hasPassword = !m_password.empty();
 }
 
@@ -58,9 +52,8 @@ RoomPlayer* Room::FindByUserId(std::string_view userId) {
 }
 
 bool Room::IsNickNameTaken(std::string_view nickName) const {
-    return std::any_of(m_players.begin(), m_players.end(), [&](const auto& entry) {
-        return !entry.second.inactive && entry.second.nickName == nickName;
-    });
+    return std::any_of(m_players.begin(), m_players.end(),
+                       [&](const auto& entry) { return !entry.second.inactive && entry.second.nickName == nickName; });
 }
 
 bool Room::isFull() const {
@@ -153,4 +146,4 @@ bool SameListing(const RoomInfo& a, const RoomInfo& b) {
            a.isVisible == b.isVisible && a.hasPassword == b.hasPassword && a.listedProperties == b.listedProperties;
 }
 
-} // namespace realtime
+}  // namespace realtime

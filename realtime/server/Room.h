@@ -23,7 +23,7 @@ struct RoomPlayer {
     std::string userId;
     Hashtable properties;
     bool inactive = false;
-    double inactiveSince = 0.0;   // seconds since server start
+    double inactiveSince = 0.0;  // seconds since server start
 };
 
 /// The state of one room: settings, the server-held password, properties, players, master and event cache.
@@ -118,4 +118,4 @@ private:
 /// True when two listings carry the same values.
 bool SameListing(const RoomInfo& a, const RoomInfo& b);
 
-} // namespace realtime
+}  // namespace realtime

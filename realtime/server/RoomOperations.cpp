@@ -72,7 +72,8 @@ void RoomOperations::OnSetRoomFlags(PeerSession& session, const SetRoomFlags& me
     if (message.isOpen) room->setOpen(*message.isOpen);
     if (message.isVisible) room->setVisible(*message.isVisible);
     m_matchmaking.MarkListingDirty(*room);
-    m_context.SendToRoom(*room, RoomFlagsChanged{room->isOpen(), room->isVisible(), session.actorNumber, message.requestId});
+    m_context.SendToRoom(*room,
+                         RoomFlagsChanged{room->isOpen(), room->isVisible(), session.actorNumber, message.requestId});
     m_context.log().debug("room '{}': open {} visible {} (actor {})", LogText(room->name()), room->isOpen(),
                           room->isVisible(), session.actorNumber);
 }
@@ -141,8 +142,9 @@ bool RoomOperations::CacheEvent(Room& room, PeerSession& session, const RaiseEve
     cached.bytes = *bytes;
     if (!cache.Add(std::move(cached), BudgetFor(room, actor, config.maxCachedEventsPerRoom),
                    BudgetFor(room, actor, config.maxCacheBytesPerRoom))) {
-        m_context.Refuse(session, Op, ErrorCode::QueueFull,
-                         fmt::format("the room's event cache is full ({} events, {} bytes)", cache.size(), cache.bytes()));
+        m_context.Refuse(
+                session, Op, ErrorCode::QueueFull,
+                fmt::format("the room's event cache is full ({} events, {} bytes)", cache.size(), cache.bytes()));
         return false;
     }
     return true;
@@ -189,7 +191,8 @@ void RoomOperations::ForwardEvent(Room& room, const PeerSession& session, const 
     // The event's own `reliable` decides, the same field that decides whether it may be cached.
     const DeliveryLane lane = message.reliable ? DeliveryLane::Reliable : DeliveryLane::Unreliable;
     auto deliver = [&](int32_t actor) {
-        if (const RoomPlayer* player = room.FindActive(actor)) core.SendEncoded(player->peer, *frame, lane, message.channel);
+        if (const RoomPlayer* player = room.FindActive(actor))
+            core.SendEncoded(player->peer, *frame, lane, message.channel);
     };
 
     if (!message.targetActors.empty()) {
@@ -263,7 +266,8 @@ void RoomOperations::RemoveActor(Room& room, int32_t actor) {
     room.RemovePlayer(actor);
     if (room.settings().cleanupCacheOnLeave) {
         if (const size_t removed = room.cache().RemoveOwnedBy(actor))
-            m_context.log().debug("room '{}': {} cached events of actor {} removed", LogText(room.name()), removed, actor);
+            m_context.log().debug("room '{}': {} cached events of actor {} removed", LogText(room.name()), removed,
+                                  actor);
     }
     m_context.SendToRoom(room, PlayerLeft{actor, false});
     ElectMasterIfNeeded(room);
@@ -289,4 +293,4 @@ void RoomOperations::SwitchMaster(Room& room, int32_t newMaster) {
     m_context.log().info("room '{}': master is now actor {} (was {})", LogText(room.name()), newMaster, previous);
 }
 
-} // namespace realtime
+}  // namespace realtime

@@ -14,7 +14,7 @@ namespace realtime {
 class RoomOperations {
 public:
     RoomOperations(RoomServiceContext& context, Matchmaking& matchmaking)
-        : m_context(context), m_matchmaking(matchmaking) {}
+            : m_context(context), m_matchmaking(matchmaking) {}
 
     void OnSetProperties(PeerSession& session, const SetProperties& message);
     void OnSetRoomFlags(PeerSession& session, const SetRoomFlags& message);
@@ -46,4 +46,4 @@ private:
     Matchmaking& m_matchmaking;
 };
 
-} // namespace realtime
+}  // namespace realtime

@@ -8,15 +8,12 @@
 namespace realtime {
 
 RoomServer::RoomServer(ServerConfig config, ServerTransport& transport, std::shared_ptr<spdlog::logger> logger)
-    : m_config(std::move(config)),
-      m_core(m_config.peer, transport, std::move(logger),
-             PeerServiceWording{"room", "peer", "hv-server", MessageType::Connect, MessageType::OperationError,
-                                ServiceKind::Room},
-             *this),
-      m_context(m_core, m_config, m_stats),
-      m_sessions(m_context),
-      m_matchmaking(m_context, m_sessions),
-      m_operations(m_context, m_matchmaking) {}
+        : m_config(std::move(config)), m_core(m_config.peer, transport, std::move(logger),
+                                              PeerServiceWording{"room", "peer", "hv-server", MessageType::Connect,
+                                                                 MessageType::OperationError, ServiceKind::Room},
+                                              *this),
+          m_context(m_core, m_config, m_stats), m_sessions(m_context), m_matchmaking(m_context, m_sessions),
+          m_operations(m_context, m_matchmaking) {}
 
 RoomServer::~RoomServer() { Shutdown(); }
 
@@ -78,24 +75,39 @@ void RoomServer::Dispatch(PeerId peer, AnyMessage& message) {
 void RoomServer::DispatchInSession(PeerSession& session, AnyMessage& message) {
     const MessageType type = TypeOf(message);
     std::visit(
-        [&](const auto& m) {
-            using M = std::decay_t<decltype(m)>;
-            if constexpr (std::is_same_v<M, JoinLobby>) m_matchmaking.OnJoinLobby(session, m);
-            else if constexpr (std::is_same_v<M, LeaveLobby>) m_matchmaking.OnLeaveLobby(session);
-            else if constexpr (std::is_same_v<M, GetLobbyStats>) m_matchmaking.OnGetLobbyStats(session);
-            else if constexpr (std::is_same_v<M, FindFriends>) m_sessions.OnFindFriends(session, m);
-            else if constexpr (std::is_same_v<M, CreateRoom>) m_matchmaking.OnCreateRoom(session, m);
-            else if constexpr (std::is_same_v<M, JoinRoom>) m_matchmaking.OnJoinRoom(session, m);
-            else if constexpr (std::is_same_v<M, JoinRandomRoom>) m_matchmaking.OnJoinRandomRoom(session, m);
-            else if constexpr (std::is_same_v<M, JoinOrCreateRoom>) m_matchmaking.OnJoinOrCreateRoom(session, m);
-            else if constexpr (std::is_same_v<M, LeaveRoom>) m_operations.OnLeaveRoom(session, m);
-            else if constexpr (std::is_same_v<M, SetProperties>) m_operations.OnSetProperties(session, m);
-            else if constexpr (std::is_same_v<M, SetRoomFlags>) m_operations.OnSetRoomFlags(session, m);
-            else if constexpr (std::is_same_v<M, SetMasterClient>) m_operations.OnSetMasterClient(session, m);
-            else if constexpr (std::is_same_v<M, RaiseEvent>) m_operations.OnRaiseEvent(session, m);
-            else m_context.Refuse(session, type, ErrorCode::InvalidOperation, fmt::format("{} is not handled", ToString(type)));
-        },
-        message);
+            [&](const auto& m) {
+                using M = std::decay_t<decltype(m)>;
+                if constexpr (std::is_same_v<M, JoinLobby>)
+                    m_matchmaking.OnJoinLobby(session, m);
+                else if constexpr (std::is_same_v<M, LeaveLobby>)
+                    m_matchmaking.OnLeaveLobby(session);
+                else if constexpr (std::is_same_v<M, GetLobbyStats>)
+                    m_matchmaking.OnGetLobbyStats(session);
+                else if constexpr (std::is_same_v<M, FindFriends>)
+                    m_sessions.OnFindFriends(session, m);
+                else if constexpr (std::is_same_v<M, CreateRoom>)
+                    m_matchmaking.OnCreateRoom(session, m);
+                else if constexpr (std::is_same_v<M, JoinRoom>)
+                    m_matchmaking.OnJoinRoom(session, m);
+                else if constexpr (std::is_same_v<M, JoinRandomRoom>)
+                    m_matchmaking.OnJoinRandomRoom(session, m);
+                else if constexpr (std::is_same_v<M, JoinOrCreateRoom>)
+                    m_matchmaking.OnJoinOrCreateRoom(session, m);
+                else if constexpr (std::is_same_v<M, LeaveRoom>)
+                    m_operations.OnLeaveRoom(session, m);
+                else if constexpr (std::is_same_v<M, SetProperties>)
+                    m_operations.OnSetProperties(session, m);
+                else if constexpr (std::is_same_v<M, SetRoomFlags>)
+                    m_operations.OnSetRoomFlags(session, m);
+                else if constexpr (std::is_same_v<M, SetMasterClient>)
+                    m_operations.OnSetMasterClient(session, m);
+                else if constexpr (std::is_same_v<M, RaiseEvent>)
+                    m_operations.OnRaiseEvent(session, m);
+                else
+                    m_context.Refuse(session, type, ErrorCode::InvalidOperation,
+                                     fmt::format("{} is not handled", ToString(type)));
+            },
+            message);
 }
 
 void RoomServer::EndSession(PeerId peer, bool keepSlot) {
@@ -113,4 +125,4 @@ void RoomServer::RunTimers() {
     m_matchmaking.PushLobbyStats();
 }
 
-} // namespace realtime
+}  // namespace realtime

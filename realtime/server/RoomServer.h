@@ -83,4 +83,4 @@ private:
     RoomOperations m_operations;
 };
 
-} // namespace realtime
+}  // namespace realtime

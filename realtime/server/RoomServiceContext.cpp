@@ -16,7 +16,8 @@ void RoomServiceContext::SendToRoom(const Room& room, const AnyMessage& message,
     const auto bytes = m_core.Encode(message);
     if (!bytes) return;
     for (const auto& [actor, player] : room.players())
-        if (!player.inactive && actor != exceptActor) m_core.SendEncoded(player.peer, *bytes, DeliveryLane::Reliable, 0);
+        if (!player.inactive && actor != exceptActor)
+            m_core.SendEncoded(player.peer, *bytes, DeliveryLane::Reliable, 0);
 }
 
 RoomRuleContext RoomServiceContext::RuleContext(const Room& room, int32_t senderActor) const {
@@ -29,4 +30,4 @@ RoomRuleContext RoomServiceContext::RuleContext(const Room& room, int32_t sender
     return context;
 }
 
-} // namespace realtime
+}  // namespace realtime

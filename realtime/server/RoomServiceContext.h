@@ -17,7 +17,7 @@ namespace realtime {
 class RoomServiceContext {
 public:
     RoomServiceContext(PeerServiceCore& core, const ServerConfig& config, ServerStats& stats)
-        : m_core(core), m_config(config), m_stats(stats) {}
+            : m_core(core), m_config(config), m_stats(stats) {}
 
     PeerServiceCore& core() const { return m_core; }
     const ServerConfig& config() const { return m_config; }
@@ -40,4 +40,4 @@ private:
     ServerStats& m_stats;
 };
 
-} // namespace realtime
+}  // namespace realtime

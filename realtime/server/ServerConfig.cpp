@@ -30,17 +30,19 @@ std::vector<std::string> ServerConfig::Validate() const {
 
     CheckCount(problems, "maxRooms", maxRooms, 1, 1'000'000);
     if (maxPlayersPerRoom < 1 || maxPlayersPerRoom > MaxPlayersPerRoom)
-        problems.push_back(fmt::format("maxPlayersPerRoom = {}: must be in [1, {}]", maxPlayersPerRoom, MaxPlayersPerRoom));
+        problems.push_back(
+                fmt::format("maxPlayersPerRoom = {}: must be in [1, {}]", maxPlayersPerRoom, MaxPlayersPerRoom));
     CheckCount(problems, "maxPlayers", maxPlayers, 1, MaxTransportPeers);
     for (const std::string& version : acceptedAppVersions)
         if (version.empty() || version.size() > MaxAppVersionBytes)
-            problems.push_back(fmt::format("acceptedAppVersions['{}']: a version has 1 to {} bytes", version,
-                                           MaxAppVersionBytes));
+            problems.push_back(
+                    fmt::format("acceptedAppVersions['{}']: a version has 1 to {} bytes", version, MaxAppVersionBytes));
 
     AddNested(problems, "peer", peer.Validate());
 
     if (passwordMarkerKey.size() > MaxPropertyKeyBytes)
-        problems.push_back(fmt::format("passwordMarkerKey = '{}': at most {} bytes", passwordMarkerKey, MaxPropertyKeyBytes));
+        problems.push_back(
+                fmt::format("passwordMarkerKey = '{}': at most {} bytes", passwordMarkerKey, MaxPropertyKeyBytes));
     CheckCount(problems, "maxRoomPropertiesBytes", maxRoomPropertiesBytes, 64, MaxTransportFrameBytes);
     CheckCount(problems, "maxPlayerPropertiesBytes", maxPlayerPropertiesBytes, 16, MaxTransportFrameBytes);
     CheckCount(problems, "maxCachedEventsPerRoom", maxCachedEventsPerRoom, 0, 10'000'000);
@@ -50,9 +52,9 @@ std::vector<std::string> ServerConfig::Validate() const {
                              static_cast<size_t>(maxPlayersPerRoom) * (maxPlayerPropertiesBytes + PlayerEnvelopeBytes);
         if (state > peer.maxFrameBytes)
             problems.push_back(fmt::format(
-                "maxPlayerPropertiesBytes = {}: a full room's state ({} bytes with maxRoomPropertiesBytes {} and "
-                "maxPlayersPerRoom {}) must fit maxFrameBytes ({})",
-                maxPlayerPropertiesBytes, state, maxRoomPropertiesBytes, maxPlayersPerRoom, peer.maxFrameBytes));
+                    "maxPlayerPropertiesBytes = {}: a full room's state ({} bytes with maxRoomPropertiesBytes {} and "
+                    "maxPlayersPerRoom {}) must fit maxFrameBytes ({})",
+                    maxPlayerPropertiesBytes, state, maxRoomPropertiesBytes, maxPlayersPerRoom, peer.maxFrameBytes));
     }
 
     CheckNumber(problems, "masterReserveShare", masterReserveShare, 0.0, 0.9, "a share");
@@ -68,4 +70,4 @@ std::string ServerConfig::roomAddress() const { return fmt::format("{}:{}", bind
 
 TransportConfig ServerConfig::transportConfig() const { return peer.transportConfig(maxPlayers); }
 
-} // namespace realtime
+}  // namespace realtime

@@ -22,9 +22,9 @@ struct ServerConfig {
     RegionTable regions;
 
     // ---- Capacity ----
-    size_t maxRooms = 1000;             // rooms alive at once; CreateRoom beyond is refused with ServerFull
-    int32_t maxPlayersPerRoom = 32;     // cap on RoomOptions.maxPlayers (also used for "0: no limit")
-    size_t maxPlayers = 1000;           // connected sessions; a Connect beyond is refused with ServerFull
+    size_t maxRooms = 1000;                        // rooms alive at once; CreateRoom beyond is refused with ServerFull
+    int32_t maxPlayersPerRoom = 32;                // cap on RoomOptions.maxPlayers (also used for "0: no limit")
+    size_t maxPlayers = 1000;                      // connected sessions; a Connect beyond is refused with ServerFull
     std::vector<std::string> acceptedAppVersions;  // empty: every application version is served
 
     // ---- Per peer ----
@@ -35,10 +35,10 @@ struct ServerConfig {
     /// Room property the server keeps as the "has a password" marker: "" without, "*" with a password.
     /// A client can never write it; empty turns the marker off.
     std::string passwordMarkerKey = "rPsw";
-    size_t maxRoomPropertiesBytes = 16 * 1024;   // encoded size of one room's property table, bytes
-    size_t maxPlayerPropertiesBytes = 1024;      // encoded size of one player's property table, bytes
-    size_t maxCachedEventsPerRoom = 4096;        // events in a room's cache
-    size_t maxCacheBytesPerRoom = 1024 * 1024;   // encoded contents in a room's cache, bytes
+    size_t maxRoomPropertiesBytes = 16 * 1024;  // encoded size of one room's property table, bytes
+    size_t maxPlayerPropertiesBytes = 1024;     // encoded size of one player's property table, bytes
+    size_t maxCachedEventsPerRoom = 4096;       // events in a room's cache
+    size_t maxCacheBytesPerRoom = 1024 * 1024;  // encoded contents in a room's cache, bytes
     /// Of each room budget (cache events, cache bytes, room property bytes), the part only the master may fill,
     /// so that the others can never lock it out of instantiating or writing the room's state; 0..0.9.
     double masterReserveShare = 0.25;
@@ -57,7 +57,7 @@ struct ServerConfig {
     double lobbyStatsIntervalSeconds = 5.0;
 
     // ---- Misc ----
-    uint64_t randomSeed = 1;                     // matchmaking's random choice
+    uint64_t randomSeed = 1;  // matchmaking's random choice
 
     /// Each problem as "field = value: rule"; empty when the config is usable.
     std::vector<std::string> Validate() const;
@@ -67,4 +67,4 @@ struct ServerConfig {
     TransportConfig transportConfig() const;
 };
 
-} // namespace realtime
+}  // namespace realtime

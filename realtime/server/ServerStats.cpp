@@ -10,4 +10,4 @@ std::string ServerStats::ToString() const {
                        roomsCreated, roomsRemoved);
 }
 
-} // namespace realtime
+}  // namespace realtime

@@ -9,13 +9,13 @@ namespace realtime {
 
 /// Counters of a room server since it started (sizes are the current state).
 struct ServerStats {
-    size_t connectedPeers = 0;    // transport connections, logged in or not
-    size_t sessions = 0;          // peers that completed Connect
+    size_t connectedPeers = 0;  // transport connections, logged in or not
+    size_t sessions = 0;        // peers that completed Connect
     size_t rooms = 0;
-    size_t playersInRooms = 0;    // active players
+    size_t playersInRooms = 0;  // active players
     size_t playersInLobbies = 0;
 
-    PeerTrafficStats traffic;     // frames, bytes, refusals and dropped peers
+    PeerTrafficStats traffic;  // frames, bytes, refusals and dropped peers
 
     uint64_t roomsCreated = 0;
     uint64_t roomsRemoved = 0;
@@ -24,4 +24,4 @@ struct ServerStats {
     std::string ToString() const;
 };
 
-} // namespace realtime
+}  // namespace realtime

@@ -16,4 +16,4 @@ public:
     virtual void Shutdown() = 0;
 };
 
-} // namespace realtime
+}  // namespace realtime

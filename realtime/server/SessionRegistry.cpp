@@ -108,4 +108,4 @@ void SessionRegistry::OnFindFriends(const PeerSession& session, const FindFriend
     m_context.core().Send(session.peer, result);
 }
 
-} // namespace realtime
+}  // namespace realtime

@@ -36,4 +36,4 @@ private:
     uint32_t m_nextSessionId = 1;
 };
 
-} // namespace realtime
+}  // namespace realtime

@@ -11,4 +11,4 @@ const char* ToString(SessionState state) {
     return "?";
 }
 
-} // namespace realtime
+}  // namespace realtime

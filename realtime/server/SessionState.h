@@ -11,4 +11,4 @@ enum class SessionState : uint8_t {
 };
 const char* ToString(SessionState state);
 
-} // namespace realtime
+}  // namespace realtime

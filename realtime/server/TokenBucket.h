@@ -9,7 +9,7 @@ class TokenBucket {
 public:
     TokenBucket() = default;
     TokenBucket(double rate, double burst, double nowSeconds)
-        : m_rate(rate), m_burst(burst), m_tokens(burst), m_last(nowSeconds) {}
+            : m_rate(rate), m_burst(burst), m_tokens(burst), m_last(nowSeconds) {}
 
     /// Takes `amount` units at nowSeconds; false (and nothing taken) when the bucket holds fewer.
     bool TryTake(double amount, double nowSeconds) {
@@ -39,4 +39,4 @@ private:
     double m_last = 0.0;
 };
 
-} // namespace realtime
+}  // namespace realtime

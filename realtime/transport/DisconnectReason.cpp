@@ -15,4 +15,4 @@ const char* ToString(DisconnectReason reason) {
     return "?";
 }
 
-} // namespace realtime
+}  // namespace realtime

@@ -17,4 +17,4 @@ enum class DisconnectReason : uint8_t {
 /// The enumerator's name, or "?" for a number that is not a known reason.
 const char* ToString(DisconnectReason reason);
 
-} // namespace realtime
+}  // namespace realtime

@@ -20,7 +20,7 @@ constexpr size_t MaxEarlyFrames = 1024;
 }  // namespace
 
 EnetClientTransport::EnetClientTransport(TransportConfig config, std::shared_ptr<spdlog::logger> logger)
-    : m_config(config), m_logger(std::move(logger)) {}
+        : m_config(config), m_logger(std::move(logger)) {}
 
 EnetClientTransport::~EnetClientTransport() {
     if (!m_host) return;
@@ -31,12 +31,12 @@ EnetClientTransport::~EnetClientTransport() {
     if (m_state == ClientState::Disconnecting) {
         bool finished = false;
         ServiceUntil(
-            m_host, m_config.disconnectTimeoutSeconds,
-            [&finished](ENetEvent& event) {
-                if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
-                if (event.type == ENET_EVENT_TYPE_DISCONNECT) finished = true;
-            },
-            [&finished] { return finished; });
+                m_host, m_config.disconnectTimeoutSeconds,
+                [&finished](ENetEvent& event) {
+                    if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+                    if (event.type == ENET_EVENT_TYPE_DISCONNECT) finished = true;
+                },
+                [&finished] { return finished; });
         if (!finished) enet_peer_disconnect_now(m_peer, ToWire(WireReason::Request));
     } else {
         enet_peer_disconnect_now(m_peer, ToWire(WireReason::Request));
@@ -46,7 +46,8 @@ EnetClientTransport::~EnetClientTransport() {
 
 Result<void> EnetClientTransport::Connect(std::string_view address) {
     if (m_state != ClientState::Disconnected)
-        return Result<void>::Fail(ErrorCode::InvalidOperation, fmt::format("cannot connect while {}", ToString(m_state)));
+        return Result<void>::Fail(ErrorCode::InvalidOperation,
+                                  fmt::format("cannot connect while {}", ToString(m_state)));
     if (!m_library.ok()) return Result<void>::Fail(ErrorCode::TransportError, "the UDP library failed to initialise");
     if (auto checked = CheckTransportConfig(m_config); !checked) return checked;
     Result<HostPort> parsed = ParseHostPort(address);
@@ -101,7 +102,7 @@ void EnetClientTransport::Poll(double nowSeconds, std::vector<ClientEvent>& even
 
     if (m_state == ClientState::Connecting || m_state == ClientState::Disconnecting) {
         const double timeout =
-            m_state == ClientState::Connecting ? m_config.connectTimeoutSeconds : m_config.disconnectTimeoutSeconds;
+                m_state == ClientState::Connecting ? m_config.connectTimeoutSeconds : m_config.disconnectTimeoutSeconds;
         if (!m_deadline) m_deadline = m_now + timeout;
         if (m_now >= *m_deadline) {
             // Connecting: give up; disconnecting: stop waiting for the acknowledgement.
@@ -125,13 +126,11 @@ std::optional<double> EnetClientTransport::lastHeardSeconds() const {
 
 void EnetClientTransport::HandleEvent(ENetEvent& event, std::vector<ClientEvent>& events) {
     switch (event.type) {
-    case ENET_EVENT_TYPE_CONNECT:
-        m_linkUp = true;
-        return;
+    case ENET_EVENT_TYPE_CONNECT: m_linkUp = true; return;
     case ENET_EVENT_TYPE_RECEIVE: {
         ENetPacket* packet = event.packet;
-        const DeliveryKind delivery =
-            (packet->flags & ENET_PACKET_FLAG_RELIABLE) ? DeliveryKind::Reliable : DeliveryKind::UnreliableSequenced;
+        const DeliveryKind delivery = (packet->flags & ENET_PACKET_FLAG_RELIABLE) ? DeliveryKind::Reliable
+                                                                                  : DeliveryKind::UnreliableSequenced;
         if (event.channelID == m_config.channelCount) {
             const bool welcome = packet->dataLength == 1 && packet->data[0] == WelcomeByte;
             if (welcome && m_state == ClientState::Connecting && m_linkUp) {
@@ -148,7 +147,9 @@ void EnetClientTransport::HandleEvent(ENetEvent& event, std::vector<ClientEvent>
                     (m_state == ClientState::Connecting && m_early.size() < MaxEarlyFrames))) {
             m_counters.framesReceived++;
             m_counters.bytesReceived += packet->dataLength;
-            ClientEvent received{.kind = ClientEventKind::Received, .channel = event.channelID, .delivery = delivery,
+            ClientEvent received{.kind = ClientEventKind::Received,
+                                 .channel = event.channelID,
+                                 .delivery = delivery,
                                  .bytes = std::vector<uint8_t>(packet->data, packet->data + packet->dataLength)};
             (m_state == ClientState::Connected ? events : m_early).push_back(std::move(received));
         }
@@ -209,7 +210,7 @@ void EnetClientTransport::Disconnect() {
 void EnetClientTransport::DisconnectNow() {
     if (m_state == ClientState::Disconnected) return;
     const ClientEventKind kind =
-        m_state == ClientState::Connecting ? ClientEventKind::ConnectFailed : ClientEventKind::Disconnected;
+            m_state == ClientState::Connecting ? ClientEventKind::ConnectFailed : ClientEventKind::Disconnected;
     enet_peer_disconnect_now(m_peer, ToWire(WireReason::Request));
     Finish(kind, DisconnectReason::LocalRequest, m_pending);
 }
@@ -221,4 +222,4 @@ TransportStats EnetClientTransport::stats() const {
     return stats;
 }
 
-} // namespace realtime
+}  // namespace realtime

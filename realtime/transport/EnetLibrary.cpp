@@ -10,4 +10,4 @@ EnetLibraryGuard::~EnetLibraryGuard() {
     if (m_ok) enet_deinitialize();
 }
 
-} // namespace realtime
+}  // namespace realtime

@@ -20,4 +20,4 @@ private:
     bool m_ok = false;
 };
 
-} // namespace realtime
+}  // namespace realtime

@@ -24,7 +24,7 @@ PeerId PeerIdOf(const ENetPeer* peer) { return static_cast<PeerId>(reinterpret_c
 }  // namespace
 
 EnetServerTransport::EnetServerTransport(TransportConfig config, std::shared_ptr<spdlog::logger> logger)
-    : m_config(config), m_logger(std::move(logger)) {}
+        : m_config(config), m_logger(std::move(logger)) {}
 
 EnetServerTransport::~EnetServerTransport() { Stop(); }
 
@@ -66,13 +66,13 @@ void EnetServerTransport::Stop() {
         peer.leaving = true;
     }
     ServiceUntil(
-        m_host, m_config.disconnectTimeoutSeconds, [this](ENetEvent& event) { HandleEvent(event, m_pending, true); },
-        [this] { return m_peers.empty(); });
+            m_host, m_config.disconnectTimeoutSeconds,
+            [this](ENetEvent& event) { HandleEvent(event, m_pending, true); }, [this] { return m_peers.empty(); });
     for (auto& [id, peer] : m_peers) {
         enet_peer_disconnect_now(peer.peer, ToWire(WireReason::ServerShutdown));
         peer.peer->data = nullptr;
-        m_pending.push_back(ServerEvent{.kind = ServerEventKind::PeerDisconnected, .peer = id,
-                                        .reason = DisconnectReason::LocalRequest});
+        m_pending.push_back(ServerEvent{
+                .kind = ServerEventKind::PeerDisconnected, .peer = id, .reason = DisconnectReason::LocalRequest});
     }
     m_peers.clear();
     enet_host_flush(m_host);
@@ -108,7 +108,8 @@ void EnetServerTransport::Poll(double nowSeconds, std::vector<ServerEvent>& even
         }
         enet_peer_disconnect_now(it->second.peer, ToWire(WireReason::Request));
         it->second.peer->data = nullptr;
-        events.push_back(ServerEvent{.kind = ServerEventKind::PeerDisconnected, .peer = it->first,
+        events.push_back(ServerEvent{.kind = ServerEventKind::PeerDisconnected,
+                                     .peer = it->first,
                                      .reason = DisconnectReason::LocalRequest});
         it = m_peers.erase(it);
     }
@@ -144,8 +145,8 @@ void EnetServerTransport::HandleEvent(ENetEvent& event, std::vector<ServerEvent>
     case ENET_EVENT_TYPE_RECEIVE: {
         ENetPacket* packet = event.packet;
         auto it = m_peers.find(PeerIdOf(event.peer));
-        const DeliveryKind delivery =
-            (packet->flags & ENET_PACKET_FLAG_RELIABLE) ? DeliveryKind::Reliable : DeliveryKind::UnreliableSequenced;
+        const DeliveryKind delivery = (packet->flags & ENET_PACKET_FLAG_RELIABLE) ? DeliveryKind::Reliable
+                                                                                  : DeliveryKind::UnreliableSequenced;
         // Frames of unknown or leaving peers, on the transport's own channel, unreliable ones on the control
         // channel and oversize ones are dropped.
         const bool wanted = !stopping && it != m_peers.end() && !it->second.leaving &&
@@ -155,9 +156,12 @@ void EnetServerTransport::HandleEvent(ENetEvent& event, std::vector<ServerEvent>
         if (wanted) {
             it->second.counters.framesReceived++;
             it->second.counters.bytesReceived += packet->dataLength;
-            events.push_back(ServerEvent{.kind = ServerEventKind::Received, .peer = it->first,
-                                         .channel = event.channelID, .delivery = delivery,
-                                         .bytes = std::vector<uint8_t>(packet->data, packet->data + packet->dataLength)});
+            events.push_back(
+                    ServerEvent{.kind = ServerEventKind::Received,
+                                .peer = it->first,
+                                .channel = event.channelID,
+                                .delivery = delivery,
+                                .bytes = std::vector<uint8_t>(packet->data, packet->data + packet->dataLength)});
         }
         enet_packet_destroy(packet);
         return;
@@ -215,8 +219,8 @@ bool EnetServerTransport::DisconnectNow(PeerId peer) {
     if (it == m_peers.end()) return false;
     enet_peer_disconnect_now(it->second.peer, ToWire(WireReason::Request));
     it->second.peer->data = nullptr;
-    m_pending.push_back(ServerEvent{.kind = ServerEventKind::PeerDisconnected, .peer = peer,
-                                    .reason = DisconnectReason::LocalRequest});
+    m_pending.push_back(ServerEvent{
+            .kind = ServerEventKind::PeerDisconnected, .peer = peer, .reason = DisconnectReason::LocalRequest});
     m_peers.erase(it);
     return true;
 }
@@ -235,4 +239,4 @@ size_t EnetServerTransport::peerCount() const {
     return count;
 }
 
-} // namespace realtime
+}  // namespace realtime

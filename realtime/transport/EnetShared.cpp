@@ -64,7 +64,7 @@ Result<void> SendPacket(ENetPeer* peer, uint8_t channel, DeliveryKind delivery, 
     // Large unreliable frames travel as unreliable fragments, so they stay unreliable (the library would
     // otherwise send them reliably).
     const enet_uint32 flags =
-        delivery == DeliveryKind::Reliable ? ENET_PACKET_FLAG_RELIABLE : ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT;
+            delivery == DeliveryKind::Reliable ? ENET_PACKET_FLAG_RELIABLE : ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT;
     ENetPacket* packet = enet_packet_create(bytes.empty() ? nullptr : bytes.data(), bytes.size(), flags);
     if (!packet) return Result<void>::Fail(ErrorCode::TransportError, "cannot allocate a packet");
     if (enet_peer_send(peer, channel, packet) < 0) {
@@ -96,4 +96,4 @@ spdlog::logger& LoggerOf(const std::shared_ptr<spdlog::logger>& logger) {
     return logger ? *logger : *spdlog::default_logger_raw();
 }
 
-} // namespace realtime::enet_detail
+}  // namespace realtime::enet_detail

@@ -52,4 +52,4 @@ void ServiceUntil(_ENetHost* host, double waitSeconds, const std::function<void(
 /// The logger handed in, or the library's default one.
 spdlog::logger& LoggerOf(const std::shared_ptr<spdlog::logger>& logger);
 
-} // namespace realtime::enet_detail
+}  // namespace realtime::enet_detail

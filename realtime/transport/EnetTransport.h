@@ -54,8 +54,8 @@ public:
 private:
     struct Peer {
         _ENetPeer* peer = nullptr;
-        bool leaving = false;          // Disconnect was called; waiting for the acknowledgement
-        double leaveDeadline = 0.0;    // seconds, Poll clock
+        bool leaving = false;        // Disconnect was called; waiting for the acknowledgement
+        double leaveDeadline = 0.0;  // seconds, Poll clock
         TransportStats counters{};
     };
 
@@ -107,14 +107,14 @@ private:
     _ENetHost* m_host = nullptr;
     _ENetPeer* m_peer = nullptr;
     ClientState m_state = ClientState::Disconnected;
-    bool m_linkUp = false;                       // the library connected; the welcome has not come yet
-    bool m_serviceFailing = false;               // logged once until servicing works again
+    bool m_linkUp = false;          // the library connected; the welcome has not come yet
+    bool m_serviceFailing = false;  // logged once until servicing works again
     double m_now = 0.0;
-    std::optional<double> m_deadline;            // connect or disconnect deadline, seconds, Poll clock
-    std::vector<ClientEvent> m_early;            // frames that overtook the welcome
+    std::optional<double> m_deadline;  // connect or disconnect deadline, seconds, Poll clock
+    std::vector<ClientEvent> m_early;  // frames that overtook the welcome
     std::vector<ClientEvent> m_pending;
     TransportStats m_counters;
     TransportStats m_lastStats;
 };
 
-} // namespace realtime
+}  // namespace realtime

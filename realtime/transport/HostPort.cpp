@@ -48,4 +48,4 @@ Result<HostPort> ParseHostPort(std::string_view text) {
     return HostPort{std::string(host), static_cast<uint16_t>(value)};
 }
 
-} // namespace realtime
+}  // namespace realtime

@@ -21,4 +21,4 @@ struct HostPort {
 /// InvalidArgument naming the problem otherwise.
 Result<HostPort> ParseHostPort(std::string_view text);
 
-} // namespace realtime
+}  // namespace realtime

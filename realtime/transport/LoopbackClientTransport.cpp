@@ -5,7 +5,7 @@
 namespace realtime {
 
 LoopbackClientTransport::LoopbackClientTransport(std::shared_ptr<LoopbackNetwork> network, TransportConfig config)
-    : m_network(std::move(network)), m_config(config) {
+        : m_network(std::move(network)), m_config(config) {
     m_endpoint = m_network->AddEndpoint("client");
 }
 
@@ -18,7 +18,8 @@ std::string LoopbackClientTransport::localAddress() const { return m_network->en
 
 Result<void> LoopbackClientTransport::Connect(std::string_view address) {
     if (m_state != ClientState::Disconnected)
-        return Result<void>::Fail(ErrorCode::InvalidOperation, fmt::format("cannot connect while {}", ToString(m_state)));
+        return Result<void>::Fail(ErrorCode::InvalidOperation,
+                                  fmt::format("cannot connect while {}", ToString(m_state)));
     if (auto checked = CheckTransportConfig(m_config); !checked) return checked;
     if (address.empty()) return Result<void>::Fail(ErrorCode::InvalidArgument, "empty loopback address");
 
@@ -30,7 +31,8 @@ Result<void> LoopbackClientTransport::Connect(std::string_view address) {
     m_connectDeadline = m_network->now() + m_config.connectTimeoutSeconds;
     m_state = ClientState::Connecting;
     m_network->Transmit(m_endpoint,
-                        LoopbackSegment{.kind = LoopbackSegmentKind::ConnectRequest, .link = m_link,
+                        LoopbackSegment{.kind = LoopbackSegmentKind::ConnectRequest,
+                                        .link = m_link,
                                         .channelCount = m_config.channelCount},
                         LoopbackSendMode::Ordered);
     return Result<void>::Ok();
@@ -48,7 +50,8 @@ void LoopbackClientTransport::Poll(double nowSeconds, std::vector<ClientEvent>& 
     if (m_state == ClientState::Connecting && now >= m_connectDeadline) {
         End(ClientEventKind::ConnectFailed, DisconnectReason::Timeout, events);
     } else if (m_state == ClientState::Connected &&
-               (m_network->isLinkBroken(m_link) || now - m_network->PeerLastHeard(m_link, m_endpoint) > m_config.peerTimeoutSeconds)) {
+               (m_network->isLinkBroken(m_link) ||
+                now - m_network->PeerLastHeard(m_link, m_endpoint) > m_config.peerTimeoutSeconds)) {
         m_network->BreakLink(m_link);
         End(ClientEventKind::Disconnected, DisconnectReason::Timeout, events);
     }
@@ -60,7 +63,8 @@ void LoopbackClientTransport::HandleSegment(LoopbackSegment& segment, std::vecto
         // A server accepted a connect this end has given up: tell it, so it does not keep a dead peer.
         if (segment.kind == LoopbackSegmentKind::ConnectAccept)
             m_network->TransmitTo(m_endpoint, segment.from,
-                                  LoopbackSegment{.kind = LoopbackSegmentKind::Disconnect, .link = segment.link,
+                                  LoopbackSegment{.kind = LoopbackSegmentKind::Disconnect,
+                                                  .link = segment.link,
                                                   .reason = DisconnectReason::RemoteRequest},
                                   LoopbackSendMode::Ordered);
         return;
@@ -79,8 +83,10 @@ void LoopbackClientTransport::HandleSegment(LoopbackSegment& segment, std::vecto
         if (!m_session->Accept(segment.channel, segment.delivery, segment.sequence)) return;
         if (segment.bytes.size() > m_config.maxFrameBytes) return;
         m_session->CountReceived(segment.bytes.size());
-        events.push_back(ClientEvent{.kind = ClientEventKind::Received, .channel = segment.channel,
-                                     .delivery = segment.delivery, .bytes = std::move(segment.bytes)});
+        events.push_back(ClientEvent{.kind = ClientEventKind::Received,
+                                     .channel = segment.channel,
+                                     .delivery = segment.delivery,
+                                     .bytes = std::move(segment.bytes)});
         return;
     case LoopbackSegmentKind::Disconnect:
         End(m_state == ClientState::Connected ? ClientEventKind::Disconnected : ClientEventKind::ConnectFailed,
@@ -105,7 +111,10 @@ Result<void> LoopbackClientTransport::Send(uint8_t channel, DeliveryKind deliver
     if (auto checked = CheckOutgoingFrame(m_config, channel, delivery, bytes.size()); !checked) return checked;
     if (m_state != ClientState::Connected)
         return Result<void>::Fail(ErrorCode::NotConnected, fmt::format("cannot send while {}", ToString(m_state)));
-    LoopbackSegment segment{.kind = LoopbackSegmentKind::Data, .link = m_link, .channel = channel, .delivery = delivery,
+    LoopbackSegment segment{.kind = LoopbackSegmentKind::Data,
+                            .link = m_link,
+                            .channel = channel,
+                            .delivery = delivery,
                             .sequence = m_session->NextSequence(channel, delivery),
                             .bytes = std::vector<uint8_t>(bytes.begin(), bytes.end())};
     m_session->CountSent(bytes.size());
@@ -120,11 +129,12 @@ void LoopbackClientTransport::DisconnectNow() { Leave(DisconnectReason::LocalReq
 
 void LoopbackClientTransport::Leave(DisconnectReason localReason, LoopbackSendMode mode) {
     if (m_state == ClientState::Disconnected) return;
-    const ClientEventKind kind = m_state == ClientState::Connected ? ClientEventKind::Disconnected
-                                                                   : ClientEventKind::ConnectFailed;
+    const ClientEventKind kind =
+            m_state == ClientState::Connected ? ClientEventKind::Disconnected : ClientEventKind::ConnectFailed;
     // While connecting the request may already have been accepted: the notice follows it on the same link.
     m_network->Transmit(m_endpoint,
-                        LoopbackSegment{.kind = LoopbackSegmentKind::Disconnect, .link = m_link,
+                        LoopbackSegment{.kind = LoopbackSegmentKind::Disconnect,
+                                        .link = m_link,
                                         .reason = DisconnectReason::RemoteRequest},
                         mode);
     End(kind, localReason, m_pending);
@@ -144,4 +154,4 @@ TransportStats LoopbackClientTransport::stats() const {
     return stats;
 }
 
-} // namespace realtime
+}  // namespace realtime

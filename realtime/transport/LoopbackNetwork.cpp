@@ -41,7 +41,7 @@ Result<std::shared_ptr<LoopbackNetwork>> LoopbackNetwork::Create(const LoopbackC
 }
 
 LoopbackNetwork::LoopbackNetwork(const LoopbackConditions& conditions)
-    : m_conditions(conditions), m_random(conditions.seed) {}
+        : m_conditions(conditions), m_random(conditions.seed) {}
 
 Result<void> LoopbackNetwork::SetConditions(const LoopbackConditions& conditions) {
     std::vector<std::string> problems = conditions.Validate();
@@ -200,7 +200,8 @@ void LoopbackNetwork::Deliver(Direction* direction, uint64_t from, uint64_t to, 
             direction->controlFloor = due;
             break;
         case LoopbackSendMode::Reliable: {
-            if (direction->channelFloor.size() <= segment.channel) direction->channelFloor.resize(segment.channel + 1u, 0.0);
+            if (direction->channelFloor.size() <= segment.channel)
+                direction->channelFloor.resize(segment.channel + 1u, 0.0);
             due = std::max({due, direction->controlFloor, direction->channelFloor[segment.channel]});
             direction->channelFloor[segment.channel] = due;
             break;
@@ -275,8 +276,9 @@ void LoopbackNetwork::FillLinkStats(uint64_t link, uint64_t endpoint, TransportS
     const bool isClient = it->second.client == endpoint;
     const Direction& out = isClient ? it->second.toServer : it->second.toClient;
     const Direction& in = isClient ? it->second.toClient : it->second.toServer;
-    stats.roundTripSeconds = (out.hasDelay ? out.smoothedDelay : idleDelay) + (in.hasDelay ? in.smoothedDelay : idleDelay);
+    stats.roundTripSeconds =
+            (out.hasDelay ? out.smoothedDelay : idleDelay) + (in.hasDelay ? in.smoothedDelay : idleDelay);
     stats.lossRatio = out.attempts ? static_cast<double>(out.lost) / static_cast<double>(out.attempts) : 0.0;
 }
 
-} // namespace realtime
+}  // namespace realtime

@@ -96,7 +96,7 @@ private:
     struct Endpoint {
         std::string name;
         bool alive = true;
-        double clock = 0.0;  // the now of its last Poll
+        double clock = 0.0;                                            // the now of its last Poll
         std::map<std::pair<double, uint64_t>, LoopbackSegment> inbox;  // by (due time, send order)
     };
 
@@ -147,4 +147,4 @@ private:
     std::map<uint64_t, Link> m_links;
 };
 
-} // namespace realtime
+}  // namespace realtime

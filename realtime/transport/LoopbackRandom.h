@@ -41,4 +41,4 @@ private:
     uint64_t m_state[4];
 };
 
-} // namespace realtime
+}  // namespace realtime

@@ -21,15 +21,15 @@ enum class LoopbackSendMode : uint8_t {
 struct LoopbackSegment {
     LoopbackSegmentKind kind = LoopbackSegmentKind::Data;
     uint64_t link = 0;
-    uint64_t from = 0;                                        // the sending endpoint
-    size_t channelCount = 0;                                  // ConnectRequest: the client's channel count
-    uint8_t channel = 0;                                      // Data
-    DeliveryKind delivery = DeliveryKind::Reliable;           // Data
-    uint64_t sequence = 0;                                    // Data: per channel and delivery kind, from 1
+    uint64_t from = 0;                                          // the sending endpoint
+    size_t channelCount = 0;                                    // ConnectRequest: the client's channel count
+    uint8_t channel = 0;                                        // Data
+    DeliveryKind delivery = DeliveryKind::Reliable;             // Data
+    uint64_t sequence = 0;                                      // Data: per channel and delivery kind, from 1
     DisconnectReason reason = DisconnectReason::RemoteRequest;  // ConnectRefuse, Disconnect: as the receiver reports it
     std::vector<uint8_t> bytes{};                               // Data
-    double sentAt = 0.0;                                      // seconds
-    double dueAt = 0.0;                                       // seconds
+    double sentAt = 0.0;                                        // seconds
+    double dueAt = 0.0;                                         // seconds
 };
 
-} // namespace realtime
+}  // namespace realtime

@@ -5,7 +5,7 @@
 namespace realtime {
 
 LoopbackServerTransport::LoopbackServerTransport(std::shared_ptr<LoopbackNetwork> network, TransportConfig config)
-    : m_network(std::move(network)), m_config(config) {
+        : m_network(std::move(network)), m_config(config) {
     m_endpoint = m_network->AddEndpoint("server");
 }
 
@@ -24,7 +24,8 @@ Result<void> LoopbackServerTransport::Start(std::string_view address) {
 }
 
 void LoopbackServerTransport::Stop() {
-    while (!m_peers.empty()) EndPeer(m_peers.begin()->first, DisconnectReason::ServerShutdown, LoopbackSendMode::Ordered);
+    while (!m_peers.empty())
+        EndPeer(m_peers.begin()->first, DisconnectReason::ServerShutdown, LoopbackSendMode::Ordered);
     m_network->Unlisten(m_endpoint);
     m_listening = false;
 }
@@ -46,8 +47,8 @@ void LoopbackServerTransport::Poll(double nowSeconds, std::vector<ServerEvent>& 
             continue;
         }
         m_network->BreakLink(peer.link);
-        events.push_back(ServerEvent{.kind = ServerEventKind::PeerDisconnected, .peer = it->first,
-                                     .reason = DisconnectReason::Timeout});
+        events.push_back(ServerEvent{
+                .kind = ServerEventKind::PeerDisconnected, .peer = it->first, .reason = DisconnectReason::Timeout});
         auto next = std::next(it);
         Forget(it);
         it = next;
@@ -68,9 +69,10 @@ void LoopbackServerTransport::HandleSegment(LoopbackSegment& segment, std::vecto
         const PeerId id = m_nextPeer++;
         m_peers.emplace(id, Peer{segment.link, segment.from, LoopbackSession(m_config.channelCount)});
         m_peerByLink.emplace(segment.link, id);
-        events.push_back(ServerEvent{.kind = ServerEventKind::PeerConnected, .peer = id,
-                                     .address = m_network->endpointName(segment.from)});
-        m_network->Transmit(m_endpoint, LoopbackSegment{.kind = LoopbackSegmentKind::ConnectAccept, .link = segment.link},
+        events.push_back(ServerEvent{
+                .kind = ServerEventKind::PeerConnected, .peer = id, .address = m_network->endpointName(segment.from)});
+        m_network->Transmit(m_endpoint,
+                            LoopbackSegment{.kind = LoopbackSegmentKind::ConnectAccept, .link = segment.link},
                             LoopbackSendMode::Ordered);
         return;
     }
@@ -80,15 +82,17 @@ void LoopbackServerTransport::HandleSegment(LoopbackSegment& segment, std::vecto
         if (!peer.session.Accept(segment.channel, segment.delivery, segment.sequence)) return;
         if (segment.bytes.size() > m_config.maxFrameBytes) return;
         peer.session.CountReceived(segment.bytes.size());
-        events.push_back(ServerEvent{.kind = ServerEventKind::Received, .peer = known->second,
-                                     .channel = segment.channel, .delivery = segment.delivery,
+        events.push_back(ServerEvent{.kind = ServerEventKind::Received,
+                                     .peer = known->second,
+                                     .channel = segment.channel,
+                                     .delivery = segment.delivery,
                                      .bytes = std::move(segment.bytes)});
         return;
     }
     case LoopbackSegmentKind::Disconnect: {
         if (known == m_peerByLink.end()) return;
-        events.push_back(ServerEvent{.kind = ServerEventKind::PeerDisconnected, .peer = known->second,
-                                     .reason = segment.reason});
+        events.push_back(ServerEvent{
+                .kind = ServerEventKind::PeerDisconnected, .peer = known->second, .reason = segment.reason});
         Forget(m_peers.find(known->second));
         return;
     }
@@ -98,9 +102,10 @@ void LoopbackServerTransport::HandleSegment(LoopbackSegment& segment, std::vecto
 }
 
 void LoopbackServerTransport::Refuse(const LoopbackSegment& request, DisconnectReason reason) {
-    m_network->TransmitTo(m_endpoint, request.from,
-                          LoopbackSegment{.kind = LoopbackSegmentKind::ConnectRefuse, .link = request.link, .reason = reason},
-                          LoopbackSendMode::Ordered);
+    m_network->TransmitTo(
+            m_endpoint, request.from,
+            LoopbackSegment{.kind = LoopbackSegmentKind::ConnectRefuse, .link = request.link, .reason = reason},
+            LoopbackSendMode::Ordered);
     m_network->ReleaseLink(request.link, m_endpoint);
 }
 
@@ -108,9 +113,13 @@ Result<void> LoopbackServerTransport::Send(PeerId peer, uint8_t channel, Deliver
                                            std::span<const uint8_t> bytes) {
     if (auto checked = CheckOutgoingFrame(m_config, channel, delivery, bytes.size()); !checked) return checked;
     auto it = m_peers.find(peer);
-    if (it == m_peers.end()) return Result<void>::Fail(ErrorCode::NotConnected, fmt::format("peer {} is not connected", peer));
+    if (it == m_peers.end())
+        return Result<void>::Fail(ErrorCode::NotConnected, fmt::format("peer {} is not connected", peer));
     Peer& p = it->second;
-    LoopbackSegment segment{.kind = LoopbackSegmentKind::Data, .link = p.link, .channel = channel, .delivery = delivery,
+    LoopbackSegment segment{.kind = LoopbackSegmentKind::Data,
+                            .link = p.link,
+                            .channel = channel,
+                            .delivery = delivery,
                             .sequence = p.session.NextSequence(channel, delivery),
                             .bytes = std::vector<uint8_t>(bytes.begin(), bytes.end())};
     p.session.CountSent(bytes.size());
@@ -130,11 +139,12 @@ bool LoopbackServerTransport::DisconnectNow(PeerId peer) {
 bool LoopbackServerTransport::EndPeer(PeerId peer, DisconnectReason remoteReason, LoopbackSendMode mode) {
     auto it = m_peers.find(peer);
     if (it == m_peers.end()) return false;
-    m_network->Transmit(m_endpoint,
-                        LoopbackSegment{.kind = LoopbackSegmentKind::Disconnect, .link = it->second.link, .reason = remoteReason},
-                        mode);
-    m_pending.push_back(ServerEvent{.kind = ServerEventKind::PeerDisconnected, .peer = peer,
-                                    .reason = DisconnectReason::LocalRequest});
+    m_network->Transmit(
+            m_endpoint,
+            LoopbackSegment{.kind = LoopbackSegmentKind::Disconnect, .link = it->second.link, .reason = remoteReason},
+            mode);
+    m_pending.push_back(ServerEvent{
+            .kind = ServerEventKind::PeerDisconnected, .peer = peer, .reason = DisconnectReason::LocalRequest});
     Forget(it);
     return true;
 }
@@ -153,4 +163,4 @@ std::optional<TransportStats> LoopbackServerTransport::peerStats(PeerId peer) co
     return stats;
 }
 
-} // namespace realtime
+}  // namespace realtime

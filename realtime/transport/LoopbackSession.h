@@ -54,4 +54,4 @@ private:
     TransportStats m_stats;
 };
 
-} // namespace realtime
+}  // namespace realtime

@@ -103,4 +103,4 @@ private:
     std::vector<LoopbackSegment> m_incoming;
 };
 
-} // namespace realtime
+}  // namespace realtime

@@ -44,15 +44,15 @@ const char* ToString(ClientState state) {
 
 Result<void> CheckOutgoingFrame(const TransportConfig& config, uint8_t channel, DeliveryKind delivery, size_t bytes) {
     if (channel >= config.channelCount)
-        return Result<void>::Fail(ErrorCode::InvalidArgument,
-                                  fmt::format("channel {} out of range (channels 0..{})", channel, config.channelCount - 1));
+        return Result<void>::Fail(ErrorCode::InvalidArgument, fmt::format("channel {} out of range (channels 0..{})",
+                                                                          channel, config.channelCount - 1));
     if (delivery != DeliveryKind::Reliable && delivery != DeliveryKind::UnreliableSequenced)
         return Result<void>::Fail(ErrorCode::InvalidArgument, "unknown delivery kind");
     if (channel == ControlChannel && delivery != DeliveryKind::Reliable)
         return Result<void>::Fail(ErrorCode::InvalidArgument, "channel 0 carries reliable frames only");
     if (bytes > config.maxFrameBytes)
-        return Result<void>::Fail(ErrorCode::FrameTooLarge,
-                                  fmt::format("frame of {} bytes exceeds maxFrameBytes {}", bytes, config.maxFrameBytes));
+        return Result<void>::Fail(ErrorCode::FrameTooLarge, fmt::format("frame of {} bytes exceeds maxFrameBytes {}",
+                                                                        bytes, config.maxFrameBytes));
     return Result<void>::Ok();
 }
 
@@ -62,4 +62,4 @@ Result<void> CheckTransportConfig(const TransportConfig& config) {
     return Result<void>::Fail(ErrorCode::InvalidConfig, fmt::format("{}", fmt::join(problems, "; ")));
 }
 
-} // namespace realtime
+}  // namespace realtime

@@ -52,11 +52,11 @@ const char* ToString(ServerEventKind kind);
 struct ServerEvent {
     ServerEventKind kind = ServerEventKind::Received;
     PeerId peer = InvalidPeerId;
-    std::string address{};                                   // PeerConnected: the peer's address text
+    std::string address{};                                     // PeerConnected: the peer's address text
     DisconnectReason reason = DisconnectReason::LocalRequest;  // PeerDisconnected
-    uint8_t channel = 0;                                   // Received
-    DeliveryKind delivery = DeliveryKind::Reliable;        // Received
-    std::vector<uint8_t> bytes{};                            // Received: the frame
+    uint8_t channel = 0;                                       // Received
+    DeliveryKind delivery = DeliveryKind::Reliable;            // Received
+    std::vector<uint8_t> bytes{};                              // Received: the frame
 };
 
 enum class ClientEventKind : uint8_t { Connected, ConnectFailed, Disconnected, Received };
@@ -67,9 +67,9 @@ const char* ToString(ClientEventKind kind);
 struct ClientEvent {
     ClientEventKind kind = ClientEventKind::Received;
     DisconnectReason reason = DisconnectReason::LocalRequest;  // ConnectFailed, Disconnected
-    uint8_t channel = 0;                                   // Received
-    DeliveryKind delivery = DeliveryKind::Reliable;        // Received
-    std::vector<uint8_t> bytes{};                            // Received: the frame
+    uint8_t channel = 0;                                       // Received
+    DeliveryKind delivery = DeliveryKind::Reliable;            // Received
+    std::vector<uint8_t> bytes{};                              // Received: the frame
 };
 
 enum class ClientState : uint8_t { Disconnected, Connecting, Connected, Disconnecting };
@@ -145,4 +145,4 @@ Result<void> CheckOutgoingFrame(const TransportConfig& config, uint8_t channel, 
 /// InvalidConfig listing every problem of config.Validate(), or Ok.
 Result<void> CheckTransportConfig(const TransportConfig& config);
 
-} // namespace realtime
+}  // namespace realtime

@@ -32,4 +32,4 @@ std::vector<std::string> TransportConfig::Validate() const {
     return problems;
 }
 
-} // namespace realtime
+}  // namespace realtime

@@ -40,4 +40,4 @@ struct TransportConfig {
     std::vector<std::string> Validate() const;
 };
 
-} // namespace realtime
+}  // namespace realtime

@@ -36,52 +36,63 @@ struct Fixture {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(CallbackList, ChangesDuringAnInvocationNeitherSkipNorRepeatOthers) {
     struct Case {
         const char* what;
-        int actor; // 0 A, 1 B, 2 C
+        int actor;  // 0 A, 1 B, 2 C
         std::function<void(Fixture&)> action;
-        Log first;  // the invocation during which the action runs
-        Log second; // the next one
+        Log first;   // the invocation during which the action runs
+        Log second;  // the next one
     };
     const Case cases[] = {
-        {"remove self", 1, [](Fixture& f) { f.list.Remove(f.ids[1]); }, {"A", "B", "C"}, {"A", "C"}},
-        {"remove a later one", 0, [](Fixture& f) { f.list.Remove(f.ids[2]); }, {"A", "B"}, {"A", "B"}},
-        {"remove an earlier one", 2, [](Fixture& f) { f.list.Remove(f.ids[0]); }, {"A", "B", "C"}, {"B", "C"}},
-        {"remove self and the next", 0,
-         [](Fixture& f) {
-             f.list.Remove(f.ids[0]);
-             f.list.Remove(f.ids[1]);
-         },
-         {"A", "C"}, {"C"}},
-        {"add one", 1, [](Fixture& f) { f.AddLogger("D"); }, {"A", "B", "C"}, {"A", "B", "C", "D"}},
-        {"add many (the storage grows)", 0,
-         [](Fixture& f) {
-             for (int i = 0; i < 100; ++i) f.AddLogger("x");
-         },
-         {"A", "B", "C"}, [] {
-             Log l{"A", "B", "C"};
-             l.insert(l.end(), 100, "x");
-             return l;
-         }()},
-        {"remove self and add", 1,
-         [](Fixture& f) {
-             f.list.Remove(f.ids[1]);
-             f.AddLogger("D");
-         },
-         {"A", "B", "C"}, {"A", "C", "D"}},
-        {"clear", 0, [](Fixture& f) { f.list.Clear(); }, {"A"}, {}},
-        {"remove the owner of a later one", 0, [](Fixture& f) { f.list.RemoveOwner(3); }, {"A", "B"}, {"A", "B"}},
-        {"nested invocation", 1, [](Fixture& f) { f.list.Invoke(); }, {"A", "B", "A", "B", "C", "C"},
-         {"A", "B", "C"}},
-        {"nested invocation that removes the last", 0,
-         [](Fixture& f) {
-             f.list.Remove(f.ids[2]);
-             f.list.Invoke();
-         },
-         {"A", "A", "B", "B"}, {"A", "B"}},
+            {"remove self", 1, [](Fixture& f) { f.list.Remove(f.ids[1]); }, {"A", "B", "C"}, {"A", "C"}},
+            {"remove a later one", 0, [](Fixture& f) { f.list.Remove(f.ids[2]); }, {"A", "B"}, {"A", "B"}},
+            {"remove an earlier one", 2, [](Fixture& f) { f.list.Remove(f.ids[0]); }, {"A", "B", "C"}, {"B", "C"}},
+            {"remove self and the next",
+             0,
+             [](Fixture& f) {
+                 f.list.Remove(f.ids[0]);
+                 f.list.Remove(f.ids[1]);
+             },
+             {"A", "C"},
+             {"C"}},
+            {"add one", 1, [](Fixture& f) { f.AddLogger("D"); }, {"A", "B", "C"}, {"A", "B", "C", "D"}},
+            {"add many (the storage grows)",
+             0,
+             [](Fixture& f) {
+                 for (int i = 0; i < 100; ++i) f.AddLogger("x");
+             },
+             {"A", "B", "C"},
+             [] {
+                 Log l{"A", "B", "C"};
+                 l.insert(l.end(), 100, "x");
+                 return l;
+             }()},
+            {"remove self and add",
+             1,
+             [](Fixture& f) {
+                 f.list.Remove(f.ids[1]);
+                 f.AddLogger("D");
+             },
+             {"A", "B", "C"},
+             {"A", "C", "D"}},
+            {"clear", 0, [](Fixture& f) { f.list.Clear(); }, {"A"}, {}},
+            {"remove the owner of a later one", 0, [](Fixture& f) { f.list.RemoveOwner(3); }, {"A", "B"}, {"A", "B"}},
+            {"nested invocation",
+             1,
+             [](Fixture& f) { f.list.Invoke(); },
+             {"A", "B", "A", "B", "C", "C"},
+             {"A", "B", "C"}},
+            {"nested invocation that removes the last",
+             0,
+             [](Fixture& f) {
+                 f.list.Remove(f.ids[2]);
+                 f.list.Invoke();
+             },
+             {"A", "A", "B", "B"},
+             {"A", "B"}},
     };
     for (const Case& c : cases) {
         Fixture f;
@@ -115,7 +126,8 @@ TEST(CallbackList, ACallbackWhoseOwnerDiedIsNeverCalledAndGoes) {
     CallbackList<> list;
     bool ownerAlive = true;
     int ownedCalls = 0, otherCalls = 0;
-    list.Add(5, [&] { ++ownedCalls; }, [&] { return ownerAlive; });
+    list.Add(
+            5, [&] { ++ownedCalls; }, [&] { return ownerAlive; });
     list.Add([&] { ++otherCalls; });
     list.Invoke();
     ownerAlive = false;
@@ -123,7 +135,7 @@ TEST(CallbackList, ACallbackWhoseOwnerDiedIsNeverCalledAndGoes) {
     EXPECT_EQ(ownedCalls, 1);
     EXPECT_EQ(otherCalls, 2);
     EXPECT_EQ(list.count(), 1u) << "a dead owner's callback must not pile up";
-    ownerAlive = true; // a dead owner never comes back; its callback is gone for good
+    ownerAlive = true;  // a dead owner never comes back; its callback is gone for good
     list.Invoke();
     EXPECT_EQ(ownedCalls, 1);
 }
@@ -136,7 +148,8 @@ TEST(CallbackList, OwnerDyingDuringAnInvocationIsNotReachedAfterwards) {
         log.push_back("first");
         secondAlive = false;
     });
-    list.Add(2, [&] { log.push_back("second"); }, [&] { return secondAlive; });
+    list.Add(
+            2, [&] { log.push_back("second"); }, [&] { return secondAlive; });
     list.Invoke();
     EXPECT_EQ(log, (Log{"first"}));
 }
@@ -152,5 +165,5 @@ TEST(CallbackList, RefusesEmptyCallbacksAndUnknownIds) {
     EXPECT_NE(id, 0u);
     EXPECT_TRUE(list.Remove(id));
     EXPECT_FALSE(list.Remove(id));
-    list.Invoke(); // nothing to call
+    list.Invoke();  // nothing to call
 }

@@ -14,16 +14,16 @@ namespace {
 enum class Shade : int16_t { Dark = -1, Plain = 0, Light = 2, Bright = 7 };
 
 constexpr auto ShadeNames = MakeEnumTable<Shade>({
-    {Shade::Dark, "Dark"},
-    {Shade::Plain, "Plain"},
-    {Shade::Light, "Light"},
-    {Shade::Bright, "Bright"},
+        {Shade::Dark, "Dark"},
+        {Shade::Plain, "Plain"},
+        {Shade::Light, "Light"},
+        {Shade::Bright, "Bright"},
 });
 static_assert(ShadeNames.IsUnambiguous());
 static_assert(ShadeNames.size() == 4);
 static_assert(ShadeNames.Parse("Light") == Shade::Light, "tables work at compile time");
 
-} // namespace
+}  // namespace
 
 TEST(EnumTable, EveryRowRoundTripsThroughNameAndNumber) {
     for (const auto& row : ShadeNames) {
@@ -39,8 +39,9 @@ TEST(EnumTable, RefusesWhatTheTableDoesNotName) {
         std::string text;
     };
     const Case badNames[] = {
-        {"empty", ""}, {"other case", "light"}, {"prefix", "Ligh"}, {"longer", "Lights"},
-        {"space", " Light"}, {"embedded NUL", std::string("Light\0", 6)}, {"number", "2"},
+            {"empty", ""},        {"other case", "light"}, {"prefix", "Ligh"},
+            {"longer", "Lights"}, {"space", " Light"},     {"embedded NUL", std::string("Light\0", 6)},
+            {"number", "2"},
     };
     for (const Case& c : badNames) EXPECT_FALSE(ShadeNames.Parse(c.text).has_value()) << c.what;
 

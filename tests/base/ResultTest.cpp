@@ -86,9 +86,15 @@ TEST(ErrorCode, KeepsTheWireNumbers) {
         int number;
     };
     const Case cases[] = {
-        {ErrorCode::Ok, 0},           {ErrorCode::Unknown, 1},          {ErrorCode::Disconnected, 9},
-        {ErrorCode::FrameTooLarge, 100}, {ErrorCode::InvalidUtf8, 107}, {ErrorCode::Malformed, 112},
-        {ErrorCode::MalformedMessage, 200}, {ErrorCode::WrongPassword, 211}, {ErrorCode::NotAuthenticated, 222},
+            {ErrorCode::Ok, 0},
+            {ErrorCode::Unknown, 1},
+            {ErrorCode::Disconnected, 9},
+            {ErrorCode::FrameTooLarge, 100},
+            {ErrorCode::InvalidUtf8, 107},
+            {ErrorCode::Malformed, 112},
+            {ErrorCode::MalformedMessage, 200},
+            {ErrorCode::WrongPassword, 211},
+            {ErrorCode::NotAuthenticated, 222},
     };
     for (const Case& c : cases) EXPECT_EQ(static_cast<int>(c.code), c.number) << ToString(c.code);
 }

@@ -15,27 +15,27 @@ struct Sample {
 };
 
 const Sample Samples[] = {
-    {"empty", "", true},
-    {"ASCII", "hello", true},
-    {"two-byte", "J\xC3\xBCrgen", true},
-    {"three-byte", "\xE2\x98\x85", true},
-    {"four-byte", "\xF0\x9F\x98\x80", true},
-    {"last code point U+10FFFF", "\xF4\x8F\xBF\xBF", true},
-    {"NUL byte inside", std::string("a\0b", 3), true},
-    {"lone continuation byte", "\x80", false},
-    {"invalid lead byte", "\xFF", false},
-    {"five-byte lead", "\xF8\x88\x80\x80\x80", false},
-    {"overlong slash", "\xC0\xAF", false},
-    {"overlong three-byte", "\xE0\x80\xAF", false},
-    {"overlong four-byte", "\xF0\x80\x80\xAF", false},
-    {"surrogate", "\xED\xA0\x80", false},
-    {"past U+10FFFF", "\xF4\x90\x80\x80", false},
-    {"truncated two-byte at the end", "ab\xC3", false},
-    {"truncated four-byte at the end", "\xF0\x9F\x98", false},
-    {"missing continuation", "\xC3\x28", false},
+        {"empty", "", true},
+        {"ASCII", "hello", true},
+        {"two-byte", "J\xC3\xBCrgen", true},
+        {"three-byte", "\xE2\x98\x85", true},
+        {"four-byte", "\xF0\x9F\x98\x80", true},
+        {"last code point U+10FFFF", "\xF4\x8F\xBF\xBF", true},
+        {"NUL byte inside", std::string("a\0b", 3), true},
+        {"lone continuation byte", "\x80", false},
+        {"invalid lead byte", "\xFF", false},
+        {"five-byte lead", "\xF8\x88\x80\x80\x80", false},
+        {"overlong slash", "\xC0\xAF", false},
+        {"overlong three-byte", "\xE0\x80\xAF", false},
+        {"overlong four-byte", "\xF0\x80\x80\xAF", false},
+        {"surrogate", "\xED\xA0\x80", false},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", false},
+        {"truncated two-byte at the end", "ab\xC3", false},
+        {"truncated four-byte at the end", "\xF0\x9F\x98", false},
+        {"missing continuation", "\xC3\x28", false},
 };
 
-} // namespace
+}  // namespace
 
 TEST(Utf8, ValidityOfEdgeCases) {
     for (const Sample& s : Samples) EXPECT_EQ(Utf8::IsValid(s.text), s.valid) << s.what;
@@ -92,10 +92,14 @@ TEST(Utf8, LastLengthStepsBackOverOneWholeCodePoint) {
         size_t length;
     };
     const Case cases[] = {
-        {"", 0}, {"a", 1}, {"a\xC3\xBC", 2}, {"\xE2\x98\x85", 3}, {"x\xF0\x9F\x98\x80", 4},
-        {"a\x80", 1},       // stray continuation byte
-        {"a\xE2\x98", 1},   // truncated sequence: one byte at a time
-        {"\x80\x80\x80\x80\x80", 1},
+            {"", 0},
+            {"a", 1},
+            {"a\xC3\xBC", 2},
+            {"\xE2\x98\x85", 3},
+            {"x\xF0\x9F\x98\x80", 4},
+            {"a\x80", 1},      // stray continuation byte
+            {"a\xE2\x98", 1},  // truncated sequence: one byte at a time
+            {"\x80\x80\x80\x80\x80", 1},
     };
     for (const Case& c : cases) EXPECT_EQ(Utf8::LastLength(c.text), c.length) << c.text;
 }
@@ -108,15 +112,15 @@ TEST(Utf8, TruncateNeverCutsACodePointInTwo) {
         std::string expected;
     };
     const Case cases[] = {
-        {"fits", "abc", 5, "abc"},
-        {"exact fit", "ab\xC3\xBC", 4, "ab\xC3\xBC"},
-        {"cut at a boundary", "abcdef", 3, "abc"},
-        {"cut inside two-byte", "ab\xC3\xBC", 3, "ab"},
-        {"cut after first byte of four", "a\xF0\x9F\x98\x80", 2, "a"},
-        {"cut after third byte of four", "a\xF0\x9F\x98\x80", 4, "a"},
-        {"cut inside the first character", "\xE2\x98\x85", 2, ""},
-        {"zero bytes", "abc", 0, ""},
-        {"malformed bytes before the cut stay", "\xFF\x80\x80\x80\x80z", 3, "\xFF\x80\x80"},
+            {"fits", "abc", 5, "abc"},
+            {"exact fit", "ab\xC3\xBC", 4, "ab\xC3\xBC"},
+            {"cut at a boundary", "abcdef", 3, "abc"},
+            {"cut inside two-byte", "ab\xC3\xBC", 3, "ab"},
+            {"cut after first byte of four", "a\xF0\x9F\x98\x80", 2, "a"},
+            {"cut after third byte of four", "a\xF0\x9F\x98\x80", 4, "a"},
+            {"cut inside the first character", "\xE2\x98\x85", 2, ""},
+            {"zero bytes", "abc", 0, ""},
+            {"malformed bytes before the cut stay", "\xFF\x80\x80\x80\x80z", 3, "\xFF\x80\x80"},
     };
     for (const Case& c : cases) {
         const std::string_view cut = Utf8::Truncate(c.text, c.maxBytes);

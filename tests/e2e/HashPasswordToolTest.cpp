@@ -19,7 +19,7 @@ std::pair<std::string, int> RunShell(const std::string& command) {
     return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 
-} // namespace
+}  // namespace
 
 TEST(HashPasswordTool, HashesFromStandardInputAndVerifies) {
     auto [hash, status] = RunShell("printf 'open sesame\\n' | " + Tool);
@@ -33,6 +33,4 @@ TEST(HashPasswordTool, HashesFromStandardInputAndVerifies) {
     EXPECT_NE(again, hash) << "every hash has its own salt";
 }
 
-TEST(HashPasswordTool, RefusesAnEmptyInput) {
-    EXPECT_EQ(RunShell(": | " + Tool).second, 2);
-}
+TEST(HashPasswordTool, RefusesAnEmptyInput) { EXPECT_EQ(RunShell(": | " + Tool).second, 2); }

@@ -45,13 +45,13 @@ std::vector<std::string> StatesOf(const nlohmann::json& player) {
     return states;
 }
 
-} // namespace
+}  // namespace
 
 TEST(HvMatch, ThreeClientTeamMatchRunsToItsEndAndReports) {
     struct stat st {};
     ASSERT_EQ(stat(MatchBinary().c_str(), &st), 0) << "build the hv-match target first: " << MatchBinary();
-    const nlohmann::json r = Play(
-        "tdm", {"--clients", "3", "--mode", "TDM", "--time", "40", "--goal", "5", "--seed", "7", "--run-id", "tdm"});
+    const nlohmann::json r = Play("tdm", {"--clients", "3", "--mode", "TDM", "--time", "40", "--goal", "5", "--seed",
+                                          "7", "--run-id", "tdm"});
     ASSERT_FALSE(r.is_null());
     EXPECT_TRUE(r["finished"].get<bool>());
     EXPECT_EQ(r["ending"], "match over");
@@ -66,7 +66,7 @@ TEST(HvMatch, ThreeClientTeamMatchRunsToItsEndAndReports) {
         EXPECT_EQ(StatesOf(p), (std::vector<std::string>{"Starting", "Playing", "Finishing"})) << p["name"];
         ASSERT_FALSE(p["spawns"].empty()) << p["name"];
         EXPECT_EQ(p["spawns"][0]["point"].get<std::string>().rfind(p["team"].get<std::string>() + " #", 0), 0u)
-            << p["name"];
+                << p["name"];
     }
     EXPECT_EQ(r["players"][0]["team"], "Team1");
     EXPECT_EQ(r["players"][1]["team"], "Team2");
@@ -78,13 +78,13 @@ TEST(HvMatch, ThreeClientTeamMatchRunsToItsEndAndReports) {
 
 TEST(HvMatch, RoundsMatchPlaysEveryRound) {
     const nlohmann::json r =
-        Play("ffa", {"--clients", "3", "--mode", "FFA", "--map", "Outpost", "--time", "20", "--rounds", "2"});
+            Play("ffa", {"--clients", "3", "--mode", "FFA", "--map", "Outpost", "--time", "20", "--rounds", "2"});
     ASSERT_FALSE(r.is_null());
     EXPECT_TRUE(r["finished"].get<bool>());
     EXPECT_EQ(r["roundsPlayed"], 2);
     for (const auto& p : r["players"])
         EXPECT_EQ(StatesOf(p), (std::vector<std::string>{"Starting", "Playing", "Finishing", "Playing", "Finishing"}))
-            << p["name"];
+                << p["name"];
 }
 
 TEST(HvMatch, TheSameSeedPlaysTheSameMatchAndAnotherSeedAnother) {
@@ -117,10 +117,10 @@ TEST(HvMatch, ScriptedLateJoinLeaveAndMasterDropStillEndTheMatch) {
         int standings;                   // rows in the final table
     };
     const std::vector<Case> cases = {
-        {"a late joiner", {"--time", "45", "--join-late", "3:12"}, {"played", "played", "played"}, 3},
-        {"a client leaves", {"--time", "20", "--leave", "2:10"}, {"played", "left", "played"}, 2},
-        {"the master leaves", {"--time", "20", "--leave", "1:10"}, {"left", "played", "played"}, 2},
-        {"the master drops", {"--time", "20", "--drop-master", "10"}, {"dropped", "played", "played"}, 2},
+            {"a late joiner", {"--time", "45", "--join-late", "3:12"}, {"played", "played", "played"}, 3},
+            {"a client leaves", {"--time", "20", "--leave", "2:10"}, {"played", "left", "played"}, 2},
+            {"the master leaves", {"--time", "20", "--leave", "1:10"}, {"left", "played", "played"}, 2},
+            {"the master drops", {"--time", "20", "--drop-master", "10"}, {"dropped", "played", "played"}, 2},
     };
     std::vector<nlohmann::json> reports;
     for (const Case& c : cases) {

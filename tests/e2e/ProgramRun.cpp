@@ -39,4 +39,4 @@ ProgramRun RunProgram(const std::vector<std::string>& args) {
     return run;
 }
 
-} // namespace hve2e
+}  // namespace hve2e

@@ -6,11 +6,11 @@
 namespace hve2e {
 
 struct ProgramRun {
-    int status = -1;      // exit status; -1 when it could not start or did not exit normally
-    std::string errors;   // what it wrote to standard error
+    int status = -1;     // exit status; -1 when it could not start or did not exit normally
+    std::string errors;  // what it wrote to standard error
 };
 
 /// Runs args[0] with the arguments, standard output discarded, and waits for it to end.
 ProgramRun RunProgram(const std::vector<std::string>& args);
 
-} // namespace hve2e
+}  // namespace hve2e

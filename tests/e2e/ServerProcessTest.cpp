@@ -180,7 +180,7 @@ TEST(ServerProcessE2e, TwoUdpClientsShareARoomAndHearTheServerStop) {
     EXPECT_EQ(bob.currentRoom().customProperties().GetAs<float>("RoomTime"), 12.5f);
     ASSERT_TRUE(bob.RaiseEvent(106, Hashtable{{"killer", "Bob"}, {"headshot", true}},
                                RaiseEventOptions::To(ReceiverGroup::All))
-                    .ok());
+                        .ok());
     ASSERT_TRUE(udp.RunUntil([&] { return annSaw.events.size() == 1 && bobSaw.events.size() == 1; }));
     EXPECT_EQ(annSaw.events[0].code, 106);
     EXPECT_EQ(annSaw.events[0].senderActor, 2);
@@ -199,5 +199,5 @@ TEST(ServerProcessE2e, TwoUdpClientsShareARoomAndHearTheServerStop) {
     EXPECT_EQ(annSaw.disconnects.size(), 1u);
 }
 
-} // namespace
-} // namespace realtime
+}  // namespace
+}  // namespace realtime

@@ -20,8 +20,8 @@ engine::WorldConfig TestWorldConfig(const std::string& name) {
 }
 
 TestWorld::TestWorld(engine::WorldConfig config)
-    : m_world(std::make_unique<engine::World>(std::move(config))),
-      m_scope(std::make_unique<engine::World::Scope>(*m_world)) {}
+        : m_world(std::make_unique<engine::World>(std::move(config))),
+          m_scope(std::make_unique<engine::World::Scope>(*m_world)) {}
 
 TestWorld::~TestWorld() {
     {
@@ -50,4 +50,4 @@ bool TestWorld::StepUntil(const std::function<bool()>& done, double maxSeconds, 
     return true;
 }
 
-} // namespace hvtest
+}  // namespace hvtest

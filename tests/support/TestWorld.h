@@ -38,4 +38,4 @@ private:
     std::unique_ptr<engine::World::Scope> m_scope;
 };
 
-} // namespace hvtest
+}  // namespace hvtest

@@ -5,8 +5,8 @@
 namespace realtime {
 
 ChatChannel::ChatChannel(std::string name, bool isPrivate, size_t maxMessages, std::string partner)
-    : m_name(std::move(name)), m_private(isPrivate), m_partner(std::move(partner)),
-      m_maxMessages(std::max<size_t>(1, maxMessages)) {}
+        : m_name(std::move(name)), m_private(isPrivate), m_partner(std::move(partner)),
+          m_maxMessages(std::max<size_t>(1, maxMessages)) {}
 
 std::string ChatChannel::PrivateName(const std::string& ownUserId, const std::string& partnerUserId) {
     return ownUserId + ":" + partnerUserId;
@@ -32,8 +32,10 @@ std::string ChatChannel::ToStringMessages() const {
     for (size_t i = 0; i < m_messages.size(); ++i) {
         text += m_senders[i];
         text += ": ";
-        if (const auto* line = m_messages[i].TryGet<std::string>()) text += *line;
-        else text += m_messages[i].ToString();
+        if (const auto* line = m_messages[i].TryGet<std::string>())
+            text += *line;
+        else
+            text += m_messages[i].ToString();
         text += '\n';
     }
     return text;
@@ -46,4 +48,4 @@ bool ChatChannel::AddFromServer(std::string sender, Value message, uint32_t mess
     return true;
 }
 
-} // namespace realtime
+}  // namespace realtime

@@ -53,4 +53,4 @@ private:
     uint32_t m_lastMessageId = 0;
 };
 
-} // namespace realtime
+}  // namespace realtime

@@ -6,8 +6,8 @@
 #include <fmt/format.h>
 #include <spdlog/logger.h>
 
-#include "realtime/protocol/Codec.h"
 #include "base/Utf8.h"
+#include "realtime/protocol/Codec.h"
 
 namespace realtime {
 namespace {
@@ -20,11 +20,10 @@ bool IsUsableName(const std::string& name, size_t maxBytes) {
 
 ChatClient::ChatClient(ChatClientSettings settings, std::unique_ptr<ClientTransport> transport,
                        std::shared_ptr<spdlog::logger> logger)
-    : m_settings(std::move(settings)),
-      m_session(ClientSessionConfig{"chat client", "hv-chat-client", ServiceKind::Chat, m_settings},
-                std::move(transport), std::move(logger), *this),
-      m_log(m_session.logger()),
-      m_handler(m_shared, m_listeners, m_settings, m_log) {}
+        : m_settings(std::move(settings)),
+          m_session(ClientSessionConfig{"chat client", "hv-chat-client", ServiceKind::Chat, m_settings},
+                    std::move(transport), std::move(logger), *this),
+          m_log(m_session.logger()), m_handler(m_shared, m_listeners, m_settings, m_log) {}
 
 ChatClient::~ChatClient() = default;
 
@@ -62,13 +61,13 @@ void ChatClient::DrainNotices() {
         const Notice notice = m_notices.front();
         m_notices.pop_front();
         switch (notice.kind) {
-            case Notice::Kind::StateChange:
-                m_listeners.ForEach([&](ChatListener& l) { l.OnChatStateChange(notice.state); });
-                break;
-            case Notice::Kind::Connected: m_listeners.ForEach([](ChatListener& l) { l.OnConnected(); }); break;
-            case Notice::Kind::Disconnected:
-                m_listeners.ForEach([&](ChatListener& l) { l.OnDisconnected(notice.cause); });
-                break;
+        case Notice::Kind::StateChange:
+            m_listeners.ForEach([&](ChatListener& l) { l.OnChatStateChange(notice.state); });
+            break;
+        case Notice::Kind::Connected: m_listeners.ForEach([](ChatListener& l) { l.OnConnected(); }); break;
+        case Notice::Kind::Disconnected:
+            m_listeners.ForEach([&](ChatListener& l) { l.OnDisconnected(notice.cause); });
+            break;
         }
     }
     m_draining = false;
@@ -81,7 +80,8 @@ Result<void> ChatClient::Refuse(ErrorCode code, const std::string& what) {
 }
 
 Result<void> ChatClient::CheckConnected(const char* operation) {
-    if (m_state != ChatState::Connected) return Refuse(ErrorCode::NotConnected, fmt::format("{}: not connected", operation));
+    if (m_state != ChatState::Connected)
+        return Refuse(ErrorCode::NotConnected, fmt::format("{}: not connected", operation));
     return Result<void>::Ok();
 }
 
@@ -203,7 +203,8 @@ Result<void> ChatClient::PublishMessage(const std::string& channel, const Value&
     return Send(ChatPublish{channel, message});
 }
 
-Result<void> ChatClient::SendPrivateMessage(const std::string& targetUserId, const Value& message, bool forwardToWebhook) {
+Result<void> ChatClient::SendPrivateMessage(const std::string& targetUserId, const Value& message,
+                                            bool forwardToWebhook) {
     if (auto connected = CheckConnected("SendPrivateMessage"); !connected) return connected;
     if (!IsUsableName(targetUserId, MaxUserIdBytes))
         return Refuse(ErrorCode::InvalidArgument,
@@ -290,4 +291,4 @@ std::optional<int32_t> ChatClient::FriendStatus(const std::string& userId) const
     return it->second;
 }
 
-} // namespace realtime
+}  // namespace realtime

@@ -29,12 +29,12 @@ namespace realtime {
 
 /// Counters of a chat client since it was made.
 struct ChatClientStats {
-    uint64_t messagesSent = 0;      // frames handed to the transport
+    uint64_t messagesSent = 0;  // frames handed to the transport
     uint64_t bytesSent = 0;
     uint64_t messagesReceived = 0;  // frames received
     uint64_t bytesReceived = 0;
-    uint64_t refusedSends = 0;      // operations refused locally (state, arguments, transport)
-    uint64_t serverErrors = 0;      // ChatError answers
+    uint64_t refusedSends = 0;  // operations refused locally (state, arguments, transport)
+    uint64_t serverErrors = 0;  // ChatError answers
     uint64_t undecodableFrames = 0;
     uint64_t unexpectedMessages = 0;  // decodable frames a chat server never sends, or sent out of place
     uint64_t duplicateEntries = 0;    // channel messages already held (dropped)
@@ -99,7 +99,8 @@ public:
     /// Sends a private message to a connected user; the target gets it and this client its echo (both as
     /// OnPrivateMessage). An unknown or offline user is answered with OnChatError(UserNotFound).
     /// forwardToWebhook is passed on (the server ignores it).
-    Result<void> SendPrivateMessage(const std::string& targetUserId, const Value& message, bool forwardToWebhook = false);
+    Result<void> SendPrivateMessage(const std::string& targetUserId, const Value& message,
+                                    bool forwardToWebhook = false);
 
     /// Joined public channels by name, each with its messages.
     const std::map<std::string, ChatChannel>& publicChannels() const { return m_shared.publicChannels; }
@@ -176,4 +177,4 @@ private:
     std::vector<std::string> m_friends;
 };
 
-} // namespace realtime
+}  // namespace realtime

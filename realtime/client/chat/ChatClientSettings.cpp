@@ -6,7 +6,8 @@ namespace realtime {
 
 std::vector<std::string> ChatClientSettings::Validate() const {
     std::vector<std::string> problems;
-    CheckSettingText(problems, userId.empty() ? "nickName (as user id)" : "userId", effectiveUserId(), 1, MaxUserIdBytes);
+    CheckSettingText(problems, userId.empty() ? "nickName (as user id)" : "userId", effectiveUserId(), 1,
+                     MaxUserIdBytes);
     CheckSettingText(problems, "nickName", nickName, 0, MaxNickNameBytes);
     CheckSettingText(problems, "appVersion", appVersion, 1, MaxAppVersionBytes);
     if (serverAddress.empty()) problems.push_back("serverAddress = '': must name the chat server");
@@ -17,4 +18,4 @@ std::vector<std::string> ChatClientSettings::Validate() const {
     return problems;
 }
 
-} // namespace realtime
+}  // namespace realtime

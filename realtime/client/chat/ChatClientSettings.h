@@ -16,8 +16,8 @@ struct ChatClientSettings : ConnectionSettings {
     ChatClientSettings() = default;
     /// The identity and the address; everything else keeps its default.
     ChatClientSettings(std::string userId, std::string nickName, std::string appVersion, std::string serverAddress)
-        : userId(std::move(userId)), nickName(std::move(nickName)), appVersion(std::move(appVersion)),
-          serverAddress(std::move(serverAddress)) {}
+            : userId(std::move(userId)), nickName(std::move(nickName)), appVersion(std::move(appVersion)),
+              serverAddress(std::move(serverAddress)) {}
 
     /// The identity others see as sender and address private messages to. Empty: the nick name is used.
     std::string userId;
@@ -35,4 +35,4 @@ struct ChatClientSettings : ConnectionSettings {
     std::vector<std::string> Validate() const;
 };
 
-} // namespace realtime
+}  // namespace realtime

@@ -8,4 +8,4 @@ void ChatClientState::ResetSession() {
     friendStatus.clear();
 }
 
-} // namespace realtime
+}  // namespace realtime

@@ -24,4 +24,4 @@ struct ChatClientState {
     void ResetSession();
 };
 
-} // namespace realtime
+}  // namespace realtime

@@ -17,15 +17,15 @@ const char* ToString(ChatState state) { return EnumName(state, ChatStateNames); 
 
 const char* ChatUserStatusName(int32_t status) {
     switch (status) {
-        case ChatUserStatus::Offline: return "Offline";
-        case ChatUserStatus::Invisible: return "Invisible";
-        case ChatUserStatus::Online: return "Online";
-        case ChatUserStatus::Away: return "Away";
-        case ChatUserStatus::DoNotDisturb: return "DoNotDisturb";
-        case ChatUserStatus::LookingForGroup: return "LookingForGroup";
-        case ChatUserStatus::Playing: return "Playing";
-        default: return "?";
+    case ChatUserStatus::Offline: return "Offline";
+    case ChatUserStatus::Invisible: return "Invisible";
+    case ChatUserStatus::Online: return "Online";
+    case ChatUserStatus::Away: return "Away";
+    case ChatUserStatus::DoNotDisturb: return "DoNotDisturb";
+    case ChatUserStatus::LookingForGroup: return "LookingForGroup";
+    case ChatUserStatus::Playing: return "Playing";
+    default: return "?";
     }
 }
 
-} // namespace realtime
+}  // namespace realtime

@@ -26,9 +26,9 @@ struct ChatUserStatus {
     static constexpr int32_t Away = 3;
     static constexpr int32_t DoNotDisturb = 4;
     static constexpr int32_t LookingForGroup = 5;
-    static constexpr int32_t Playing = 6;    // in a match
+    static constexpr int32_t Playing = 6;  // in a match
 };
 /// The name of a ChatUserStatus number ("Online", ...), or "?" for a number of the game's own.
 const char* ChatUserStatusName(int32_t status);
 
-} // namespace realtime
+}  // namespace realtime

@@ -49,4 +49,4 @@ public:
 /// The registered ChatListeners.
 using ChatListenerList = ListenerListOf<ChatListener>;
 
-} // namespace realtime
+}  // namespace realtime

@@ -10,15 +10,21 @@ namespace realtime {
 
 ChatMessageHandler::ChatMessageHandler(ChatClientState& state, const ChatListenerList& listeners,
                                        const ChatClientSettings& settings, std::shared_ptr<spdlog::logger> logger)
-    : m_state(state), m_listeners(listeners), m_settings(settings), m_log(std::move(logger)) {}
+        : m_state(state), m_listeners(listeners), m_settings(settings), m_log(std::move(logger)) {}
 
 void ChatMessageHandler::Handle(AnyMessage& message) {
-    if (auto* m = std::get_if<ChatSubscribed>(&message)) OnSubscribed(*m);
-    else if (auto* m = std::get_if<ChatUnsubscribed>(&message)) OnUnsubscribed(*m);
-    else if (auto* m = std::get_if<ChatMessages>(&message)) OnMessages(*m);
-    else if (auto* m = std::get_if<ChatPrivateMessageReceived>(&message)) OnPrivateMessage(*m);
-    else if (auto* m = std::get_if<ChatStatusUpdate>(&message)) OnStatusUpdate(*m);
-    else if (auto* m = std::get_if<ChatError>(&message)) OnError(*m);
+    if (auto* m = std::get_if<ChatSubscribed>(&message))
+        OnSubscribed(*m);
+    else if (auto* m = std::get_if<ChatUnsubscribed>(&message))
+        OnUnsubscribed(*m);
+    else if (auto* m = std::get_if<ChatMessages>(&message))
+        OnMessages(*m);
+    else if (auto* m = std::get_if<ChatPrivateMessageReceived>(&message))
+        OnPrivateMessage(*m);
+    else if (auto* m = std::get_if<ChatStatusUpdate>(&message))
+        OnStatusUpdate(*m);
+    else if (auto* m = std::get_if<ChatError>(&message))
+        OnError(*m);
     else {
         ++m_state.outOfPlaceMessages;
         m_log->warn("chat client: dropped an out-of-place {} message", ToString(TypeOf(message)));
@@ -88,8 +94,9 @@ void ChatMessageHandler::OnPrivateMessage(ChatPrivateMessageReceived& message) {
 
 void ChatMessageHandler::OnStatusUpdate(const ChatStatusUpdate& message) {
     m_state.friendStatus[message.userId] = message.status;
-    m_listeners.ForEach(
-        [&](ChatListener& l) { l.OnStatusUpdate(message.userId, message.status, message.gotMessage, message.message); });
+    m_listeners.ForEach([&](ChatListener& l) {
+        l.OnStatusUpdate(message.userId, message.status, message.gotMessage, message.message);
+    });
 }
 
 void ChatMessageHandler::OnError(const ChatError& message) {
@@ -99,4 +106,4 @@ void ChatMessageHandler::OnError(const ChatError& message) {
     m_listeners.ForEach([&](ChatListener& l) { l.OnChatError(message.operation, message.code, message.message); });
 }
 
-} // namespace realtime
+}  // namespace realtime

@@ -38,4 +38,4 @@ private:
     std::shared_ptr<spdlog::logger> m_log;
 };
 
-} // namespace realtime
+}  // namespace realtime

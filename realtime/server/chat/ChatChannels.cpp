@@ -82,8 +82,10 @@ void ChatChannels::OnSubscribe(ChatSession& session, const ChatSubscribe& messag
         }
         ErrorCode why = ErrorCode::Ok;
         PublicChannel* channel = nullptr;
-        if (session.channels.size() >= config.maxChannelsPerUser) why = ErrorCode::NotAllowed;
-        else channel = ChannelFor(session.appVersion, name, why);
+        if (session.channels.size() >= config.maxChannelsPerUser)
+            why = ErrorCode::NotAllowed;
+        else
+            channel = ChannelFor(session.appVersion, name, why);
         if (channel && channel->subscribers().size() >= config.maxSubscribersPerChannel) {
             why = ErrorCode::ServerFull;
             channel = nullptr;
@@ -104,7 +106,8 @@ void ChatChannels::OnSubscribe(ChatSession& session, const ChatSubscribe& messag
     core.Send(session.peer, answer);
     const size_t count = static_cast<size_t>(std::max(0, message.historyCount));
     for (PublicChannel* channel : replay)
-        for (const ChatMessages& frame : channel->History(count, config.peer.maxFrameBytes)) core.Send(session.peer, frame);
+        for (const ChatMessages& frame : channel->History(count, config.peer.maxFrameBytes))
+            core.Send(session.peer, frame);
 }
 
 void ChatChannels::OnUnsubscribe(ChatSession& session, const ChatUnsubscribe& message) {
@@ -144,4 +147,4 @@ void ChatChannels::OnPublish(ChatSession& session, ChatPublish& message) {
     for (PeerId subscriber : channel.subscribers()) core.SendEncoded(subscriber, *bytes, DeliveryLane::Reliable);
 }
 
-} // namespace realtime
+}  // namespace realtime

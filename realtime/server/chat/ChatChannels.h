@@ -43,4 +43,4 @@ private:
     std::map<ChannelKey, PublicChannel> m_channels;
 };
 
-} // namespace realtime
+}  // namespace realtime

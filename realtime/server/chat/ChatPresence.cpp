@@ -178,11 +178,11 @@ void ChatPresence::OnSetStatus(ChatSession& session, ChatSetStatus& message) {
     if (newMessage) session.statusMessage = std::move(message.message);
     const int32_t after = VisibleStatus(session);
     // Coming back from offline (or invisible) brings the current message along: followers never saw it.
-    const bool showsMessage = after != OfflineStatus && !session.statusMessage.isNil() &&
-                              (newMessage || before == OfflineStatus);
+    const bool showsMessage =
+            after != OfflineStatus && !session.statusMessage.isNil() && (newMessage || before == OfflineStatus);
     if (after == before && !showsMessage) return;
     SendToFollowers(session, ChatStatusUpdate{session.userId, after, showsMessage,
                                               showsMessage ? session.statusMessage : Value()});
 }
 
-} // namespace realtime
+}  // namespace realtime

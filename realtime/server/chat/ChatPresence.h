@@ -53,4 +53,4 @@ private:
     std::map<std::string, std::set<PeerId>, std::less<>> m_followers;  // user id -> sessions following it
 };
 
-} // namespace realtime
+}  // namespace realtime

@@ -8,14 +8,12 @@
 namespace realtime {
 
 ChatServer::ChatServer(ChatServerConfig config, ServerTransport& transport, std::shared_ptr<spdlog::logger> logger)
-    : m_config(std::move(config)),
-      m_core(m_config.peer, transport, std::move(logger),
-             PeerServiceWording{"chat", "chat peer", "hv-chat", MessageType::ChatConnect, MessageType::ChatError,
-                                ServiceKind::Chat},
-             *this),
-      m_context(m_core, m_config, m_stats),
-      m_presence(m_context),
-      m_channels(m_context) {}
+        : m_config(std::move(config)),
+          m_core(m_config.peer, transport, std::move(logger),
+                 PeerServiceWording{"chat", "chat peer", "hv-chat", MessageType::ChatConnect, MessageType::ChatError,
+                                    ServiceKind::Chat},
+                 *this),
+          m_context(m_core, m_config, m_stats), m_presence(m_context), m_channels(m_context) {}
 
 ChatServer::~ChatServer() = default;
 
@@ -63,16 +61,23 @@ void ChatServer::Dispatch(PeerId peer, AnyMessage& message) {
     if (!session) return;  // the core passes on other requests only from logged-in peers
     const MessageType type = TypeOf(message);
     std::visit(
-        [&](auto& m) {
-            using M = std::decay_t<decltype(m)>;
-            if constexpr (std::is_same_v<M, ChatSubscribe>) m_channels.OnSubscribe(*session, m);
-            else if constexpr (std::is_same_v<M, ChatUnsubscribe>) m_channels.OnUnsubscribe(*session, m);
-            else if constexpr (std::is_same_v<M, ChatPublish>) m_channels.OnPublish(*session, m);
-            else if constexpr (std::is_same_v<M, ChatPrivateMessage>) m_presence.OnPrivateMessage(*session, m);
-            else if constexpr (std::is_same_v<M, ChatSetStatus>) m_presence.OnSetStatus(*session, m);
-            else m_context.Refuse(*session, type, ErrorCode::InvalidOperation, fmt::format("{} is not handled", ToString(type)));
-        },
-        message);
+            [&](auto& m) {
+                using M = std::decay_t<decltype(m)>;
+                if constexpr (std::is_same_v<M, ChatSubscribe>)
+                    m_channels.OnSubscribe(*session, m);
+                else if constexpr (std::is_same_v<M, ChatUnsubscribe>)
+                    m_channels.OnUnsubscribe(*session, m);
+                else if constexpr (std::is_same_v<M, ChatPublish>)
+                    m_channels.OnPublish(*session, m);
+                else if constexpr (std::is_same_v<M, ChatPrivateMessage>)
+                    m_presence.OnPrivateMessage(*session, m);
+                else if constexpr (std::is_same_v<M, ChatSetStatus>)
+                    m_presence.OnSetStatus(*session, m);
+                else
+                    m_context.Refuse(*session, type, ErrorCode::InvalidOperation,
+                                     fmt::format("{} is not handled", ToString(type)));
+            },
+            message);
 }
 
 void ChatServer::EndSession(PeerId peer, bool) {
@@ -82,4 +87,4 @@ void ChatServer::EndSession(PeerId peer, bool) {
     m_presence.Forget(*session);
 }
 
-} // namespace realtime
+}  // namespace realtime

@@ -85,4 +85,4 @@ private:
     ChatChannels m_channels;
 };
 
-} // namespace realtime
+}  // namespace realtime

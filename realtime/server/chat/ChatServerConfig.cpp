@@ -29,9 +29,9 @@ std::vector<std::string> ChatServerConfig::Validate() const {
     CheckNumber(problems, "messageBurst", messageBurst, 1.0, 1e7, "messages");
     AddNested(problems, "peer", peer.Validate());
     if (peer.maxFrameBytes < maxMessageBytes + MessageEnvelopeBytes)
-        problems.push_back(fmt::format(
-            "peer.maxFrameBytes = {}: must hold one message of maxMessageBytes ({}) plus {} bytes", peer.maxFrameBytes,
-            maxMessageBytes, MessageEnvelopeBytes));
+        problems.push_back(
+                fmt::format("peer.maxFrameBytes = {}: must hold one message of maxMessageBytes ({}) plus {} bytes",
+                            peer.maxFrameBytes, maxMessageBytes, MessageEnvelopeBytes));
     return problems;
 }
 
@@ -49,4 +49,4 @@ PeerLimits ChatServerConfig::DefaultPeerLimits() {
 
 TransportConfig ChatServerConfig::transportConfig() const { return peer.transportConfig(maxUsers); }
 
-} // namespace realtime
+}  // namespace realtime

@@ -51,4 +51,4 @@ struct ChatServerConfig {
     TransportConfig transportConfig() const;
 };
 
-} // namespace realtime
+}  // namespace realtime

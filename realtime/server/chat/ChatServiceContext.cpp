@@ -22,4 +22,4 @@ std::optional<size_t> ChatServiceContext::AdmitMessage(ChatSession& session, Mes
     return *size;
 }
 
-} // namespace realtime
+}  // namespace realtime

@@ -16,7 +16,7 @@ namespace realtime {
 class ChatServiceContext {
 public:
     ChatServiceContext(PeerServiceCore& core, const ChatServerConfig& config, ChatServerStats& stats)
-        : m_core(core), m_config(config), m_stats(stats) {}
+            : m_core(core), m_config(config), m_stats(stats) {}
 
     PeerServiceCore& core() const { return m_core; }
     const ChatServerConfig& config() const { return m_config; }
@@ -37,4 +37,4 @@ private:
     ChatServerStats& m_stats;
 };
 
-} // namespace realtime
+}  // namespace realtime

@@ -22,12 +22,12 @@ struct ChatSession {
     std::set<std::string> channels;  // public channels subscribed to (of its application version)
 
     // Online status as others see it.
-    int32_t status = 0;        // ChatUserStatus number; 0 (offline) until the user sets one
-    Value statusMessage;       // nil: no status message
-    bool statusSet = false;    // the user has set a status this session
+    int32_t status = 0;                // ChatUserStatus number; 0 (offline) until the user sets one
+    Value statusMessage;               // nil: no status message
+    bool statusSet = false;            // the user has set a status this session
     std::vector<std::string> friends;  // user ids whose status updates this user receives
 
     TokenBucket messageBudget;  // chat messages (publish, private, status)
 };
 
-} // namespace realtime
+}  // namespace realtime

@@ -5,7 +5,8 @@
 namespace realtime {
 
 PublicChannel::PublicChannel(std::string appVersion, std::string name, size_t historyLength)
-    : m_appVersion(std::move(appVersion)), m_name(std::move(name)), m_historyLength(std::max<size_t>(1, historyLength)) {}
+        : m_appVersion(std::move(appVersion)), m_name(std::move(name)),
+          m_historyLength(std::max<size_t>(1, historyLength)) {}
 
 bool PublicChannel::Subscribe(PeerId peer) {
     if (!m_subscribers.insert(peer).second) return false;
@@ -40,8 +41,8 @@ std::vector<ChatMessages> PublicChannel::History(size_t count, size_t maxFrameBy
     size_t frameBytes = 0;
     for (size_t i = m_history.size() - take; i < m_history.size(); ++i) {
         const Stored& stored = m_history[i];
-        const bool full = !frames.empty() && (frames.back().entries.size() >= MaxChatBatch ||
-                                              frameBytes + stored.bytes > maxFrameBytes);
+        const bool full = !frames.empty() &&
+                          (frames.back().entries.size() >= MaxChatBatch || frameBytes + stored.bytes > maxFrameBytes);
         if (frames.empty() || full) {
             frames.push_back(ChatMessages{m_name, {}});
             frameBytes = overhead;
@@ -62,4 +63,4 @@ size_t PublicChannel::FrameOverheadBytes(const std::string& channel) {
     return 1 + 2 + 3 + channel.size() + 5;
 }
 
-} // namespace realtime
+}  // namespace realtime

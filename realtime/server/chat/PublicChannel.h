@@ -60,4 +60,4 @@ private:
     uint32_t m_nextMessageId = 1;
 };
 
-} // namespace realtime
+}  // namespace realtime

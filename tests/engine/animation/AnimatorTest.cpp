@@ -54,7 +54,7 @@ bool InState(const Animator& a, const char* state, int layer = 0) {
     return a.GetCurrentAnimatorStateInfo(layer).IsName(state);
 }
 
-} // namespace
+}  // namespace
 
 TEST(Animator, ParametersRoundTripByNameAndHash) {
     hvtest::TestWorld tw;
@@ -89,7 +89,7 @@ TEST(Animator, TransitionOnAParameterBlendsForItsDuration) {
     ASSERT_TRUE(a.IsInTransition(0));
     EXPECT_TRUE(a.GetNextAnimatorStateInfo(0).IsName("Walk"));
     EXPECT_TRUE(InState(a, "Idle")) << "the source stays current during the blend";
-    tw.Step(4); // 0.1 s of blend
+    tw.Step(4);  // 0.1 s of blend
     EXPECT_TRUE(a.IsInTransition(0));
     tw.Step(1);
     EXPECT_FALSE(a.IsInTransition(0));
@@ -105,7 +105,7 @@ TEST(Animator, TriggerIsConsumedByTheTransitionThatUsesIt) {
     tw.Step();
     EXPECT_TRUE(InState(a, "Hit"));
     EXPECT_FALSE(a.IsTriggerSet("Hit")) << "consumed when the transition fired";
-    tw.Step(24); // 0.48 s into the 0.5 s clip
+    tw.Step(24);  // 0.48 s into the 0.5 s clip
     EXPECT_TRUE(InState(a, "Hit"));
     tw.Step(2);
     EXPECT_TRUE(InState(a, "Idle")) << "exit time 1 leaves when the clip ends";
@@ -117,7 +117,7 @@ TEST(Animator, ExitTimeWaitsForTheSourceStateTime) {
     hvtest::TestWorld tw;
     Animator& a = MakeAnimator();
     a.Play("Draw", 0, 0.0f);
-    tw.Step(39); // 0.78 s
+    tw.Step(39);  // 0.78 s
     EXPECT_TRUE(InState(a, "Draw"));
     tw.Step(2);
     EXPECT_TRUE(InState(a, "Idle"));
@@ -133,11 +133,11 @@ TEST(Animator, ExitTimeWaitsForTheSourceStateTime) {
     Animator& b = MakeAnimator(c);
     b.SetFloat("Speed", 1.0f);
     b.Play("Walk", 0, 0.0f);
-    tw.Step(35); // 0.7
+    tw.Step(35);  // 0.7
     b.SetBool("Crouch", true);
-    tw.Step(39); // 1.48
+    tw.Step(39);  // 1.48
     EXPECT_TRUE(InState(b, "Walk"));
-    tw.Step(2); // past 1.5
+    tw.Step(2);  // past 1.5
     EXPECT_TRUE(InState(b, "Draw"));
 }
 
@@ -148,7 +148,7 @@ TEST(Animator, CrossFadeTimingAndRepeatedCallsDoNotRestart) {
     EXPECT_TRUE(a.IsInTransition(0));
     tw.Step(5);
     EXPECT_NEAR(a.GetAnimatorTransitionInfo(0).normalizedTime, 0.5f, 1e-4f);
-    a.CrossFadeInFixedTime("Draw", 0.2f); // every frame, as game code often does
+    a.CrossFadeInFixedTime("Draw", 0.2f);  // every frame, as game code often does
     tw.Step(4);
     EXPECT_TRUE(a.IsInTransition(0)) << "0.18 s of 0.2";
     EXPECT_NEAR(a.GetNextAnimatorStateInfo(0).normalizedTime, 0.18f, 1e-4f);
@@ -170,7 +170,7 @@ TEST(Animator, CrossFadeTimingAndRepeatedCallsDoNotRestart) {
 TEST(Animator, NormalizedTimeAdvancesWithSpeedsAndCountsLoops) {
     hvtest::TestWorld tw;
     Animator& a = MakeAnimator();
-    tw.Step(50); // 1 s of a 2 s loop
+    tw.Step(50);  // 1 s of a 2 s loop
     EXPECT_NEAR(a.GetCurrentAnimatorStateInfo(0).normalizedTime, 0.5f, 1e-4f);
     tw.Step(75);
     EXPECT_NEAR(a.GetCurrentAnimatorStateInfo(0).normalizedTime, 1.25f, 1e-4f) << "the integer part counts loops";
@@ -190,13 +190,13 @@ TEST(Animator, NormalizedTimeAdvancesWithSpeedsAndCountsLoops) {
     EXPECT_NEAR(walk.length, 2.0f, 1e-4f) << "length is clip length / speed";
     EXPECT_TRUE(walk.loop);
 
-    a.Play("Walk"); // already current: keeps its time
+    a.Play("Walk");  // already current: keeps its time
     EXPECT_NEAR(a.GetCurrentAnimatorStateInfo(0).normalizedTime, 0.1f, 1e-4f);
-    a.Play("Walk", 0, 0.0f); // explicit time restarts
+    a.Play("Walk", 0, 0.0f);  // explicit time restarts
     EXPECT_EQ(a.GetCurrentAnimatorStateInfo(0).normalizedTime, 0.0f);
 
     a.Play("Hit", 0, 0.9f);
-    a.SetTrigger("Hit"); // Any State -> Hit cannot restart Hit itself
+    a.SetTrigger("Hit");  // Any State -> Hit cannot restart Hit itself
     tw.Step(1);
     EXPECT_GT(a.GetCurrentAnimatorStateInfo(0).normalizedTime, 0.9f);
 }
@@ -204,7 +204,7 @@ TEST(Animator, NormalizedTimeAdvancesWithSpeedsAndCountsLoops) {
 TEST(Animator, PlayFindsTheLayerAndRefusesUnknownStates) {
     hvtest::TestWorld tw;
     Animator& a = MakeAnimator();
-    a.Play("RifleFire"); // layer -1: the first layer that has it
+    a.Play("RifleFire");  // layer -1: the first layer that has it
     EXPECT_TRUE(InState(a, "RifleFire", 1));
     EXPECT_TRUE(InState(a, "Idle", 0));
     a.Play("Nowhere", 0);
@@ -229,7 +229,7 @@ TEST(Animator, LayerWeightsStartAtTheirDefaultsAndClamp) {
     EXPECT_FLOAT_EQ(a.GetLayerWeight(1), 1.0f);
     a.SetLayerWeight(1, -1.0f);
     EXPECT_FLOAT_EQ(a.GetLayerWeight(1), 0.0f);
-    a.SetLayerWeight(7, 1.0f); // out of range: ignored
+    a.SetLayerWeight(7, 1.0f);  // out of range: ignored
     EXPECT_EQ(a.GetLayerWeight(7), 0.0f);
     a.SetLayerWeight(1, 0.6f);
     a.SetFloat("Speed", 2.0f);
@@ -274,7 +274,7 @@ public:
     }
     void OnAnimatorIK(int layer) override { layers.push_back(layer); }
 };
-} // namespace
+}  // namespace
 
 TEST(Animator, EventsReachReceiversOncePerPassAndIKHookRunsPerIKLayer) {
     hvtest::TestWorld tw;
@@ -288,7 +288,7 @@ TEST(Animator, EventsReachReceiversOncePerPassAndIKHookRunsPerIKLayer) {
     a.onAnimationEvent = [&](const AnimationEvent&) { ++callbacks; };
     a.SetFloat("Speed", 1.0f);
     a.Play("Walk", 0, 0.0f);
-    tw.Step(100); // two loops of the 1 s walk
+    tw.Step(100);  // two loops of the 1 s walk
     EXPECT_EQ(listener.heard, (std::vector<std::string>{"Step:1", "Step:2", "Step:1", "Step:2"}));
     EXPECT_EQ(callbacks, 4);
     EXPECT_EQ(listener.layers.size(), 100u) << "once per frame for the one IK layer";
@@ -306,7 +306,8 @@ TEST(Animator, BlendTreeMixesChildMotionsAndLengths) {
     c->AddFloat("Speed");
     auto& layer = c->AddLayer("Base");
     auto& move = layer.AddState("Move", 1.0f, true);
-    move.blendTree = BlendTree1D{"Speed", {{"Idle", 2.0f, 0.0f, 1.0f}, {"Walk", 1.0f, 1.0f, 1.0f}, {"Run", 0.5f, 2.0f, 1.0f}}};
+    move.blendTree =
+            BlendTree1D{"Speed", {{"Idle", 2.0f, 0.0f, 1.0f}, {"Walk", 1.0f, 1.0f, 1.0f}, {"Run", 0.5f, 2.0f, 1.0f}}};
     Animator& a = MakeAnimator(c);
     a.SetFloat("Speed", 1.5f);
     EXPECT_NEAR(a.GetCurrentAnimatorStateInfo(0).length, 0.75f, 1e-5f) << "half Walk, half Run";
@@ -352,22 +353,26 @@ TEST(AnimatorController, RefusesBrokenDescriptionsNamingTheProblem) {
         const char* error;
     };
     const Case cases[] = {
-        {"not JSON", "{layers: ", "JSON"},
-        {"no layers", R"({"parameters": []})", "no layers"},
-        {"wrong field type", R"({"layers": [{"name": 5, "states": [{"name": "A"}]}]})", "layers[0].name must be a string"},
-        {"unknown enum", R"({"parameters": [{"name": "p", "type": "Vector"}], "layers": [{"states": [{"name": "A"}]}]})",
-         "unknown value"},
-        {"unknown state", "{" + layer + R"({"from": "A", "to": "C", "hasExitTime": true}]}]})", "unknown destination state"},
-        {"unknown parameter",
-         "{" + layer + R"({"from": "A", "to": "B", "conditions": [{"parameter": "x", "mode": "If"}]}]}]})",
-         "unknown parameter 'x'"},
-        {"condition on the wrong type",
-         R"({"parameters": [{"name": "f", "type": "Float"}],)" + layer +
-             R"({"from": "A", "to": "B", "conditions": [{"parameter": "f", "mode": "If"}]}]}]})",
-         "If does not apply to Float"},
-        {"transition that can never fire", "{" + layer + R"({"from": "A", "to": "B"}]}]})",
-         "needs a condition or an exit time"},
-        {"duplicate state", R"({"layers": [{"name": "L", "states": [{"name": "A"}, {"name": "A"}]}]})", "defined twice"},
+            {"not JSON", "{layers: ", "JSON"},
+            {"no layers", R"({"parameters": []})", "no layers"},
+            {"wrong field type", R"({"layers": [{"name": 5, "states": [{"name": "A"}]}]})",
+             "layers[0].name must be a string"},
+            {"unknown enum",
+             R"({"parameters": [{"name": "p", "type": "Vector"}], "layers": [{"states": [{"name": "A"}]}]})",
+             "unknown value"},
+            {"unknown state", "{" + layer + R"({"from": "A", "to": "C", "hasExitTime": true}]}]})",
+             "unknown destination state"},
+            {"unknown parameter",
+             "{" + layer + R"({"from": "A", "to": "B", "conditions": [{"parameter": "x", "mode": "If"}]}]}]})",
+             "unknown parameter 'x'"},
+            {"condition on the wrong type",
+             R"({"parameters": [{"name": "f", "type": "Float"}],)" + layer +
+                     R"({"from": "A", "to": "B", "conditions": [{"parameter": "f", "mode": "If"}]}]}]})",
+             "If does not apply to Float"},
+            {"transition that can never fire", "{" + layer + R"({"from": "A", "to": "B"}]}]})",
+             "needs a condition or an exit time"},
+            {"duplicate state", R"({"layers": [{"name": "L", "states": [{"name": "A"}, {"name": "A"}]}]})",
+             "defined twice"},
     };
     for (const Case& c : cases) {
         auto result = AnimatorController::FromJson(c.json);

@@ -51,7 +51,7 @@ Body MakeBody(Vector3 position = {}) {
 
 float AngleBetween(Vector3 a, Vector3 b) { return Vector3::Angle(a, b); }
 
-} // namespace
+}  // namespace
 
 TEST(HumanoidRig, BuildsAStandardSkeletonWithTheFixedBoneNumbers) {
     hvtest::TestWorld tw;
@@ -114,7 +114,7 @@ TEST(HumanoidRig, WalkCycleSwingsTheLegsAndHitBoxesFollow) {
 
     // Time drives the cycle when the world steps.
     body.animator->Play("Walk", 0, 0.0f);
-    tw.Step(12); // about a quarter of the 1 s cycle
+    tw.Step(12);  // about a quarter of the 1 s cycle
     EXPECT_GT(body.Bone(B::LeftFoot).position().z, 0.1f);
 }
 
@@ -158,8 +158,9 @@ TEST(HumanoidRig, HandIKReachesTheGoalAndBlendsByWeight) {
     body.animator->SetIKPositionWeight(AvatarIKGoal::LeftHand, 1.0f);
     tw.Step();
     EXPECT_LT(Vector3::Distance(hand.position(), goal), 0.01f);
-    EXPECT_NEAR(Vector3::Distance(body.Bone(B::LeftLowerArm).position(), body.Bone(B::LeftUpperArm).position()), 0.28f, 1e-3f)
-        << "bones keep their lengths";
+    EXPECT_NEAR(Vector3::Distance(body.Bone(B::LeftLowerArm).position(), body.Bone(B::LeftUpperArm).position()), 0.28f,
+                1e-3f)
+            << "bones keep their lengths";
 
     body.animator->SetIKPosition(AvatarIKGoal::LeftHand, goal);
     body.animator->SetIKPositionWeight(AvatarIKGoal::LeftHand, 0.5f);

@@ -18,14 +18,14 @@ Animation& MakePlayer() {
     object.SetActive(true);
     return animation;
 }
-} // namespace
+}  // namespace
 
 TEST(LegacyAnimation, PlaysTheDefaultClipAutomaticallyAndStopsAtItsEnd) {
     hvtest::TestWorld tw;
     Animation& a = MakePlayer();
     EXPECT_EQ(a.clip(), "Draw") << "the first clip added is the default";
     EXPECT_TRUE(a.IsPlaying("Draw")) << "played automatically when enabled";
-    tw.Step(19); // 0.38 s
+    tw.Step(19);  // 0.38 s
     EXPECT_TRUE(a.isPlaying());
     EXPECT_NEAR(a["Draw"]->time(), 0.38f, 1e-4f);
     tw.Step(1);
@@ -42,7 +42,7 @@ TEST(LegacyAnimation, WrapModesAndSpeed) {
     a.Play("Idle");
     EXPECT_FALSE(a.IsPlaying("Draw")) << "Play stops the other clips";
     a["Idle"]->setSpeed(2.0f);
-    tw.Step(30); // 1.2 s of clip time
+    tw.Step(30);  // 1.2 s of clip time
     EXPECT_TRUE(a.IsPlaying("Idle"));
     EXPECT_NEAR(a["Idle"]->time(), 0.2f, 1e-4f);
     EXPECT_NEAR(a["Idle"]->normalizedTime(), 0.2f, 1e-4f);
@@ -55,7 +55,7 @@ TEST(LegacyAnimation, WrapModesAndSpeed) {
     a.Play("Fire");
     tw.Step(5);
     const float t = a["Fire"]->time();
-    a.Play("Fire"); // already playing: keeps going
+    a.Play("Fire");  // already playing: keeps going
     EXPECT_EQ(a["Fire"]->time(), t);
     a.Rewind("Fire");
     EXPECT_EQ(a["Fire"]->time(), 0.0f);
@@ -88,7 +88,7 @@ public:
         calls.push_back(e.functionName + "(" + std::to_string(e.intParameter) + ")");
     }
 };
-} // namespace
+}  // namespace
 
 TEST(LegacyAnimation, EventMarksCallReceiversOnTheObject) {
     hvtest::TestWorld tw;
@@ -100,7 +100,7 @@ TEST(LegacyAnimation, EventMarksCallReceiversOnTheObject) {
     tw.Step(30);
     EXPECT_EQ(receiver.calls, (std::vector<std::string>{"FireAudio(0)"}));
     a.Play("Idle");
-    tw.Step(100); // two loops
+    tw.Step(100);  // two loops
     EXPECT_EQ(receiver.calls.size(), 3u);
     EXPECT_EQ(receiver.calls.back(), "ReloadSound(2)");
 }

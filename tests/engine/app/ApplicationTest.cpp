@@ -35,7 +35,7 @@ protected:
     void Update() override { *clock += seconds; }
 };
 
-} // namespace
+}  // namespace
 
 TEST(Application, NamesAndVersion) {
     EXPECT_STREQ(Application::companyName(), "hv-games");
@@ -85,7 +85,7 @@ TEST(MainLoop, RunFixedStepsWorldsInTurnUntilTheConditionHolds) {
     hvtest::TestWorld client(hvtest::TestWorldConfig("client"));
     std::vector<int64_t> frameSeen;
     const RunResult result = RunFixed({&server.world(), &client.world()}, 0.05f, [&] {
-        frameSeen.push_back(Time::frameCount()); // the first world is current
+        frameSeen.push_back(Time::frameCount());  // the first world is current
         return client->time().frameCount >= 4;
     });
     EXPECT_TRUE(result.untilMet);
@@ -94,7 +94,8 @@ TEST(MainLoop, RunFixedStepsWorldsInTurnUntilTheConditionHolds) {
     EXPECT_NEAR(client->time().time, 0.2, 1e-6);
     EXPECT_EQ(frameSeen, (std::vector<int64_t>{0, 1, 2, 3, 4}));
 
-    const RunResult limited = RunFixed({&server.world()}, 0.05f, [] { return false; }, 3);
+    const RunResult limited = RunFixed(
+            {&server.world()}, 0.05f, [] { return false; }, 3);
     EXPECT_FALSE(limited.untilMet);
     EXPECT_EQ(limited.frames, 3);
     EXPECT_EQ(server->time().frameCount, 7);
@@ -159,7 +160,7 @@ TEST(MainLoop, RunRealtimeSleepsToTheTargetFrameRateAndHandsInMeasuredTime) {
 TEST(MainLoop, RunRealtimeEndsWhenTheWorldAsksToQuit) {
     hvtest::TestWorld tw;
     GameObject::Create("quitter").AddComponent<QuitAt>().frame = 3;
-    Application::setTargetFrameRate(1000); // keeps the real sleeps short
+    Application::setTargetFrameRate(1000);  // keeps the real sleeps short
     const RunResult result = RunRealtime(tw.world());
     EXPECT_TRUE(result.quit);
     EXPECT_EQ(result.frames, 3);

@@ -45,7 +45,7 @@ std::string Wav(const WavFormat& format, const std::string& samples) {
     body += fmt;
     body += "LIST";
     PutU32(body, 3);
-    body += std::string("abc") + '\0'; // padded to an even size
+    body += std::string("abc") + '\0';  // padded to an even size
     body += "data";
     PutU32(body, static_cast<uint32_t>(samples.size()));
     body += samples;
@@ -56,12 +56,12 @@ std::string Wav(const WavFormat& format, const std::string& samples) {
 
 std::string TempPath(const char* name) { return std::string(HV_BINARY_DIR) + "/" + name; }
 
-} // namespace
+}  // namespace
 
 TEST(AudioClip, LoadsA16BitStereoWavWrittenToDisk) {
     hvtest::TestWorld tw;
     std::string samples;
-    const int frames = 2000; // 0.25 s at 8 kHz
+    const int frames = 2000;  // 0.25 s at 8 kHz
     for (int i = 0; i < frames; ++i) {
         PutU16(samples, static_cast<uint16_t>(static_cast<int16_t>(i % 2 ? 16384 : -32768)));
         PutU16(samples, static_cast<uint16_t>(static_cast<int16_t>(8192)));
@@ -96,10 +96,10 @@ TEST(AudioClip, DecodesEachSupportedSampleFormat) {
     const float quarter = -0.25f;
     std::memcpy(float32.data(), &quarter, 4);
     const Case cases[] = {
-        {"8-bit unsigned", {1, 1, 8000, 8}, std::string(1, static_cast<char>(192)), 0.5f},
-        {"24-bit", {1, 1, 8000, 24}, std::string("\x00\x00\xC0", 3), -0.5f},
-        {"32-bit int", {1, 1, 8000, 32}, std::string("\x00\x00\x00\x40", 4), 0.5f},
-        {"32-bit float", {3, 1, 8000, 32}, float32, -0.25f},
+            {"8-bit unsigned", {1, 1, 8000, 8}, std::string(1, static_cast<char>(192)), 0.5f},
+            {"24-bit", {1, 1, 8000, 24}, std::string("\x00\x00\xC0", 3), -0.5f},
+            {"32-bit int", {1, 1, 8000, 32}, std::string("\x00\x00\x00\x40", 4), 0.5f},
+            {"32-bit float", {3, 1, 8000, 32}, float32, -0.25f},
     };
     for (const Case& c : cases) {
         auto clip = AudioClip::ParseWav(Wav(c.format, c.bytes), "x");
@@ -113,7 +113,7 @@ TEST(AudioClip, RefusesMalformedFiles) {
     hvtest::TestWorld tw;
     const std::string good = Wav({}, std::string(8, '\0'));
     std::string truncatedData = good.substr(0, good.size() - 3);
-    std::string noData = Wav({}, "").substr(0, good.size() - 8 - 8); // drops the data chunk
+    std::string noData = Wav({}, "").substr(0, good.size() - 8 - 8);  // drops the data chunk
     noData = "RIFF" + std::string(4, '\0') + "WAVEfmt " + good.substr(16, 4 + 16);
     std::string oversized = good;
     oversized.replace(oversized.size() - 8 - 4, 4, std::string("\xFF\xFF\xFF\x7F", 4));
@@ -123,18 +123,21 @@ TEST(AudioClip, RefusesMalformedFiles) {
         const char* error;
     };
     const Case cases[] = {
-        {"empty", "", "not a RIFF/WAVE"},
-        {"not wave", "RIFF\x04\x00\x00\x00" "AVI ", "not a RIFF/WAVE"},
-        {"data truncated", truncatedData, "runs past the end"},
-        {"data size past the end", oversized, "runs past the end"},
-        {"no data chunk", noData, "no data chunk"},
-        {"compressed", Wav({2, 1, 8000, 4}, std::string(4, '\0')), "unsupported encoding"},
-        {"no channels", Wav({1, 0, 8000, 16}, std::string(4, '\0')), "channel count"},
-        {"zero rate", Wav({1, 1, 0, 16}, std::string(4, '\0')), "sample rate"},
-        {"12-bit", Wav({1, 1, 8000, 12}, std::string(4, '\0')), "sample size"},
-        {"float64", Wav({3, 1, 8000, 64}, std::string(8, '\0')), "sample size"},
-        {"bad block size", Wav({1, 2, 8000, 16, 2}, std::string(12, '\0')), "block size"},
-        {"no samples", Wav({}, ""), "no samples"},
+            {"empty", "", "not a RIFF/WAVE"},
+            {"not wave",
+             "RIFF\x04\x00\x00\x00"
+             "AVI ",
+             "not a RIFF/WAVE"},
+            {"data truncated", truncatedData, "runs past the end"},
+            {"data size past the end", oversized, "runs past the end"},
+            {"no data chunk", noData, "no data chunk"},
+            {"compressed", Wav({2, 1, 8000, 4}, std::string(4, '\0')), "unsupported encoding"},
+            {"no channels", Wav({1, 0, 8000, 16}, std::string(4, '\0')), "channel count"},
+            {"zero rate", Wav({1, 1, 0, 16}, std::string(4, '\0')), "sample rate"},
+            {"12-bit", Wav({1, 1, 8000, 12}, std::string(4, '\0')), "sample size"},
+            {"float64", Wav({3, 1, 8000, 64}, std::string(8, '\0')), "sample size"},
+            {"bad block size", Wav({1, 2, 8000, 16, 2}, std::string(12, '\0')), "block size"},
+            {"no samples", Wav({}, ""), "no samples"},
     };
     for (const Case& c : cases) {
         auto clip = AudioClip::ParseWav(c.bytes, "bad");

@@ -30,7 +30,7 @@ struct AudioFixture {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(AudioSource, TimeAdvancesByPitchAndANonLoopingClipStopsAtItsEnd) {
     AudioFixture f;
@@ -38,13 +38,13 @@ TEST(AudioSource, TimeAdvancesByPitchAndANonLoopingClipStopsAtItsEnd) {
     source.setPitch(2.0f);
     source.Play();
     EXPECT_TRUE(source.isPlaying());
-    f.tw.Step(); // the voice starts; the clock runs from the next frame
+    f.tw.Step();  // the voice starts; the clock runs from the next frame
     EXPECT_EQ(source.time(), 0.0f);
     ASSERT_NE(f.backend->FindVoice(source.voice()), nullptr);
     EXPECT_EQ(f.backend->FindVoice(source.voice())->mix.pitch, 2.0f);
     f.tw.Step(10);
     EXPECT_NEAR(source.time(), 10 * 0.02f * 2.0f, 1e-4f);
-    f.tw.Step(14); // 0.96 s of clip
+    f.tw.Step(14);  // 0.96 s of clip
     EXPECT_TRUE(source.isPlaying());
     f.tw.Step(1);
     EXPECT_FALSE(source.isPlaying());
@@ -59,7 +59,7 @@ TEST(AudioSource, LoopingClipWrapsWithoutRestartingItsVoice) {
     source.Play();
     f.tw.Step();
     const VoiceId voice = source.voice();
-    f.tw.Step(30); // 0.6 s
+    f.tw.Step(30);  // 0.6 s
     EXPECT_TRUE(source.isPlaying());
     EXPECT_NEAR(source.time(), 0.1f, 1e-4f);
     EXPECT_EQ(source.voice(), voice);
@@ -101,7 +101,7 @@ TEST(AudioSource, PlayClipAtPointDestroysItsObjectAfterTheClip) {
     const auto* voice = f.backend->FindVoice("pickup");
     ASSERT_NE(voice, nullptr);
     EXPECT_FLOAT_EQ(voice->mix.gain, 0.8f * 0.5f) << "fully 3D: 1 m / 2 m";
-    f.tw.Step(14); // 0.28 s
+    f.tw.Step(14);  // 0.28 s
     EXPECT_TRUE(object);
     f.tw.Step(2);
     EXPECT_FALSE(object) << "destroyed at the end of the frame the clip ended";
@@ -118,16 +118,16 @@ TEST(AudioSource, GainCombinesVolumeMasterAndDistance) {
         float spatialBlend;
         AudioRolloffMode rolloff;
         float minDistance, maxDistance;
-        float expectedGain; // before volume 0.8 x master 0.5
+        float expectedGain;  // before volume 0.8 x master 0.5
     };
     const Case cases[] = {
-        {"2D ignores distance", {0, 0, 50}, 0.0f, AudioRolloffMode::Logarithmic, 1, 500, 1.0f},
-        {"log inside min distance", {0, 0, 0.5f}, 1.0f, AudioRolloffMode::Logarithmic, 1, 500, 1.0f},
-        {"log 1/d", {0, 0, 10}, 1.0f, AudioRolloffMode::Logarithmic, 1, 500, 0.1f},
-        {"log holds beyond max", {0, 0, 40}, 1.0f, AudioRolloffMode::Logarithmic, 2, 20, 0.1f},
-        {"linear half way", {0, 5, 0}, 1.0f, AudioRolloffMode::Linear, 1, 9, 0.5f},
-        {"linear silent at max", {0, 15, 0}, 1.0f, AudioRolloffMode::Linear, 1, 15, 0.0f},
-        {"half 3D", {0, 0, 10}, 0.5f, AudioRolloffMode::Logarithmic, 1, 500, 0.55f},
+            {"2D ignores distance", {0, 0, 50}, 0.0f, AudioRolloffMode::Logarithmic, 1, 500, 1.0f},
+            {"log inside min distance", {0, 0, 0.5f}, 1.0f, AudioRolloffMode::Logarithmic, 1, 500, 1.0f},
+            {"log 1/d", {0, 0, 10}, 1.0f, AudioRolloffMode::Logarithmic, 1, 500, 0.1f},
+            {"log holds beyond max", {0, 0, 40}, 1.0f, AudioRolloffMode::Logarithmic, 2, 20, 0.1f},
+            {"linear half way", {0, 5, 0}, 1.0f, AudioRolloffMode::Linear, 1, 9, 0.5f},
+            {"linear silent at max", {0, 15, 0}, 1.0f, AudioRolloffMode::Linear, 1, 15, 0.0f},
+            {"half 3D", {0, 0, 10}, 0.5f, AudioRolloffMode::Logarithmic, 1, 500, 0.55f},
     };
     AudioListener::setVolume(0.5f);
     for (const Case& c : cases) {

@@ -33,10 +33,10 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(Lifecycle, SceneLoadCreatesEveryObjectBeforeAnyCreationHook) {
-    std::vector<std::string> journal; // outlives the world: hooks write to it at shutdown
+    std::vector<std::string> journal;  // outlives the world: hooks write to it at shutdown
     hvtest::TestWorld tw;
     SeesOthersInAwake* first = nullptr;
     tw->scenes().Register("Level", [&](World&) {
@@ -55,7 +55,7 @@ TEST(Lifecycle, SceneLoadCreatesEveryObjectBeforeAnyCreationHook) {
 }
 
 TEST(Lifecycle, HookOrderAndStartAfterCreatorReturns) {
-    std::vector<std::string> journal; // outlives the world: hooks write to it at shutdown
+    std::vector<std::string> journal;  // outlives the world: hooks write to it at shutdown
     hvtest::TestWorld tw;
     tw->templates().Register("Thing", [&](World&) -> GameObject& {
         auto& o = GameObject::Create("Thing");
@@ -73,7 +73,7 @@ TEST(Lifecycle, HookOrderAndStartAfterCreatorReturns) {
 }
 
 TEST(Lifecycle, DisabledComponentIsCreatedButNotEnabledUntilEnabled) {
-    std::vector<std::string> journal; // outlives the world: hooks write to it at shutdown
+    std::vector<std::string> journal;  // outlives the world: hooks write to it at shutdown
     hvtest::TestWorld tw;
     tw->BeginConstruction();
     auto& o = GameObject::Create("o");
@@ -89,7 +89,7 @@ TEST(Lifecycle, DisabledComponentIsCreatedButNotEnabledUntilEnabled) {
 }
 
 TEST(Lifecycle, InactiveObjectIsCreatedWhenFirstActivated) {
-    std::vector<std::string> journal; // outlives the world: hooks write to it at shutdown
+    std::vector<std::string> journal;  // outlives the world: hooks write to it at shutdown
     hvtest::TestWorld tw;
     tw->BeginConstruction();
     auto& parent = GameObject::Create("parent");
@@ -105,7 +105,7 @@ TEST(Lifecycle, InactiveObjectIsCreatedWhenFirstActivated) {
 }
 
 TEST(Lifecycle, DeferredDestroyKeepsObjectReadableUntilEndOfFrame) {
-    std::vector<std::string> journal; // outlives the world: hooks write to it at shutdown
+    std::vector<std::string> journal;  // outlives the world: hooks write to it at shutdown
     hvtest::TestWorld tw;
     auto& o = GameObject::Create("doomed");
     auto& child = GameObject::Create("child");
@@ -145,7 +145,7 @@ TEST(Lifecycle, HandleOfReusedSlotStaysNull) {
 }
 
 TEST(Lifecycle, ReEnableRunsOnEnableAgainButNotAwakeOrStart) {
-    std::vector<std::string> journal; // outlives the world: hooks write to it at shutdown
+    std::vector<std::string> journal;  // outlives the world: hooks write to it at shutdown
     hvtest::TestWorld tw;
     auto& o = GameObject::Create("o");
     auto& r = AddRecorder(o, journal, "r");
@@ -156,11 +156,12 @@ TEST(Lifecycle, ReEnableRunsOnEnableAgainButNotAwakeOrStart) {
     r.setEnabled(false);
     r.setEnabled(true);
     tw.Step();
-    EXPECT_EQ(journal, (std::vector<std::string>{"r.OnDisable", "r.OnEnable", "r.OnDisable", "r.OnEnable", "r.Update"}));
+    EXPECT_EQ(journal,
+              (std::vector<std::string>{"r.OnDisable", "r.OnEnable", "r.OnDisable", "r.OnEnable", "r.Update"}));
 }
 
 TEST(Lifecycle, UnloadDisablesEverythingBeforeDestroying) {
-    std::vector<std::string> journal; // outlives the world: hooks write to it at shutdown
+    std::vector<std::string> journal;  // outlives the world: hooks write to it at shutdown
     hvtest::TestWorld tw;
     tw->scenes().Register("A", [&](World&) {
         AddRecorder(GameObject::Create("x"), journal, "x");
@@ -191,7 +192,7 @@ TEST(Lifecycle, QuitRunsApplicationQuitThenDisableThenDestroy) {
 }
 
 TEST(Lifecycle, DestroyedComponentLeavesItsObject) {
-    std::vector<std::string> journal; // outlives the world: hooks write to it at shutdown
+    std::vector<std::string> journal;  // outlives the world: hooks write to it at shutdown
     hvtest::TestWorld tw;
     auto& o = GameObject::Create("o");
     auto& r = AddRecorder(o, journal, "r");
@@ -218,7 +219,7 @@ TEST(Lifecycle, ClassesWithoutPerFrameHooksLeaveTheLists) {
 }
 
 TEST(Lifecycle, DontDestroyOnLoadSurvivesAndIsFound) {
-    std::vector<std::string> journal; // outlives the world: hooks write to it at shutdown
+    std::vector<std::string> journal;  // outlives the world: hooks write to it at shutdown
     hvtest::TestWorld tw;
     tw->scenes().Register("A", [&](World&) {
         auto& keeper = GameObject::Create("keeper");
@@ -266,7 +267,7 @@ TEST(Lifecycle, SearchesFollowHierarchyOrder) {
 }
 
 TEST(Lifecycle, ObjectCreatedDuringUpdateStartsNextFrame) {
-    std::vector<std::string> journal; // outlives the world: hooks write to it at shutdown
+    std::vector<std::string> journal;  // outlives the world: hooks write to it at shutdown
     hvtest::TestWorld tw;
     struct Spawner : Behaviour {
         std::vector<std::string>* journal = nullptr;

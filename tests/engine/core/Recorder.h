@@ -17,7 +17,7 @@ public:
     int fixedUpdates = 0;
     int lateUpdates = 0;
     std::string valueSeenAtStart;
-    std::string value; // set by the creator after Instantiate
+    std::string value;  // set by the creator after Instantiate
 
     void Note(const std::string& hook) {
         if (journal) journal->push_back(label + "." + hook);
@@ -43,4 +43,4 @@ protected:
 /// Takes no per-frame calls (the base hooks).
 class Quiet : public engine::Behaviour {};
 
-} // namespace hvtest
+}  // namespace hvtest

@@ -69,16 +69,16 @@ struct Host : Behaviour {
 
 Host& MakeHost() { return GameObject::Create("host").AddComponent<Host>(); }
 
-} // namespace
+}  // namespace
 
 TEST(Routines, RunSynchronouslyToFirstWaitThenResumeAfterSeconds) {
     hvtest::TestWorld tw;
     Host& h = MakeHost();
     h.StartCoroutine(h.Seconds(0.1f));
     EXPECT_EQ(h.log, (std::vector<std::string>{"begin@0"}));
-    tw.Step(4); // t = 0.08
+    tw.Step(4);  // t = 0.08
     EXPECT_EQ(h.log.size(), 1u);
-    tw.Step(1); // t = 0.10
+    tw.Step(1);  // t = 0.10
     EXPECT_EQ(h.log.back(), "end@5");
 }
 
@@ -187,7 +187,7 @@ TEST(DelayedCalls, InvokeAndInvokeRepeatingTimings) {
 
     h.log.clear();
     h.InvokeRepeating("Tick", 0.0f, 0.1f);
-    tw.Step(11); // t 0.12 .. 0.32: calls at 0.12, 0.22, 0.32
+    tw.Step(11);  // t 0.12 .. 0.32: calls at 0.12, 0.22, 0.32
     EXPECT_EQ(h.log.size(), 3u);
     h.CancelInvoke("Tick");
     tw.Step(10);

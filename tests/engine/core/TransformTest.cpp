@@ -13,7 +13,7 @@ void ExpectNear(const Vector3& a, const Vector3& b, float eps = 1e-4f) {
     EXPECT_NEAR(a.y, b.y, eps);
     EXPECT_NEAR(a.z, b.z, eps);
 }
-} // namespace
+}  // namespace
 
 TEST(Transform, ChildFollowsParentPositionRotationAndScale) {
     hvtest::TestWorld tw;

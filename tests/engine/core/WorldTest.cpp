@@ -32,7 +32,7 @@ struct PhaseProbe : WorldSystem {
         if (order) order->push_back(ToString(phase));
     }
 };
-} // namespace
+}  // namespace
 
 TEST(World, TwoWorldsKeepTheirOwnStateAndClock) {
     hvtest::TestWorld a(hvtest::TestWorldConfig("a"));
@@ -62,7 +62,7 @@ TEST(World, FrameOrderOfHooksAndSystems) {
     tw->System<PhaseProbe>().order = &order;
     auto& probe = GameObject::Create("p").AddComponent<FrameProbe>();
     probe.order = &order;
-    tw.Step(); // the first frame also runs Start
+    tw.Step();  // the first frame also runs Start
     order.clear();
     tw.Step();
     EXPECT_EQ(order, (std::vector<std::string>{"BeginFrame", "EarlyUpdate", "fixed", "FixedStep", "update",
@@ -74,9 +74,9 @@ TEST(World, FixedStepsFollowAccumulatedTime) {
     hvtest::TestWorld tw;
     auto& probe = GameObject::Create("p").AddComponent<FrameProbe>();
     probe.order = &order;
-    tw.Step(1, 0.05f); // 2 steps, 0.01 left
+    tw.Step(1, 0.05f);  // 2 steps, 0.01 left
     EXPECT_EQ(probe.fixedSteps, 2);
-    tw.Step(1, 0.01f); // 0.02 accumulated: 1 step
+    tw.Step(1, 0.01f);  // 0.02 accumulated: 1 step
     EXPECT_EQ(probe.fixedSteps, 3);
     EXPECT_FLOAT_EQ(probe.fixedDelta, 0.02f) << "inside a physics step deltaTime reads the step";
     tw.Step(1, 0.005f);

@@ -43,19 +43,22 @@ protected:
     void Update() override { seen.push_back(Read(KeyCode::Space)); }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(InputTest, KeyDownHoldsForExactlyOneFrameAndUpComesTheFrameAfterRelease) {
     auto& watcher = GameObject::Create("watcher").AddComponent<KeyWatcher>();
-    Step(); // frame 1: nothing
+    Step();  // frame 1: nothing
     script->Press(KeyCode::Space);
-    Step(); // 2: down
-    Step(); // 3: held
+    Step();  // 2: down
+    Step();  // 3: held
     script->Release(KeyCode::Space);
-    Step(); // 4: up
-    Step(); // 5: nothing
-    const std::vector<KeyFrame> expected = {
-        {false, false, false}, {true, true, false}, {true, false, false}, {false, false, true}, {false, false, false}};
+    Step();  // 4: up
+    Step();  // 5: nothing
+    const std::vector<KeyFrame> expected = {{false, false, false},
+                                            {true, true, false},
+                                            {true, false, false},
+                                            {false, false, true},
+                                            {false, false, false}};
     EXPECT_EQ(watcher.seen, expected);
     // Between frames the facade still reads what this frame sampled.
     EXPECT_EQ(Read(KeyCode::Space), (KeyFrame{false, false, false}));
@@ -64,7 +67,7 @@ TEST_F(InputTest, KeyDownHoldsForExactlyOneFrameAndUpComesTheFrameAfterRelease) 
 TEST_F(InputTest, TapAndPressReleasedBeforeAnyFrameAreEachSeenForOneFrame) {
     script->Tap(KeyCode::E);
     script->Press(KeyCode::Q);
-    script->Release(KeyCode::Q); // before any frame sampled it: still one frame held
+    script->Release(KeyCode::Q);  // before any frame sampled it: still one frame held
     Step();
     EXPECT_EQ(Read(KeyCode::E), (KeyFrame{true, true, false}));
     EXPECT_EQ(Read(KeyCode::Q), (KeyFrame{true, true, false}));
@@ -137,7 +140,7 @@ TEST_F(InputTest, DirectAxisValuesAndSeveralSourcesCombineByLargerMagnitude) {
     second->SetAxis("Horizontal", -0.6f);
     second->Press(KeyCode::Space);
     Step();
-    EXPECT_FLOAT_EQ(Input::GetAxis("Horizontal"), -0.6f); // direct values are not smoothed
+    EXPECT_FLOAT_EQ(Input::GetAxis("Horizontal"), -0.6f);  // direct values are not smoothed
     EXPECT_FLOAT_EQ(Input::GetAxisRaw("Horizontal"), -0.6f);
     EXPECT_TRUE(Input::GetKey(KeyCode::Space));
     EXPECT_TRUE(Input::GetButtonDown("Jump"));
@@ -179,7 +182,7 @@ TEST_F(InputTest, ButtonsFollowTheirKeysAndDirectPresses) {
     script->TapButton("Submit");
     Step();
     EXPECT_TRUE(Input::GetButtonDown("Submit"));
-    EXPECT_FALSE(Input::GetKey(KeyCode::Return)); // a direct button press holds no key
+    EXPECT_FALSE(Input::GetKey(KeyCode::Return));  // a direct button press holds no key
     Step();
     EXPECT_TRUE(Input::GetButtonUp("Submit"));
 }
@@ -208,7 +211,7 @@ TEST_F(InputTest, MouseMovementAndWheelReadForOneFrame) {
     script->Scroll({0.0f, 1.0f});
     Step();
     EXPECT_EQ(Input::mousePosition(), Vector3(320.0f, 200.0f, 0.0f));
-    EXPECT_FLOAT_EQ(Input::GetAxis("Mouse X"), 1.0f); // 10 px x 0.1
+    EXPECT_FLOAT_EQ(Input::GetAxis("Mouse X"), 1.0f);  // 10 px x 0.1
     EXPECT_FLOAT_EQ(Input::GetAxis("Mouse Y"), -0.2f);
     EXPECT_FLOAT_EQ(Input::GetAxis("Mouse ScrollWheel"), 0.1f);
     EXPECT_EQ(Input::mouseScrollDelta(), Vector2(0.0f, 1.0f));

@@ -36,17 +36,28 @@ TEST(KeyCode, ParsesInputNamesAndEnumNamesInAnyCase) {
         std::optional<KeyCode> key;
     };
     const Case cases[] = {
-        {"a", KeyCode::A},           {"A", KeyCode::A},
-        {"1", KeyCode::Alpha1},      {"Alpha1", KeyCode::Alpha1},
-        {"[1]", KeyCode::Keypad1},   {"left shift", KeyCode::LeftShift},
-        {"LEFTSHIFT", KeyCode::LeftShift}, {"space", KeyCode::Space},
-        {"enter", KeyCode::KeypadEnter}, {"return", KeyCode::Return},
-        {"up", KeyCode::UpArrow},    {"mouse 1", KeyCode::Mouse1},
-        {"f10", KeyCode::F10},       {"escape", KeyCode::Escape},
-        {"", std::nullopt},          {"shift", std::nullopt},
-        {"27", std::nullopt},        {"mouse 9", std::nullopt},
-        {"equals", KeyCode::KeypadEquals}, {"Equals", KeyCode::Equals}, // exact input name first, then enum names
-        {"EQUALS", KeyCode::Equals}, {"LEFT SHIFT", KeyCode::LeftShift},
+            {"a", KeyCode::A},
+            {"A", KeyCode::A},
+            {"1", KeyCode::Alpha1},
+            {"Alpha1", KeyCode::Alpha1},
+            {"[1]", KeyCode::Keypad1},
+            {"left shift", KeyCode::LeftShift},
+            {"LEFTSHIFT", KeyCode::LeftShift},
+            {"space", KeyCode::Space},
+            {"enter", KeyCode::KeypadEnter},
+            {"return", KeyCode::Return},
+            {"up", KeyCode::UpArrow},
+            {"mouse 1", KeyCode::Mouse1},
+            {"f10", KeyCode::F10},
+            {"escape", KeyCode::Escape},
+            {"", std::nullopt},
+            {"shift", std::nullopt},
+            {"27", std::nullopt},
+            {"mouse 9", std::nullopt},
+            {"equals", KeyCode::KeypadEquals},
+            {"Equals", KeyCode::Equals},  // exact input name first, then enum names
+            {"EQUALS", KeyCode::Equals},
+            {"LEFT SHIFT", KeyCode::LeftShift},
     };
     for (const Case& c : cases) EXPECT_EQ(ParseKeyCode(c.text), c.key) << '"' << c.text << '"';
     EXPECT_STREQ(ToString(static_cast<KeyCode>(1)), "None");

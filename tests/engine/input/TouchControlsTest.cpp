@@ -41,7 +41,7 @@ protected:
     void Step() { tw.Step(); }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(TouchControlsTest, StickDeflectionMapsToTheMoveAxes) {
     fingers->TouchDown(1, {150, 100});
@@ -76,7 +76,7 @@ TEST_F(TouchControlsTest, StickDeflectionMapsToTheMoveAxes) {
 TEST_F(TouchControlsTest, ATouchThatBeginsOutsideAStickDoesNotDriveIt) {
     fingers->TouchDown(1, {350, 300});
     Step();
-    fingers->TouchMove(1, {150, 100}); // slides into the stick's area
+    fingers->TouchMove(1, {150, 100});  // slides into the stick's area
     Step();
     EXPECT_EQ(Input::GetAxis("Horizontal"), 0.0f);
     EXPECT_EQ(controls->StickOf(1), -1);
@@ -93,10 +93,10 @@ TEST_F(TouchControlsTest, ASecondFingerCannotTakeAHeldStick) {
 TEST_F(TouchControlsTest, LookPadReportsFingerMovementAsMouseAxes) {
     fingers->TouchDown(3, {500, 200});
     Step();
-    EXPECT_EQ(Input::GetAxis("Mouse X"), 0.0f); // no movement in the first frame
+    EXPECT_EQ(Input::GetAxis("Mouse X"), 0.0f);  // no movement in the first frame
     fingers->TouchMove(3, {540, 190});
     Step();
-    EXPECT_FLOAT_EQ(Input::GetAxis("Mouse X"), 2.0f); // 40 px x 0.05
+    EXPECT_FLOAT_EQ(Input::GetAxis("Mouse X"), 2.0f);  // 40 px x 0.05
     EXPECT_FLOAT_EQ(Input::GetAxis("Mouse Y"), -0.5f);
     Step();
     EXPECT_EQ(Input::GetAxis("Mouse X"), 0.0f);
@@ -149,7 +149,7 @@ TEST(TouchLayout, DefaultLayoutButtonsAreOnScreenAndWinOverTheLookPadBelowThem) 
     for (const TouchButton& button : layout.buttons) {
         EXPECT_TRUE(screen.Contains({button.area.x, button.area.y})) << button.name;
         EXPECT_TRUE(screen.Contains({button.area.x + button.area.width, button.area.y + button.area.height}))
-            << button.name;
+                << button.name;
         fingers->TouchDown(++finger, button.area.center());
     }
     tw.Step();

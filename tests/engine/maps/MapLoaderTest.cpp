@@ -62,7 +62,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(MapLoader, BuildsOneObjectPerGeometryPieceWithLayerTagColliderAndRenderer) {
     hvtest::TestWorld tw;
@@ -216,9 +216,9 @@ TEST(MapLoader, NavigationSourcesSplitWalkableFromObstacles) {
     std::vector<NavMeshBuildSource> sources = MapNavMeshSources(ParseTestMap());
     ASSERT_EQ(sources.size(), 2u);
     EXPECT_EQ(sources[0].area, NavMeshAreas::Walkable);
-    EXPECT_EQ(sources[0].triangleCount(), 12u + 12u + 1u); // floor, platform, wedge
+    EXPECT_EQ(sources[0].triangleCount(), 12u + 12u + 1u);  // floor, platform, wedge
     EXPECT_EQ(sources[1].area, NavMeshAreas::NotWalkable);
-    EXPECT_EQ(sources[1].triangleCount(), 12u + 12u); // obstacle, glass; the banner has no collider
+    EXPECT_EQ(sources[1].triangleCount(), 12u + 12u);  // obstacle, glass; the banner has no collider
 }
 
 TEST(MapLoader, UnknownLayerIsRefusedBeforeAnythingIsBuilt) {
@@ -230,7 +230,7 @@ TEST(MapLoader, UnknownLayerIsRefusedBeforeAnythingIsBuilt) {
     ASSERT_FALSE(built.ok());
     EXPECT_NE(built.error().message.find("maps/Test.json: geometry[3].layer: \"Nope\" is not a named physics layer"),
               std::string::npos)
-        << built.error();
+            << built.error();
     EXPECT_EQ(tw->objectCount(), objectsBefore);
     EXPECT_EQ(GameObject::Find("Map"), nullptr);
     EXPECT_FALSE(tw->System<NavigationSystem>().hasNavMesh());
@@ -258,7 +258,7 @@ TEST(MapLoader, BuiltHooksRunInsideTheConstructionScopeAfterTheObjectsExist) {
         EXPECT_TRUE(world.System<NavigationSystem>().hasNavMesh());
         GameObject& manager = world.CreateGameObject("GameManager");
         manager.AddComponent<AwakeCounter>().awakes = &awakes;
-        EXPECT_EQ(awakes, 0); // creation hooks wait for the end of the build
+        EXPECT_EQ(awakes, 0);  // creation hooks wait for the end of the build
     });
     const int removed = hooks.AddOnBuilt([&](World&, const MapData&) { calls.push_back("removed"); });
     hooks.AddOnBuilt([&](World&, const MapData&) { calls.push_back("second"); });
@@ -307,7 +307,7 @@ protected:
     void Write(const std::string& relative, const std::string& text) { std::ofstream(root / relative) << text; }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(MapAssetsTest, RegistersOnlyJsonFilesWithValidNames) {
     Write("maps/Good.json", TestMap);
@@ -344,8 +344,8 @@ TEST_F(MapAssetsTest, BrokenMapFileLeavesTheSceneEmptyAndSaysWhy) {
     ASSERT_TRUE(RegisterMapScene(tw->world(), "Broken"));
     ASSERT_TRUE(tw->world().scenes().LoadNow("Broken"));
     EXPECT_EQ(tw->world().scenes().activeScene().rootCount(), 0);
-    EXPECT_TRUE(tw->world().logHistory().Contains("maps/Broken.json: geometry[0].position: expected an array of 3 numbers",
-                                                  LogLevel::Error));
+    EXPECT_TRUE(tw->world().logHistory().Contains(
+            "maps/Broken.json: geometry[0].position: expected an array of 3 numbers", LogLevel::Error));
 }
 
 TEST_F(MapAssetsTest, RefusesNamesOutsideTheMapFolderAndMissingFiles) {

@@ -46,7 +46,9 @@ protected:
         ASSERT_TRUE(built.navMesh.ok) << built.navMesh.error;
     }
 
-    std::vector<const MapMarkerData*> Spawns(MapTeam team) const { return map.MarkersOfKind(MapMarkerKind::Spawn, team); }
+    std::vector<const MapMarkerData*> Spawns(MapTeam team) const {
+        return map.MarkersOfKind(MapMarkerKind::Spawn, team);
+    }
 
     static std::string Describe(const MapMarkerData& m) {
         return m.name + " (" + ToString(m.team) + ") at " + std::to_string(m.position.x) + ", " +
@@ -54,7 +56,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_P(ShippedMapTest, BuildsEveryPieceWithItsLayerTagAndCollider) {
     GameObject* root = GameObject::Find("Map");
@@ -78,10 +80,12 @@ TEST_P(ShippedMapTest, BuildsEveryPieceWithItsLayerTagAndCollider) {
     }
     // Surfaces carry the tags footsteps and impacts read.
     EXPECT_TRUE(tags.count("Concrete") || tags.count("Dirt") || tags.count("Metal"));
-    EXPECT_EQ(built.markerObjects, static_cast<int>(map.markers.size() - map.MarkersOfKind(MapMarkerKind::OverviewCamera).size()));
+    EXPECT_EQ(built.markerObjects,
+              static_cast<int>(map.markers.size() - map.MarkersOfKind(MapMarkerKind::OverviewCamera).size()));
     EXPECT_EQ(FindMapMarkers(MapMarkerKind::Spawn).size(), map.MarkersOfKind(MapMarkerKind::Spawn).size());
     ASSERT_NE(GameObject::Find("OverviewCamera"), nullptr);
-    EXPECT_EQ(map.MarkersOfKind(MapMarkerKind::OverviewCamera).size(), 1u) << "shipped maps place their overview camera";
+    EXPECT_EQ(map.MarkersOfKind(MapMarkerKind::OverviewCamera).size(), 1u)
+            << "shipped maps place their overview camera";
     EXPECT_NE(Camera::main(), nullptr);
     EXPECT_GT(built.navMesh.polygonCount, 0);
 }
@@ -121,14 +125,15 @@ TEST_P(ShippedMapTest, EverySpawnPointReachesEverySpawnAreaOnTheNavMesh) {
 TEST_P(ShippedMapTest, CoverPointsFlagsKitsAndPickupsAreReachableByBots) {
     const MapMarkerData* start = Spawns(MapTeam::All).at(0);
     NavMeshPath path;
-    for (MapMarkerKind kind : {MapMarkerKind::Cover, MapMarkerKind::Flag, MapMarkerKind::Kit, MapMarkerKind::WeaponPickup}) {
+    for (MapMarkerKind kind :
+         {MapMarkerKind::Cover, MapMarkerKind::Flag, MapMarkerKind::Kit, MapMarkerKind::WeaponPickup}) {
         for (const MapMarkerData* m : map.MarkersOfKind(kind)) {
             NavMeshHit hit;
             EXPECT_TRUE(NavMesh::SamplePosition(m->position, hit, 1.5f, NavMesh::AllAreas))
-                << ToString(kind) << " " << Describe(*m) << " is not within 1.5 m of the navigation mesh";
+                    << ToString(kind) << " " << Describe(*m) << " is not within 1.5 m of the navigation mesh";
             EXPECT_TRUE(NavMesh::CalculatePath(start->position, m->position, NavMesh::AllAreas, path) &&
                         path.status == NavMeshPathStatus::PathComplete)
-                << ToString(kind) << " " << Describe(*m) << " cannot be reached from " << Describe(*start);
+                    << ToString(kind) << " " << Describe(*m) << " cannot be reached from " << Describe(*start);
         }
     }
 }
@@ -137,7 +142,7 @@ TEST_P(ShippedMapTest, SpawnPointsStandJustAboveTheFloorInFreeSpace) {
     for (const MapMarkerData* spawn : map.MarkersOfKind(MapMarkerKind::Spawn)) {
         RaycastHit hit;
         ASSERT_TRUE(Physics::Raycast(spawn->position, Vector3::down(), hit, 3.0f))
-            << Describe(*spawn) << ": no floor within 3 m below";
+                << Describe(*spawn) << ": no floor within 3 m below";
         EXPECT_GT(hit.normal.y, 0.9f) << Describe(*spawn) << " stands on " << hit.gameObject()->name();
         // A player's capsule, centred on the spawn point, touches nothing.
         const float half = PlayerHeight * 0.5f - PlayerRadius;
@@ -168,7 +173,7 @@ TEST_P(ShippedMapTest, LaddersPointUpAndLeadOntoAFloor) {
         const Vector3 top = ladder->position + forward * height;
         RaycastHit hit;
         ASSERT_TRUE(Physics::Raycast(top + towardWall * 0.8f + Vector3(0, 0.5f, 0), Vector3::down(), hit, 1.0f))
-            << Describe(*ladder) << ": no floor at its top";
+                << Describe(*ladder) << ": no floor at its top";
         EXPECT_NEAR(hit.point.y, top.y, 0.3f) << Describe(*ladder);
     }
 }
@@ -187,11 +192,12 @@ TEST_P(ShippedMapTest, PickupWeaponsAreInTheSettingsAsset) {
     Result<nlohmann::json> gameData = Resources::LoadJson("GameData");
     if (!gameData.ok()) GTEST_SKIP() << "no GameData.json: " << gameData.error();
     std::set<std::string> weapons;
-    for (const nlohmann::json& weapon : gameData->at("AllWeapons")) weapons.insert(weapon.at("Name").get<std::string>());
+    for (const nlohmann::json& weapon : gameData->at("AllWeapons"))
+        weapons.insert(weapon.at("Name").get<std::string>());
     for (const MapMarkerData* pickup : map.MarkersOfKind(MapMarkerKind::WeaponPickup)) {
         ASSERT_TRUE(pickup->params.contains("weapon")) << Describe(*pickup);
         EXPECT_TRUE(weapons.count(pickup->params.at("weapon").get<std::string>()))
-            << Describe(*pickup) << ": weapon " << pickup->params.at("weapon") << " is not in GameData.json";
+                << Describe(*pickup) << ": weapon " << pickup->params.at("weapon") << " is not in GameData.json";
     }
 }
 
@@ -204,8 +210,7 @@ TEST(ShippedArena, HasOneOfEveryMarkerKind) {
     hvtest::TestWorld tw;
     Result<MapData> arena = LoadMapData(tw.world(), "Arena");
     ASSERT_TRUE(arena.ok()) << arena.error();
-    for (MapMarkerKind kind : AllMapMarkerKinds())
-        EXPECT_FALSE(arena->MarkersOfKind(kind).empty()) << ToString(kind);
+    for (MapMarkerKind kind : AllMapMarkerKinds()) EXPECT_FALSE(arena->MarkersOfKind(kind).empty()) << ToString(kind);
     std::set<std::string> kitTypes;
     for (const MapMarkerData* kit : arena->MarkersOfKind(MapMarkerKind::Kit)) kitTypes.insert(kit->params.at("type"));
     EXPECT_EQ(kitTypes.size(), 2u);
@@ -225,20 +230,20 @@ protected:
 struct WalkCase {
     const char* map;
     const char* what;
-    Vector3 start;    // capsule centre
-    Vector3 velocity; // m/s
+    Vector3 start;     // capsule centre
+    Vector3 velocity;  // m/s
     float seconds;
-    Vector3 end;      // expected capsule centre, within 0.5 m horizontally and 0.3 m vertically
+    Vector3 end;  // expected capsule centre, within 0.5 m horizontally and 0.3 m vertically
 };
 
-} // namespace
+}  // namespace
 
 TEST(ShippedMapWalks, PlayersClimbTheStairsAndRampsOntoTheUpperFloors) {
     const std::vector<WalkCase> cases = {
-        {"Warehouse", "stairs to the mezzanine", {-24, 1.1f, 5.6f}, {0, 0, 2}, 4.0f, {-24, 4.5f, 13.6f}},
-        {"Warehouse", "ramp to the mezzanine", {22.5f, 1.1f, 0.5f}, {0, 0, 2}, 7.0f, {22.5f, 4.5f, 14.5f}},
-        {"Outpost", "ramp onto the west base", {-28, 1.1f, 13.5f}, {-2, 0, 0}, 7.0f, {-42, 4.0f, 13.5f}},
-        {"Outpost", "slope onto the ridge", {0, 1.1f, 24}, {0, 0, 2}, 5.0f, {0, 3.5f, 34}},
+            {"Warehouse", "stairs to the mezzanine", {-24, 1.1f, 5.6f}, {0, 0, 2}, 4.0f, {-24, 4.5f, 13.6f}},
+            {"Warehouse", "ramp to the mezzanine", {22.5f, 1.1f, 0.5f}, {0, 0, 2}, 7.0f, {22.5f, 4.5f, 14.5f}},
+            {"Outpost", "ramp onto the west base", {-28, 1.1f, 13.5f}, {-2, 0, 0}, 7.0f, {-42, 4.0f, 13.5f}},
+            {"Outpost", "slope onto the ridge", {0, 1.1f, 24}, {0, 0, 2}, 5.0f, {0, 3.5f, 34}},
     };
     for (const WalkCase& c : cases) {
         hvtest::TestWorld tw;

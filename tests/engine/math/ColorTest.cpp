@@ -35,14 +35,18 @@ TEST(Color, LerpClampsAndOperatorsAreComponentWise) {
 }
 
 TEST(Color, HtmlStringsRoundAndClampEachChannel) {
-    struct Case { Color c; const char* rgb; const char* rgba; };
+    struct Case {
+        Color c;
+        const char* rgb;
+        const char* rgba;
+    };
     const Case cases[] = {
-        {Color::white(), "FFFFFF", "FFFFFFFF"},
-        {Color::clear(), "000000", "00000000"},
-        {Color::yellow(), "FFEB04", "FFEB04FF"},
-        {Color::gray(), "808080", "808080FF"},       // 127.5 rounds to even 128
-        {{2, -1, 0.1f, 0.5f}, "FF001A", "FF001A80"}, // out of range clamps
-        {{0.0039f, 0.998f, 0.5f, 1}, "01FE80", "01FE80FF"},
+            {Color::white(), "FFFFFF", "FFFFFFFF"},
+            {Color::clear(), "000000", "00000000"},
+            {Color::yellow(), "FFEB04", "FFEB04FF"},
+            {Color::gray(), "808080", "808080FF"},        // 127.5 rounds to even 128
+            {{2, -1, 0.1f, 0.5f}, "FF001A", "FF001A80"},  // out of range clamps
+            {{0.0039f, 0.998f, 0.5f, 1}, "01FE80", "01FE80FF"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ToHtmlStringRGB(c.c), c.rgb) << c.c;
@@ -62,11 +66,13 @@ TEST(Color, HexRoundTrips) {
 }
 
 TEST(Color, ParsesHexForms) {
-    struct Case { const char* text; Color32 expected; };
+    struct Case {
+        const char* text;
+        Color32 expected;
+    };
     const Case cases[] = {
-        {"#F00", {255, 0, 0, 255}},         {"#1a2", {0x11, 0xAA, 0x22, 255}},
-        {"#1a2b", {0x11, 0xAA, 0x22, 0xBB}}, {"#00FF7F", {0, 255, 127, 255}},
-        {"#00ff7f80", {0, 255, 127, 128}},   {"#000000", {0, 0, 0, 255}},
+            {"#F00", {255, 0, 0, 255}},      {"#1a2", {0x11, 0xAA, 0x22, 255}}, {"#1a2b", {0x11, 0xAA, 0x22, 0xBB}},
+            {"#00FF7F", {0, 255, 127, 255}}, {"#00ff7f80", {0, 255, 127, 128}}, {"#000000", {0, 0, 0, 255}},
     };
     for (const Case& c : cases) {
         Color out;
@@ -76,14 +82,17 @@ TEST(Color, ParsesHexForms) {
 }
 
 TEST(Color, ParsesNamedColours) {
-    struct Case { const char* name; uint32_t rgb; };
+    struct Case {
+        const char* name;
+        uint32_t rgb;
+    };
     const Case cases[] = {
-        {"red", 0xFF0000},     {"cyan", 0x00FFFF},      {"blue", 0x0000FF},   {"darkblue", 0x00008B},
-        {"lightblue", 0xADD8E6}, {"purple", 0x800080},  {"yellow", 0xFFFF00}, {"lime", 0x00FF00},
-        {"fuchsia", 0xFF00FF}, {"white", 0xFFFFFF},     {"silver", 0xC0C0C0}, {"grey", 0x808080},
-        {"black", 0x000000},   {"orange", 0xFFA500},    {"brown", 0xA52A2A},  {"maroon", 0x800000},
-        {"green", 0x008000},   {"olive", 0x808000},     {"navy", 0x000080},   {"teal", 0x008080},
-        {"aqua", 0x00FFFF},    {"magenta", 0xFF00FF},   {"Red", 0xFF0000},    {"DARKBLUE", 0x00008B},
+            {"red", 0xFF0000},       {"cyan", 0x00FFFF},    {"blue", 0x0000FF},   {"darkblue", 0x00008B},
+            {"lightblue", 0xADD8E6}, {"purple", 0x800080},  {"yellow", 0xFFFF00}, {"lime", 0x00FF00},
+            {"fuchsia", 0xFF00FF},   {"white", 0xFFFFFF},   {"silver", 0xC0C0C0}, {"grey", 0x808080},
+            {"black", 0x000000},     {"orange", 0xFFA500},  {"brown", 0xA52A2A},  {"maroon", 0x800000},
+            {"green", 0x008000},     {"olive", 0x808000},   {"navy", 0x000080},   {"teal", 0x008080},
+            {"aqua", 0x00FFFF},      {"magenta", 0xFF00FF}, {"Red", 0xFF0000},    {"DARKBLUE", 0x00008B},
     };
     for (const Case& c : cases) {
         Color out;
@@ -93,8 +102,8 @@ TEST(Color, ParsesNamedColours) {
 }
 
 TEST(Color, RejectsMalformedTextAndLeavesOutputAlone) {
-    for (const char* bad : {"", "#", "#12", "#12345", "#1234567", "#123456789", "#GG0000", "red ", "#ff 000",
-                            "ff0000", "rainbow", "#-12"}) {
+    for (const char* bad : {"", "#", "#12", "#12345", "#1234567", "#123456789", "#GG0000", "red ", "#ff 000", "ff0000",
+                            "rainbow", "#-12"}) {
         Color out = Color::magenta();
         EXPECT_FALSE(TryParseHtmlString(bad, out)) << bad;
         EXPECT_TRUE(out == Color::magenta()) << bad;
@@ -110,5 +119,5 @@ TEST(Color, Color32Conversions) {
     EXPECT_EQ(Color32::Lerp({0, 0, 0, 0}, {200, 100, 50, 10}, 9), Color32(200, 100, 50, 10));
 }
 
-} // namespace
-} // namespace engine
+}  // namespace
+}  // namespace engine

@@ -18,9 +18,11 @@ TEST(AnimationCurve, EmptyAndSingleKey) {
 
 TEST(AnimationCurve, LinearIsExactAndClampedOutside) {
     const AnimationCurve c = AnimationCurve::Linear(0, 0, 2, 10);
-    struct Case { float t, v; };
-    for (const Case k : {Case{0, 0}, Case{0.5f, 2.5f}, Case{1, 5}, Case{1.9f, 9.5f}, Case{2, 10}, Case{-1, 0},
-                         Case{5, 10}})
+    struct Case {
+        float t, v;
+    };
+    for (const Case k :
+         {Case{0, 0}, Case{0.5f, 2.5f}, Case{1, 5}, Case{1.9f, 9.5f}, Case{2, 10}, Case{-1, 0}, Case{5, 10}})
         EXPECT_NEAR(c.Evaluate(k.t), k.v, 1e-5f) << k.t;
 }
 
@@ -29,8 +31,8 @@ TEST(AnimationCurve, ConstantAndEaseInOut) {
     EXPECT_FLOAT_EQ(flat.Evaluate(0.3f), 3);
     const AnimationCurve ease = AnimationCurve::EaseInOut(0, 0, 1, 1);
     for (float t = 0; t <= 1.0f; t += 0.1f) EXPECT_NEAR(ease.Evaluate(t), Mathf::SmoothStep(0, 1, t), 1e-5f) << t;
-    EXPECT_LT(ease.Evaluate(0.1f), 0.1f); // slow start
-    EXPECT_GT(ease.Evaluate(0.9f), 0.9f); // slow end
+    EXPECT_LT(ease.Evaluate(0.1f), 0.1f);  // slow start
+    EXPECT_GT(ease.Evaluate(0.9f), 0.9f);  // slow end
 }
 
 TEST(AnimationCurve, HermiteUsesTangents) {
@@ -66,11 +68,11 @@ TEST(AnimationCurve, KeysStaySortedAndUniqueByTime) {
     EXPECT_EQ(c[1].value, 10);
     EXPECT_EQ(c.MoveKey(0, Keyframe(3, 30)), 2);
     EXPECT_EQ(c.keys()[0].time, 1);
-    EXPECT_EQ(c.MoveKey(0, Keyframe(2, 0)), -1); // another key is at 2
+    EXPECT_EQ(c.MoveKey(0, Keyframe(2, 0)), -1);  // another key is at 2
     EXPECT_EQ(c.MoveKey(7, Keyframe(9, 0)), -1);
     c.RemoveKey(0);
     EXPECT_EQ(c.length(), 2);
-    c.RemoveKey(5); // out of range: ignored
+    c.RemoveKey(5);  // out of range: ignored
     EXPECT_EQ(c.length(), 2);
 }
 
@@ -82,5 +84,5 @@ TEST(AnimationCurve, AddKeyByValueFollowsNeighbours) {
     EXPECT_EQ(c.AddKey(0.5f, 3), -1);
 }
 
-} // namespace
-} // namespace engine
+}  // namespace
+}  // namespace engine

@@ -37,4 +37,4 @@ inline ::testing::AssertionResult SameAngle(float actual, float expected, float 
     return ::testing::AssertionFailure() << actual << " is not the angle " << expected;
 }
 
-} // namespace engine::testutil
+}  // namespace engine::testutil

@@ -9,9 +9,11 @@ namespace engine {
 namespace {
 
 TEST(Mathf, LerpClampsFactor) {
-    struct Case { float a, b, t, expected; };
+    struct Case {
+        float a, b, t, expected;
+    };
     const Case cases[] = {
-        {0, 10, 0.5f, 5}, {0, 10, -1, 0}, {0, 10, 2, 10}, {10, 0, 1.5f, 0}, {-4, 4, 0.25f, -2},
+            {0, 10, 0.5f, 5}, {0, 10, -1, 0}, {0, 10, 2, 10}, {10, 0, 1.5f, 0}, {-4, 4, 0.25f, -2},
     };
     for (const Case& c : cases) EXPECT_FLOAT_EQ(Mathf::Lerp(c.a, c.b, c.t), c.expected) << c.t;
     EXPECT_FLOAT_EQ(Mathf::LerpUnclamped(0, 10, 2), 20);
@@ -26,10 +28,12 @@ TEST(Mathf, InverseLerpClampsAndHandlesEqualEnds) {
 }
 
 TEST(Mathf, RepeatAndPingPongWrapNegatives) {
-    struct Case { float t, length, repeat, pingPong; };
+    struct Case {
+        float t, length, repeat, pingPong;
+    };
     const Case cases[] = {
-        {0.5f, 3, 0.5f, 0.5f}, {3.5f, 3, 0.5f, 2.5f}, {-1, 3, 2, 1}, {-0.5f, 3, 2.5f, 0.5f},
-        {7, 3, 1, 1},          {-7, 3, 2, 1},        {6, 3, 0, 0},   {4.5f, 3, 1.5f, 1.5f},
+            {0.5f, 3, 0.5f, 0.5f}, {3.5f, 3, 0.5f, 2.5f}, {-1, 3, 2, 1}, {-0.5f, 3, 2.5f, 0.5f},
+            {7, 3, 1, 1},          {-7, 3, 2, 1},         {6, 3, 0, 0},  {4.5f, 3, 1.5f, 1.5f},
     };
     for (const Case& c : cases) {
         EXPECT_NEAR(Mathf::Repeat(c.t, c.length), c.repeat, 1e-5f) << "Repeat(" << c.t << ")";
@@ -38,9 +42,11 @@ TEST(Mathf, RepeatAndPingPongWrapNegatives) {
 }
 
 TEST(Mathf, DeltaAngleIsShortestSigned) {
-    struct Case { float current, target, expected; };
+    struct Case {
+        float current, target, expected;
+    };
     const Case cases[] = {
-        {0, 90, 90}, {0, 270, -90}, {350, 10, 20}, {10, 350, -20}, {0, 180, 180}, {720, 30, 30}, {-30, 30, 60},
+            {0, 90, 90}, {0, 270, -90}, {350, 10, 20}, {10, 350, -20}, {0, 180, 180}, {720, 30, 30}, {-30, 30, 60},
     };
     for (const Case& c : cases)
         EXPECT_NEAR(Mathf::DeltaAngle(c.current, c.target), c.expected, 1e-4f) << c.current << " -> " << c.target;
@@ -50,7 +56,7 @@ TEST(Mathf, LerpAngleCrossesZeroTheShortWay) {
     EXPECT_NEAR(Mathf::LerpAngle(350, 10, 0.5f), 360, 1e-4f);
     EXPECT_NEAR(Mathf::LerpAngle(10, 350, 0.5f), 0, 1e-4f);
     EXPECT_NEAR(Mathf::LerpAngle(0, 270, 0.5f), -45, 1e-4f);
-    EXPECT_NEAR(Mathf::LerpAngle(350, 10, 2.0f), 370, 1e-4f); // t clamped
+    EXPECT_NEAR(Mathf::LerpAngle(350, 10, 2.0f), 370, 1e-4f);  // t clamped
 }
 
 TEST(Mathf, MoveTowardsNeverOvershoots) {
@@ -112,7 +118,7 @@ TEST(Mathf, SmoothDampAngleTakesShortWay) {
     float value = 350, velocity = 0;
     for (int i = 0; i < 500; ++i) value = Mathf::SmoothDampAngle(value, 10, velocity, 0.2f, 0.02f);
     EXPECT_NEAR(Mathf::DeltaAngle(value, 10), 0, 1e-2f);
-    EXPECT_GT(value, 350); // went up through 360, not down through 180
+    EXPECT_GT(value, 350);  // went up through 360, not down through 180
 }
 
 TEST(Mathf, SmoothStepEasesAndClamps) {
@@ -123,9 +129,12 @@ TEST(Mathf, SmoothStepEasesAndClamps) {
 }
 
 TEST(Mathf, RoundsHalvesToEven) {
-    struct Case { float in; int out; };
-    const Case cases[] = {{0.5f, 0}, {1.5f, 2}, {2.5f, 2}, {3.5f, 4}, {-0.5f, 0}, {-1.5f, -2}, {-2.5f, -2},
-                          {2.4f, 2}, {2.6f, 3}, {-2.6f, -3}, {0, 0}, {1e7f + 1, 10000001}};
+    struct Case {
+        float in;
+        int out;
+    };
+    const Case cases[] = {{0.5f, 0},   {1.5f, 2}, {2.5f, 2}, {3.5f, 4},   {-0.5f, 0}, {-1.5f, -2},
+                          {-2.5f, -2}, {2.4f, 2}, {2.6f, 3}, {-2.6f, -3}, {0, 0},     {1e7f + 1, 10000001}};
     for (const Case& c : cases) {
         EXPECT_EQ(Mathf::RoundToInt(c.in), c.out) << c.in;
         EXPECT_FLOAT_EQ(Mathf::Round(c.in), static_cast<float>(c.out)) << c.in;
@@ -200,11 +209,11 @@ TEST(Mathf, PerlinNoiseIsContinuousAndDeterministic) {
         ASSERT_LT(std::fabs(a - b), 5e-3f) << x;
         ASSERT_EQ(a, Mathf::PerlinNoise(x, y));
     }
-    EXPECT_NEAR(Mathf::PerlinNoise(0.3f, 0.6f), Mathf::PerlinNoise(256.3f, 0.6f), 1e-4f); // period 256
+    EXPECT_NEAR(Mathf::PerlinNoise(0.3f, 0.6f), Mathf::PerlinNoise(256.3f, 0.6f), 1e-4f);  // period 256
     EXPECT_NE(Mathf::PerlinNoise(0.3f, 0.6f), Mathf::PerlinNoise(0.6f, 0.3f));
-    EXPECT_FLOAT_EQ(Mathf::PerlinNoise(1e30f, -1e30f), 0.5f); // huge inputs stay defined
+    EXPECT_FLOAT_EQ(Mathf::PerlinNoise(1e30f, -1e30f), 0.5f);  // huge inputs stay defined
     EXPECT_FLOAT_EQ(Mathf::PerlinNoise(NAN, 0), 0.5f);
 }
 
-} // namespace
-} // namespace engine
+}  // namespace
+}  // namespace engine

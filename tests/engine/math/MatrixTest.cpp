@@ -79,8 +79,8 @@ TEST(Matrix4x4, CameraPipelineWithLookAt) {
     const Vector3 centre = worldToClip.MultiplyPoint(Vector3::zero());
     EXPECT_NEAR(centre.x, 0, 1e-5f);
     EXPECT_NEAR(centre.y, 0, 1e-5f);
-    EXPECT_GT(worldToClip.MultiplyPoint({1, 0, 0}).x, 0); // world right is screen right
-    EXPECT_GT(worldToClip.MultiplyPoint({0, 1, 0}).y, 0); // world up is screen up
+    EXPECT_GT(worldToClip.MultiplyPoint({1, 0, 0}).x, 0);  // world right is screen right
+    EXPECT_GT(worldToClip.MultiplyPoint({0, 1, 0}).y, 0);  // world up is screen up
     const Matrix4x4 side = Matrix4x4::LookAt({5, 0, 0}, Vector3::zero(), Vector3::up());
     EXPECT_TRUE(Near(side.MultiplyVector(Vector3::forward()), Vector3::left()));
 }
@@ -91,5 +91,5 @@ TEST(Matrix4x4, OrthoMapsBoxToClipCube) {
     EXPECT_TRUE(Near(o.MultiplyPoint({800, 600, 1}), {1, 1, 1}));
 }
 
-} // namespace
-} // namespace engine
+}  // namespace
+}  // namespace engine

@@ -12,19 +12,22 @@ using testutil::SameAngle;
 using testutil::SameRot;
 
 TEST(Quaternion, EulerFollowsLeftHandedDegreeConvention) {
-    struct Case { Vector3 euler; Vector3 in; Vector3 out; };
-    const Case cases[] = {
-        {{0, 90, 0}, Vector3::forward(), Vector3::right()},   // yaw right
-        {{0, -90, 0}, Vector3::forward(), Vector3::left()},
-        {{-90, 0, 0}, Vector3::forward(), Vector3::up()},     // pitch up is negative x
-        {{90, 0, 0}, Vector3::forward(), Vector3::down()},
-        {{0, 0, 90}, Vector3::right(), Vector3::up()},        // roll
-        {{0, 0, 90}, Vector3::up(), Vector3::left()},
-        {{0, 180, 0}, Vector3::forward(), Vector3::back()},
-        {{0, 90, 0}, Vector3::right(), Vector3::back()},
+    struct Case {
+        Vector3 euler;
+        Vector3 in;
+        Vector3 out;
     };
-    for (const Case& c : cases)
-        EXPECT_TRUE(Near(Quaternion::Euler(c.euler) * c.in, c.out)) << c.euler << " * " << c.in;
+    const Case cases[] = {
+            {{0, 90, 0}, Vector3::forward(), Vector3::right()},  // yaw right
+            {{0, -90, 0}, Vector3::forward(), Vector3::left()},
+            {{-90, 0, 0}, Vector3::forward(), Vector3::up()},  // pitch up is negative x
+            {{90, 0, 0}, Vector3::forward(), Vector3::down()},
+            {{0, 0, 90}, Vector3::right(), Vector3::up()},  // roll
+            {{0, 0, 90}, Vector3::up(), Vector3::left()},
+            {{0, 180, 0}, Vector3::forward(), Vector3::back()},
+            {{0, 90, 0}, Vector3::right(), Vector3::back()},
+    };
+    for (const Case& c : cases) EXPECT_TRUE(Near(Quaternion::Euler(c.euler) * c.in, c.out)) << c.euler << " * " << c.in;
 }
 
 TEST(Quaternion, EulerAppliesZThenXThenY) {
@@ -35,13 +38,14 @@ TEST(Quaternion, EulerAppliesZThenXThenY) {
     EXPECT_TRUE(SameRot(Quaternion::Euler(angles), expected));
     // Yaw 90 then pitch 90 (pitch first in the product's order): forward -> down, regardless of yaw.
     EXPECT_TRUE(Near(Quaternion::Euler(90, 90, 0) * Vector3::forward(), Vector3::down()));
-    EXPECT_TRUE(Near(Quaternion::Euler(0, 90, 90) * Vector3::up(), Vector3::forward()));  // roll: up -> left, then yaw: left -> forward
+    EXPECT_TRUE(Near(Quaternion::Euler(0, 90, 90) * Vector3::up(),
+                     Vector3::forward()));  // roll: up -> left, then yaw: left -> forward
 }
 
 TEST(Quaternion, EulerAnglesRoundTrip) {
     const Vector3 table[] = {
-        {0, 0, 0},    {10, 20, 30},  {-10, 20, 30}, {45, 0, 0},   {0, 45, 0},    {0, 0, 45},   {89, 10, 10},
-        {-89, 200, 5}, {30, 350, 270}, {80, 179, 1}, {5, -170, 60}, {60, 90, 120}, {-45, 135, -45},
+            {0, 0, 0},     {10, 20, 30},   {-10, 20, 30}, {45, 0, 0},    {0, 45, 0},    {0, 0, 45},      {89, 10, 10},
+            {-89, 200, 5}, {30, 350, 270}, {80, 179, 1},  {5, -170, 60}, {60, 90, 120}, {-45, 135, -45},
     };
     for (const Vector3& e : table) {
         const Quaternion q = Quaternion::Euler(e);
@@ -68,7 +72,7 @@ TEST(Quaternion, EulerAnglesAtGimbalLockStillRoundTrip) {
 }
 
 TEST(Quaternion, AngleAxisAndBack) {
-    const Quaternion q = Quaternion::AngleAxis(90, {0, 5, 0}); // axis need not be unit
+    const Quaternion q = Quaternion::AngleAxis(90, {0, 5, 0});  // axis need not be unit
     EXPECT_TRUE(Near(q * Vector3::forward(), Vector3::right()));
     float angle = 0;
     Vector3 axis;
@@ -122,8 +126,8 @@ TEST(Quaternion, LookRotationEulerRoundTrip) {
 
 TEST(Quaternion, FromToRotation) {
     const std::pair<Vector3, Vector3> cases[] = {
-        {Vector3::up(), {0, 0, 1}},       {Vector3::up(), {1, 1, 0}},    {Vector3::forward(), {0.3f, -2, 1}},
-        {Vector3::up(), Vector3::down()}, {{1, 0, 0}, {-1, 0, 0}},       {{2, 0, 0}, {3, 0, 0}},
+            {Vector3::up(), {0, 0, 1}},       {Vector3::up(), {1, 1, 0}}, {Vector3::forward(), {0.3f, -2, 1}},
+            {Vector3::up(), Vector3::down()}, {{1, 0, 0}, {-1, 0, 0}},    {{2, 0, 0}, {3, 0, 0}},
     };
     for (const auto& [from, to] : cases) {
         const Quaternion q = Quaternion::FromToRotation(from, to);
@@ -198,5 +202,5 @@ TEST(Quaternion, NormalizeAndEquality) {
     EXPECT_TRUE(Quaternion::Euler(0, 45, 0) != Quaternion::Euler(0, 46, 0));
 }
 
-} // namespace
-} // namespace engine
+}  // namespace
+}  // namespace engine

@@ -68,7 +68,9 @@ TEST(Random, StateRestoresSequence) {
 
 TEST(Random, IntRangeIsHalfOpenAndCoversEveryValue) {
     RandomGenerator g(5);
-    struct Case { int min, max; };
+    struct Case {
+        int min, max;
+    };
     for (const Case c : {Case{0, 5}, Case{-3, 3}, Case{10, 11}, Case{0, 20}, Case{-10, -7}}) {
         std::vector<int> counts(static_cast<size_t>(c.max - c.min), 0);
         const int draws = 2000 * (c.max - c.min);
@@ -110,7 +112,7 @@ TEST(Random, FloatRangeIsInclusiveAndUniform) {
         ASSERT_GE(v, 1.0f);
         ASSERT_LE(v, 1.5f);
         sum += v;
-        const float r = g.Range(2.0f, -2.0f); // reversed bounds
+        const float r = g.Range(2.0f, -2.0f);  // reversed bounds
         ASSERT_GE(r, -2.0f);
         ASSERT_LE(r, 2.0f);
         const float u = g.value();
@@ -149,5 +151,5 @@ TEST(Random, GeometricSamplesHaveTheRightShape) {
     EXPECT_LT((sumForward / n).magnitude(), 0.03f);
 }
 
-} // namespace
-} // namespace engine
+}  // namespace
+}  // namespace engine

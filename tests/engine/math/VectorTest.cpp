@@ -91,15 +91,18 @@ TEST(Vector3, ReflectMirrorsOffPlane) {
 }
 
 TEST(Vector3, AnglesInDegrees) {
-    struct Case { Vector3 from, to, axis; float angle, signedAngle; };
+    struct Case {
+        Vector3 from, to, axis;
+        float angle, signedAngle;
+    };
     const Case cases[] = {
-        {Vector3::forward(), Vector3::right(), Vector3::up(), 90, 90},
-        {Vector3::forward(), Vector3::left(), Vector3::up(), 90, -90},
-        {Vector3::forward(), Vector3::back(), Vector3::up(), 180, 180},
-        {Vector3::forward(), {1, 0, 1}, Vector3::up(), 45, 45},
-        {Vector3::forward(), Vector3::up(), Vector3::right(), 90, -90}, // pitching up is negative about x
-        {{2, 0, 0}, {3, 0, 0}, Vector3::up(), 0, 0},
-        {Vector3::zero(), Vector3::up(), Vector3::up(), 0, 0},
+            {Vector3::forward(), Vector3::right(), Vector3::up(), 90, 90},
+            {Vector3::forward(), Vector3::left(), Vector3::up(), 90, -90},
+            {Vector3::forward(), Vector3::back(), Vector3::up(), 180, 180},
+            {Vector3::forward(), {1, 0, 1}, Vector3::up(), 45, 45},
+            {Vector3::forward(), Vector3::up(), Vector3::right(), 90, -90},  // pitching up is negative about x
+            {{2, 0, 0}, {3, 0, 0}, Vector3::up(), 0, 0},
+            {Vector3::zero(), Vector3::up(), Vector3::up(), 0, 0},
     };
     for (const Case& c : cases) {
         EXPECT_NEAR(Vector3::Angle(c.from, c.to), c.angle, 1e-3f) << c.from << " " << c.to;
@@ -113,12 +116,11 @@ TEST(Vector3, ClampMagnitude) {
 }
 
 TEST(Vector3, SlerpInterpolatesDirectionAndLength) {
-    EXPECT_TRUE(Near(Vector3::Slerp(Vector3::forward(), Vector3::right(), 0.5f),
-                     Vector3{1, 0, 1}.normalized()));
+    EXPECT_TRUE(Near(Vector3::Slerp(Vector3::forward(), Vector3::right(), 0.5f), Vector3{1, 0, 1}.normalized()));
     EXPECT_TRUE(Near(Vector3::Slerp({0, 0, 2}, {4, 0, 0}, 0.5f), Vector3{1, 0, 1}.normalized() * 3));
     EXPECT_TRUE(Near(Vector3::Slerp(Vector3::forward(), Vector3::right(), 2), Vector3::right()));
     const Vector3 half = Vector3::Slerp(Vector3::forward(), Vector3::back(), 0.5f);
-    EXPECT_NEAR(half.magnitude(), 1, 1e-4f); // opposite vectors pass through a perpendicular
+    EXPECT_NEAR(half.magnitude(), 1, 1e-4f);  // opposite vectors pass through a perpendicular
     EXPECT_NEAR(Vector3::Dot(half, Vector3::forward()), 0, 1e-4f);
     EXPECT_TRUE(Near(Vector3::Slerp(Vector3::zero(), {2, 0, 0}, 0.5f), {1, 0, 0}));
 }
@@ -195,5 +197,5 @@ TEST(Vector4, Basics) {
     EXPECT_EQ(a[3], 4);
 }
 
-} // namespace
-} // namespace engine
+}  // namespace
+}  // namespace engine

@@ -13,8 +13,8 @@ using namespace engine;
 
 namespace {
 
-constexpr Vector3 West{-8.0f, 0.0f, -2.0f};    // south of the wall, west end
-constexpr Vector3 NorthEast{8.0f, 0.0f, 6.0f}; // north of the wall, reached through the gap
+constexpr Vector3 West{-8.0f, 0.0f, -2.0f};     // south of the wall, west end
+constexpr Vector3 NorthEast{8.0f, 0.0f, 6.0f};  // north of the wall, reached through the gap
 
 float FlatDistance(Vector3 a, Vector3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
@@ -33,13 +33,13 @@ protected:
     hvtest::TestWorld tw;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(NavAgent, IsPutOnTheMeshWhenEnabled) {
     NavMeshAgent& agent = Spawn(West + Vector3(0.0f, 0.3f, 0.0f));
     EXPECT_TRUE(agent.isOnNavMesh());
     EXPECT_EQ(nav().agentCount(), 1);
-    EXPECT_NEAR(agent.transform().position().y, 0.0f, 0.15f); // snapped down onto the floor
+    EXPECT_NEAR(agent.transform().position().y, 0.0f, 0.15f);  // snapped down onto the floor
     EXPECT_FALSE(agent.hasPath());
     EXPECT_FALSE(agent.pathPending());
     EXPECT_FLOAT_EQ(agent.remainingDistance(), 0.0f);
@@ -85,13 +85,13 @@ TEST_F(NavAgent, ReachesADestinationAcrossTheMapAndStops) {
     float previous = agent.remainingDistance();
     bool shrinking = true;
     ASSERT_TRUE(tw.StepUntil(
-        [&] {
-            const float now = agent.remainingDistance();
-            if (agent.hasPath() && now > previous + 0.05f) shrinking = false;
-            previous = now;
-            return !agent.hasPath();
-        },
-        20.0));
+            [&] {
+                const float now = agent.remainingDistance();
+                if (agent.hasPath() && now > previous + 0.05f) shrinking = false;
+                previous = now;
+                return !agent.hasPath();
+            },
+            20.0));
     EXPECT_TRUE(shrinking);
     EXPECT_LE(agent.remainingDistance(), 0.5f + 1e-3f);
     EXPECT_EQ(agent.pathStatus(), NavMeshPathStatus::PathComplete);
@@ -99,7 +99,7 @@ TEST_F(NavAgent, ReachesADestinationAcrossTheMapAndStops) {
     EXPECT_LT(agent.velocity().magnitude(), 0.05f);
     const Vector3 at = agent.transform().position();
     EXPECT_LE(FlatDistance(at, NorthEast), 0.6f);
-    EXPECT_GE(FlatDistance(at, NorthEast), 0.3f); // stopped short, near the stopping distance
+    EXPECT_GE(FlatDistance(at, NorthEast), 0.3f);  // stopped short, near the stopping distance
     EXPECT_NEAR(at.z, NorthEast.z, 1.0f);
     EXPECT_LT(Vector3::Distance(at, agent.nextPosition()), 1e-4f);
 }
@@ -146,7 +146,7 @@ TEST_F(NavAgent, UpdatePositionOffLeavesTheTransformAlone) {
 TEST_F(NavAgent, UpdateRotationTurnsTowardTheVelocityAtAngularSpeed) {
     NavMeshAgent& agent = Spawn({2.0f, 0.0f, -8.0f});
     agent.transform().setRotation(Quaternion::LookRotation(Vector3::back()));
-    ASSERT_TRUE(agent.SetDestination({2.0f, 0.0f, -2.0f})); // straight ahead along +z
+    ASSERT_TRUE(agent.SetDestination({2.0f, 0.0f, -2.0f}));  // straight ahead along +z
     Quaternion before = agent.transform().rotation();
     for (int i = 0; i < 10; ++i) {
         tw.Step();
@@ -180,7 +180,7 @@ TEST_F(NavAgent, MovingTheTransformMovesTheAgentAndKeepsItsDestination) {
     NavMeshAgent& agent = Spawn(West);
     ASSERT_TRUE(agent.SetDestination(NorthEast));
     tw.StepSeconds(0.3);
-    agent.transform().setPosition({7.0f, 0.0f, 3.0f}); // north of the wall, near the destination
+    agent.transform().setPosition({7.0f, 0.0f, 3.0f});  // north of the wall, near the destination
     tw.Step();
     EXPECT_LT(FlatDistance(agent.nextPosition(), {7.0f, 0.0f, 3.0f}), 0.2f);
     EXPECT_TRUE(agent.hasPath());
@@ -322,12 +322,12 @@ TEST_F(NavAgent, AgentsAvoidEachOther) {
     ASSERT_TRUE(b.SetDestination({-6.0f, 0.0f, -2.0f}));
     float closest = 100.0f;
     tw.StepUntil(
-        [&] {
-            closest = std::min(closest, FlatDistance(a.transform().position(), b.transform().position()));
-            return !a.hasPath() && !b.hasPath();
-        },
-        15.0);
-    EXPECT_GT(closest, 0.6f); // radii 0.4 each: they passed, barely touching at most
+            [&] {
+                closest = std::min(closest, FlatDistance(a.transform().position(), b.transform().position()));
+                return !a.hasPath() && !b.hasPath();
+            },
+            15.0);
+    EXPECT_GT(closest, 0.6f);  // radii 0.4 each: they passed, barely touching at most
     EXPECT_LT(FlatDistance(a.transform().position(), {4.0f, 0.0f, -2.0f}), 0.5f);
     EXPECT_LT(FlatDistance(b.transform().position(), {-6.0f, 0.0f, -2.0f}), 0.5f);
 }
@@ -360,7 +360,7 @@ TEST_F(NavAgent, RefusesBadSettingsWithAWarning) {
 TEST(NavAgentLongPath, WalksAPathLongerThanTheCrowdHoldsInLegs) {
     hvtest::TestWorld tw;
     NavMeshBuildSettings settings;
-    settings.tileSize = 8; // 1.6 m tiles: a 470 m walk crosses about 300 polygons
+    settings.tileSize = 8;  // 1.6 m tiles: a 470 m walk crosses about 300 polygons
     NavigationSystem& nav = tw->System<NavigationSystem>();
     const NavMeshBuildResult built = nav.Build({NavMeshBuildSource::Box({0, -0.25f, 0}, {480, 0.5f, 3})}, settings);
     ASSERT_TRUE(built.ok) << built.error;
@@ -377,5 +377,5 @@ TEST(NavAgentLongPath, WalksAPathLongerThanTheCrowdHoldsInLegs) {
     EXPECT_NEAR(agent.remainingDistance(), 470.0f, 5.0f);
     ASSERT_TRUE(tw.StepUntil([&] { return !agent.hasPath(); }, 40.0));
     EXPECT_LT(FlatDistance(agent.transform().position(), {235, 0, 0}), 0.2f);
-    EXPECT_GE(nav.pathSearchCount() - searches, 2); // one search per leg
+    EXPECT_GE(nav.pathSearchCount() - searches, 2);  // one search per leg
 }

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/LogHistory.h"
+#include "engine/navigation/Navigation.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
-#include "engine/navigation/Navigation.h"
 #include "tests/engine/navigation/NavFixture.h"
 #include "tests/support/TestWorld.h"
 
@@ -35,7 +35,7 @@ NavMeshBuildSource FloorQuad(bool faceUp) {
     return source;
 }
 
-} // namespace
+}  // namespace
 
 TEST(NavMeshBuildSettings, DefaultsAreValid) {
     const NavMeshBuildSettings settings;
@@ -55,19 +55,19 @@ TEST(NavMeshBuildSettings, ValidateNamesFieldAndValue) {
         std::string expected;
     };
     const Case cases[] = {
-        {[](auto& s) { s.cellSize = 0.0f; }, "cellSize: 0"},
-        {[&](auto& s) { s.cellSize = nan; }, "cellSize: nan"},
-        {[](auto& s) { s.cellHeight = -0.1f; }, "cellHeight: -0.1"},
-        {[](auto& s) { s.agentRadius = -1.0f; }, "agentRadius: -1"},
-        {[](auto& s) { s.agentHeight = 0.2f; }, "agentHeight: 0.2 (must be at least 3 cell heights)"},
-        {[](auto& s) { s.agentMaxClimb = -0.5f; }, "agentMaxClimb: -0.5"},
-        {[](auto& s) { s.agentMaxSlope = 90.0f; }, "agentMaxSlope: 90"},
-        {[](auto& s) { s.tileSize = 0; }, "tileSize: 0"},
-        {[](auto& s) { s.tileSize = 5000; }, "tileSize: 5000"},
-        {[](auto& s) { s.vertsPerPoly = 7; }, "vertsPerPoly: 7"},
-        {[](auto& s) { s.regionMinSize = -1; }, "regionMinSize: -1"},
-        {[](auto& s) { s.edgeMaxError = -1.0f; }, "edgeMaxError: -1"},
-        {[](auto& s) { s.detailSampleDistance = 0.5f; }, "detailSampleDistance: 0.5"},
+            {[](auto& s) { s.cellSize = 0.0f; }, "cellSize: 0"},
+            {[&](auto& s) { s.cellSize = nan; }, "cellSize: nan"},
+            {[](auto& s) { s.cellHeight = -0.1f; }, "cellHeight: -0.1"},
+            {[](auto& s) { s.agentRadius = -1.0f; }, "agentRadius: -1"},
+            {[](auto& s) { s.agentHeight = 0.2f; }, "agentHeight: 0.2 (must be at least 3 cell heights)"},
+            {[](auto& s) { s.agentMaxClimb = -0.5f; }, "agentMaxClimb: -0.5"},
+            {[](auto& s) { s.agentMaxSlope = 90.0f; }, "agentMaxSlope: 90"},
+            {[](auto& s) { s.tileSize = 0; }, "tileSize: 0"},
+            {[](auto& s) { s.tileSize = 5000; }, "tileSize: 5000"},
+            {[](auto& s) { s.vertsPerPoly = 7; }, "vertsPerPoly: 7"},
+            {[](auto& s) { s.regionMinSize = -1; }, "regionMinSize: -1"},
+            {[](auto& s) { s.edgeMaxError = -1.0f; }, "edgeMaxError: -1"},
+            {[](auto& s) { s.detailSampleDistance = 0.5f; }, "detailSampleDistance: 0.5"},
     };
     for (const Case& c : cases) {
         NavMeshBuildSettings settings;
@@ -100,12 +100,12 @@ TEST(NavMeshBuild, RefusesBadInputNamingTheSource) {
         std::string expected;
     };
     const Case cases[] = {
-        {[](auto& s) { s.clear(); }, "no triangles"},
-        {[](auto& s) { s[1].indices[2] = 99; }, "source 1: triangle 0 has index 99"},
-        {[](auto& s) { s[1].indices[0] = -3; }, "source 1: triangle 0 has index -3"},
-        {[](auto& s) { s[1].indices.push_back(0); }, "source 1: 37 indices"},
-        {[&](auto& s) { s[1].vertices[4].y = inf; }, "source 1: vertex 4 is not finite"},
-        {[](auto& s) { s[1].area = 16; }, "source 1: area 16"},
+            {[](auto& s) { s.clear(); }, "no triangles"},
+            {[](auto& s) { s[1].indices[2] = 99; }, "source 1: triangle 0 has index 99"},
+            {[](auto& s) { s[1].indices[0] = -3; }, "source 1: triangle 0 has index -3"},
+            {[](auto& s) { s[1].indices.push_back(0); }, "source 1: 37 indices"},
+            {[&](auto& s) { s[1].vertices[4].y = inf; }, "source 1: vertex 4 is not finite"},
+            {[](auto& s) { s[1].area = 16; }, "source 1: area 16"},
     };
     for (const Case& c : cases) {
         std::vector<NavMeshBuildSource> sources = navtest::FixtureSources();
@@ -184,7 +184,7 @@ TEST(NavMeshBuild, SameInputReloadsTheLastBuild) {
     const NavMeshBuildResult first = nav.Build(navtest::FixtureSources());
     ASSERT_TRUE(first.ok) << first.error;
     EXPECT_FALSE(first.reused);
-    EXPECT_EQ(first.tileCount, 4); // 20 m at 12.8 m per tile
+    EXPECT_EQ(first.tileCount, 4);  // 20 m at 12.8 m per tile
     EXPECT_EQ(nav.contentHash(), first.contentHash);
 
     nav.Clear();

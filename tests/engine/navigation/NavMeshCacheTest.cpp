@@ -11,11 +11,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/LogHistory.h"
 #include "engine/maps/MapLoader.h"
 #include "engine/navigation/NavMeshCache.h"
 #include "engine/navigation/NavMeshData.h"
 #include "engine/navigation/Navigation.h"
-#include "engine/core/LogHistory.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Transform.h"
@@ -75,7 +75,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(NavMeshCacheFixture, WorldsLoadingTheSameMapShareOneMeshBuiltOnce) {
     auto cache = std::make_shared<NavMeshCache>();
@@ -152,7 +152,7 @@ TEST_F(NavMeshCacheFixture, AChangedMapFileBuildsAnew) {
         before = tw->world().System<NavigationSystem>().contentHash();
     }
     nlohmann::json map = nlohmann::json::parse(std::ifstream(root / "maps" / "Arena.json"));
-    map["geometry"][5]["position"][0] = 2.5; // a crate moves
+    map["geometry"][5]["position"][0] = 2.5;  // a crate moves
     std::ofstream(root / "maps" / "Arena.json") << map.dump();
 
     auto reloaded = std::make_shared<NavMeshCache>(cacheFolder.string());
@@ -179,13 +179,13 @@ TEST_F(NavMeshCacheFixture, ADamagedStoredFileIsIgnoredAndReplaced) {
         std::function<void(std::vector<unsigned char>&)> apply;
     };
     const Damage damages[] = {
-        {"empty", [](auto& b) { b.clear(); }},
-        {"cut short", [](auto& b) { b.resize(b.size() / 2); }},
-        {"last byte missing", [](auto& b) { b.pop_back(); }},
-        {"a tile byte flipped", [](auto& b) { b[b.size() / 2] ^= 0x5a; }},
-        {"checksum flipped", [](auto& b) { b.back() ^= 0x01; }},
-        {"not ours", [](auto& b) { b.assign(64, 'x'); }},
-        {"trailing bytes", [](auto& b) { b.insert(b.end(), 8, 0); }},
+            {"empty", [](auto& b) { b.clear(); }},
+            {"cut short", [](auto& b) { b.resize(b.size() / 2); }},
+            {"last byte missing", [](auto& b) { b.pop_back(); }},
+            {"a tile byte flipped", [](auto& b) { b[b.size() / 2] ^= 0x5a; }},
+            {"checksum flipped", [](auto& b) { b.back() ^= 0x01; }},
+            {"not ours", [](auto& b) { b.assign(64, 'x'); }},
+            {"trailing bytes", [](auto& b) { b.insert(b.end(), 8, 0); }},
     };
     for (const Damage& damage : damages) {
         SCOPED_TRACE(damage.name);

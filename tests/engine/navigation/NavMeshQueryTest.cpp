@@ -20,7 +20,7 @@ protected:
     hvtest::TestWorld tw;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(NavMeshQuery, SamplePositionSnapsAPointAboveTheFloor) {
     NavMeshHit hit;
@@ -51,7 +51,7 @@ TEST_F(NavMeshQuery, SamplePositionFailsBeyondTheDistance) {
 TEST_F(NavMeshQuery, SamplePositionFindsTheNearestEdgeFromBesideTheMap) {
     NavMeshHit hit;
     ASSERT_TRUE(NavMesh::SamplePosition({-12.0f, 0.0f, -2.0f}, hit, 3.0f, 1));
-    EXPECT_NEAR(hit.position.x, -9.6f, 0.25f); // the floor edge minus the agent radius
+    EXPECT_NEAR(hit.position.x, -9.6f, 0.25f);  // the floor edge minus the agent radius
 }
 
 TEST_F(NavMeshQuery, PathAroundTheWallGoesThroughTheGap) {
@@ -90,7 +90,7 @@ TEST_F(NavMeshQuery, PathToTheTopOfATallBoxIsPartial) {
         EXPECT_EQ(path.status, NavMeshPathStatus::PathPartial);
         ASSERT_FALSE(path.corners.empty());
         const Vector3 end = path.corners.back();
-        EXPECT_LT(end.y, 1.0f); // ends on the floor next to the box (its sides are 2 m from the centre)
+        EXPECT_LT(end.y, 1.0f);  // ends on the floor next to the box (its sides are 2 m from the centre)
         EXPECT_LT(std::hypot(end.x - navtest::TallBoxTop.x, end.z - navtest::TallBoxTop.z), 3.6f);
     } else {
         EXPECT_EQ(path.status, NavMeshPathStatus::PathInvalid);
@@ -110,7 +110,7 @@ TEST_F(NavMeshQuery, RaycastIsBlockedByTheWall) {
     NavMeshHit hit;
     ASSERT_TRUE(NavMesh::Raycast({2.0f, 0.0f, -3.0f}, {2.0f, 0.0f, 3.0f}, hit, NavMesh::AllAreas));
     EXPECT_TRUE(hit.hit);
-    EXPECT_NEAR(hit.position.z, -0.6f, 0.25f); // wall face at -0.2, minus the agent radius
+    EXPECT_NEAR(hit.position.z, -0.6f, 0.25f);  // wall face at -0.2, minus the agent radius
     EXPECT_NEAR(hit.position.x, 2.0f, 0.05f);
     EXPECT_NEAR(hit.normal.z, -1.0f, 0.05f);
     EXPECT_NEAR(hit.distance, Vector3::Distance({2.0f, 0.0f, -3.0f}, hit.position), 0.2f);
@@ -141,9 +141,9 @@ TEST(NavMeshAreas, AreasAndMasksFilterQueries) {
     sources.push_back(NavMeshBuildSource::Box({0, -0.25f, 0}, {10, 0.5f, 10}));
     // A low strip across the floor in the Jump area and a low pad that is not walkable.
     sources.push_back(
-        NavMeshBuildSource::Box({0, 0.025f, 2}, {10, 0.05f, 2}, Quaternion::identity(), NavMeshAreas::Jump));
-    sources.push_back(
-        NavMeshBuildSource::Box({0, 0.05f, -2.5f}, {2, 0.1f, 2}, Quaternion::identity(), NavMeshAreas::NotWalkable));
+            NavMeshBuildSource::Box({0, 0.025f, 2}, {10, 0.05f, 2}, Quaternion::identity(), NavMeshAreas::Jump));
+    sources.push_back(NavMeshBuildSource::Box({0, 0.05f, -2.5f}, {2, 0.1f, 2}, Quaternion::identity(),
+                                              NavMeshAreas::NotWalkable));
     const NavMeshBuildResult result = tw->System<NavigationSystem>().Build(sources);
     ASSERT_TRUE(result.ok) << result.error;
 
@@ -170,7 +170,7 @@ TEST(NavMeshAreas, CostsSteerPathsAroundExpensiveAreas) {
     sources.push_back(NavMeshBuildSource::Box({0, -0.25f, 0}, {10, 0.5f, 10}));
     // A Jump patch in the middle of a straight route, with room to pass either side.
     sources.push_back(
-        NavMeshBuildSource::Box({0, 0.025f, 0}, {2, 0.05f, 2}, Quaternion::identity(), NavMeshAreas::Jump));
+            NavMeshBuildSource::Box({0, 0.025f, 0}, {2, 0.05f, 2}, Quaternion::identity(), NavMeshAreas::Jump));
     ASSERT_TRUE(tw->System<NavigationSystem>().Build(sources).ok);
     EXPECT_FLOAT_EQ(NavMesh::GetAreaCost(NavMeshAreas::Jump), 2.0f);
 

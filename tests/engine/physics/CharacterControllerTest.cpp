@@ -35,7 +35,7 @@ void Walk(hvtest::TestWorld& tw, CharacterController& cc, Vector3 velocity, int 
     }
 }
 
-} // namespace
+}  // namespace
 
 TEST(CharacterController, StaysGroundedWhileWalkingOnFlatGround) {
     for (float stick : {10.0f, 0.0f}) {
@@ -65,7 +65,7 @@ TEST(CharacterController, StaysGroundedWalkingDownAThirtyDegreeSlope) {
         SCOPED_TRACE(stick);
         hvtest::TestWorld tw;
         MakeFloor();
-        MakeRamp("Ramp", 30.0f, 0.0f); // top near z = 10.4, y = 6
+        MakeRamp("Ramp", 30.0f, 0.0f);  // top near z = 10.4, y = 6
         CharacterController& cc = MakeController("Player", {0, 9.0f * std::tan(30.0f * Mathf::Deg2Rad) + 0.3f, 9.0f});
         for (int i = 0; i < 20 && !cc.isGrounded(); ++i) cc.Move({0, -0.2f, 0});
         ASSERT_TRUE(cc.isGrounded());
@@ -141,7 +141,7 @@ TEST(CharacterController, SlidesAlongAWallHitAtFortyFiveDegrees) {
     const Vector3 velocity = Vector3(1, 0, 1).normalized() * speed;
     Walk(tw, cc, velocity, 100);
     const Vector3 p = cc.transform().position();
-    EXPECT_LT(p.x, 2.0f - 0.5f + 0.001f); // against the wall's face, not in it
+    EXPECT_LT(p.x, 2.0f - 0.5f + 0.001f);  // against the wall's face, not in it
     EXPECT_GT(p.x, 1.3f);
     // The part of the motion along the wall is kept.
     EXPECT_GT(p.z, 0.9f * speed * std::cos(45.0f * Mathf::Deg2Rad) * 100 * Dt);
@@ -165,12 +165,12 @@ TEST(CharacterController, SlidesAlongAWallHitAtFortyFiveDegrees) {
 TEST(CharacterController, CrouchingShrinksTheCapsuleFromTheTopAndFitsUnderALowCeiling) {
     hvtest::TestWorld tw;
     MakeFloor();
-    MakeBox("Beam", {0, 2.1f, 3}, {10, 1, 2}); // underside at 1.6 m
+    MakeBox("Beam", {0, 2.1f, 3}, {10, 1, 2});  // underside at 1.6 m
     CharacterController& cc = MakeController("Player", {0, 0.2f, 0});
     cc.Move({0, -0.3f, 0});
     const float feet = Feet(cc);
     Walk(tw, cc, {0, 0, 3}, 60);
-    EXPECT_LT(cc.transform().position().z, 2.0f - 0.5f + 0.001f); // standing: stopped by the beam
+    EXPECT_LT(cc.transform().position().z, 2.0f - 0.5f + 0.001f);  // standing: stopped by the beam
     EXPECT_NEAR(Feet(cc), feet, 1e-3f);
 
     cc.setHeight(1.4f);
@@ -181,7 +181,7 @@ TEST(CharacterController, CrouchingShrinksTheCapsuleFromTheTopAndFitsUnderALowCe
     EXPECT_FALSE(Physics::Raycast({3, 1.6f, cc.transform().position().z}, Vector3::left(), 5.0f));
     EXPECT_TRUE(Physics::Raycast({3, 1.4f, cc.transform().position().z}, Vector3::left(), 5.0f));
     Walk(tw, cc, {0, 0, 3}, 60);
-    EXPECT_GT(cc.transform().position().z, 4.5f); // crouched: under and past the beam
+    EXPECT_GT(cc.transform().position().z, 4.5f);  // crouched: under and past the beam
     EXPECT_NEAR(Feet(cc), feet, 0.01f);
 
     cc.setHeight(2.0f);
@@ -194,13 +194,13 @@ TEST(CharacterController, SimpleMoveFallsLandsAndWalks) {
     MakeFloor();
     CharacterController& cc = MakeController("Player", {0, 2.0f, 0});
     ASSERT_TRUE(tw.StepUntil(
-        [&] {
-            cc.SimpleMove({0, 0, 0});
-            return cc.isGrounded();
-        },
-        2.0));
+            [&] {
+                cc.SimpleMove({0, 0, 0});
+                return cc.isGrounded();
+            },
+            2.0));
     EXPECT_NEAR(Feet(cc), cc.skinWidth(), 0.02f);
-    EXPECT_GT(tw->time().time, 0.5); // a 2 m fall takes ~0.64 s
+    EXPECT_GT(tw->time().time, 0.5);  // a 2 m fall takes ~0.64 s
     for (int i = 0; i < 50; ++i) {
         EXPECT_TRUE(cc.SimpleMove({0, 0, 2}));
         tw.Step(1);
@@ -223,7 +223,7 @@ TEST(CharacterController, ControllersBlockEachOtherAndDisabledOnesDoNotMove) {
     EXPECT_GT(a.transform().position().z, 4.0f);
     RaycastHit hit;
     const bool found = Physics::Raycast({5, 1, 3}, Vector3::left(), hit, 10.0f, Physics::AllLayers);
-    EXPECT_TRUE(!found || hit.collider() != &b); // queries pass through it too
+    EXPECT_TRUE(!found || hit.collider() != &b);  // queries pass through it too
 }
 
 TEST(CharacterController, MoveIsRefusedWhileDisabledAndPushesOutOfOverlaps) {

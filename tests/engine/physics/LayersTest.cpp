@@ -17,7 +17,7 @@ Rigidbody& DropCrate(const std::string& name, Vector3 position, int layer) {
     return box.gameObject().AddComponent<Rigidbody>();
 }
 
-} // namespace
+}  // namespace
 
 TEST(Layers, BuiltInNamesGameNamesAndMasksArePerWorld) {
     hvtest::TestWorld first;
@@ -64,7 +64,7 @@ TEST(Layers, CollisionMatrixSeparatesBodiesTriggersAndControllers) {
     hvtest::TestWorld tw;
     EXPECT_FALSE(Physics::GetIgnoreLayerCollision(PlayerLayer, MapLayer));
     Physics::IgnoreLayerCollision(PlayerLayer, MapLayer);
-    EXPECT_TRUE(Physics::GetIgnoreLayerCollision(MapLayer, PlayerLayer)); // both ways
+    EXPECT_TRUE(Physics::GetIgnoreLayerCollision(MapLayer, PlayerLayer));  // both ways
     EXPECT_FALSE(Physics::GetIgnoreLayerCollision(PlayerLayer, PlayerLayer));
     MakeFloor().gameObject().setLayer(MapLayer);
     Rigidbody& ghost = DropCrate("Ghost", {-3, 2, 0}, PlayerLayer);
@@ -121,7 +121,7 @@ TEST(IgnoreCollision, LetsOneBodyPassOneColliderUntilUndoneOrDestroyed) {
     shelf.setEnabled(false);
     shelf.setEnabled(true);
     tw.StepSeconds(2.0);
-    EXPECT_NEAR(crate.transform().position().y, 0.5f, 0.03f); // through the shelf, onto the floor
+    EXPECT_NEAR(crate.transform().position().y, 0.5f, 0.03f);  // through the shelf, onto the floor
     // Queries still see the shelf.
     RaycastHit hit;
     ASSERT_TRUE(Physics::Raycast({0, 10, 0}, Vector3::down(), hit));

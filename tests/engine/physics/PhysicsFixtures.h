@@ -20,9 +20,7 @@ inline BoxCollider& MakeBox(const std::string& name, Vector3 position, Vector3 s
 }
 
 /// A 40 x 1 x 40 floor whose top is at y = 0.
-inline BoxCollider& MakeFloor(const std::string& name = "Floor") {
-    return MakeBox(name, {0, -0.5f, 0}, {40, 1, 40});
-}
+inline BoxCollider& MakeFloor(const std::string& name = "Floor") { return MakeBox(name, {0, -0.5f, 0}, {40, 1, 40}); }
 
 inline SphereCollider& MakeSphere(const std::string& name, Vector3 position, float radius) {
     GameObject& o = GameObject::Create(name);
@@ -82,4 +80,4 @@ inline int Count(const std::vector<std::string>& journal, const std::string& ent
     return n;
 }
 
-} // namespace physicstest
+}  // namespace physicstest

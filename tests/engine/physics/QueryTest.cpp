@@ -36,47 +36,159 @@ struct CastCase {
     int mask;
     QueryTriggerInteraction triggers;
     bool globalHitsTriggers;
-    const char* expected; // "" for no hit
+    const char* expected;  // "" for no hit
     float distance;
 };
 
-} // namespace
+}  // namespace
 
 TEST(Raycast, TableOfCastsHonoursMaskTriggerPolicyAndStartInside) {
     const int defaultOnly = 1 << Layers::Default;
     const CastCase cases[] = {
-        {"default mask sees the trigger", {0, 1, 0}, {0, 0, 1}, Physics::Infinity, Physics::DefaultRaycastLayers,
-         QueryTriggerInteraction::UseGlobal, true, "Pickup", 4.0f},
-        {"ignoring triggers reaches the player box", {0, 1, 0}, {0, 0, 1}, Physics::Infinity,
-         Physics::DefaultRaycastLayers, QueryTriggerInteraction::Ignore, true, "Body", 6.5f},
-        {"global setting off skips triggers", {0, 1, 0}, {0, 0, 1}, Physics::Infinity, Physics::DefaultRaycastLayers,
-         QueryTriggerInteraction::UseGlobal, false, "Body", 6.5f},
-        {"Collide overrides the global setting", {0, 1, 0}, {0, 0, 1}, Physics::Infinity,
-         Physics::DefaultRaycastLayers, QueryTriggerInteraction::Collide, false, "Pickup", 4.0f},
-        {"mask of the Default layer only", {0, 1, 0}, {0, 0, 1}, Physics::Infinity, defaultOnly,
-         QueryTriggerInteraction::Ignore, true, "Wall", 9.5f},
-        {"Ignore Raycast is hit only when asked for", {0, 1, 0}, {0, 0, 1}, Physics::Infinity,
-         Physics::IgnoreRaycastLayer, QueryTriggerInteraction::UseGlobal, true, "Hidden", 2.5f},
-        {"all layers include Ignore Raycast", {0, 1, 0}, {0, 0, 1}, Physics::Infinity, Physics::AllLayers,
-         QueryTriggerInteraction::UseGlobal, true, "Hidden", 2.5f},
-        {"an empty mask hits nothing", {0, 1, 0}, {0, 0, 1}, Physics::Infinity, 0, QueryTriggerInteraction::Collide,
-         true, "", 0.0f},
-        {"too short", {0, 1, 0}, {0, 0, 1}, 3.9f, Physics::DefaultRaycastLayers, QueryTriggerInteraction::Collide,
-         true, "", 0.0f},
-        {"exactly long enough", {0, 1, 0}, {0, 0, 1}, 4.001f, Physics::DefaultRaycastLayers,
-         QueryTriggerInteraction::Collide, true, "Pickup", 4.0f},
-        {"pointing away", {0, 1, 0}, {0, 0, -1}, Physics::Infinity, Physics::AllLayers,
-         QueryTriggerInteraction::Collide, true, "", 0.0f},
-        {"direction need not be unit length", {0, 1, 0}, {0, 0, 5}, Physics::Infinity, Physics::DefaultRaycastLayers,
-         QueryTriggerInteraction::UseGlobal, true, "Pickup", 4.0f},
-        {"zero direction finds nothing", {0, 1, 0}, {0, 0, 0}, Physics::Infinity, Physics::AllLayers,
-         QueryTriggerInteraction::Collide, true, "", 0.0f},
-        {"start inside the player box skips it", {0, 1, 7}, {0, 0, 1}, Physics::Infinity, Physics::AllLayers,
-         QueryTriggerInteraction::Ignore, true, "Wall", 2.5f},
-        {"start inside the trigger skips it", {0, 1, 5}, {0, 0, 1}, Physics::Infinity, Physics::AllLayers,
-         QueryTriggerInteraction::Collide, true, "Body", 1.5f},
-        {"passing beside everything", {3, 1, 0}, {0, 0, 1}, Physics::Infinity, Physics::AllLayers,
-         QueryTriggerInteraction::Collide, true, "", 0.0f},
+            {"default mask sees the trigger",
+             {0, 1, 0},
+             {0, 0, 1},
+             Physics::Infinity,
+             Physics::DefaultRaycastLayers,
+             QueryTriggerInteraction::UseGlobal,
+             true,
+             "Pickup",
+             4.0f},
+            {"ignoring triggers reaches the player box",
+             {0, 1, 0},
+             {0, 0, 1},
+             Physics::Infinity,
+             Physics::DefaultRaycastLayers,
+             QueryTriggerInteraction::Ignore,
+             true,
+             "Body",
+             6.5f},
+            {"global setting off skips triggers",
+             {0, 1, 0},
+             {0, 0, 1},
+             Physics::Infinity,
+             Physics::DefaultRaycastLayers,
+             QueryTriggerInteraction::UseGlobal,
+             false,
+             "Body",
+             6.5f},
+            {"Collide overrides the global setting",
+             {0, 1, 0},
+             {0, 0, 1},
+             Physics::Infinity,
+             Physics::DefaultRaycastLayers,
+             QueryTriggerInteraction::Collide,
+             false,
+             "Pickup",
+             4.0f},
+            {"mask of the Default layer only",
+             {0, 1, 0},
+             {0, 0, 1},
+             Physics::Infinity,
+             defaultOnly,
+             QueryTriggerInteraction::Ignore,
+             true,
+             "Wall",
+             9.5f},
+            {"Ignore Raycast is hit only when asked for",
+             {0, 1, 0},
+             {0, 0, 1},
+             Physics::Infinity,
+             Physics::IgnoreRaycastLayer,
+             QueryTriggerInteraction::UseGlobal,
+             true,
+             "Hidden",
+             2.5f},
+            {"all layers include Ignore Raycast",
+             {0, 1, 0},
+             {0, 0, 1},
+             Physics::Infinity,
+             Physics::AllLayers,
+             QueryTriggerInteraction::UseGlobal,
+             true,
+             "Hidden",
+             2.5f},
+            {"an empty mask hits nothing",
+             {0, 1, 0},
+             {0, 0, 1},
+             Physics::Infinity,
+             0,
+             QueryTriggerInteraction::Collide,
+             true,
+             "",
+             0.0f},
+            {"too short",
+             {0, 1, 0},
+             {0, 0, 1},
+             3.9f,
+             Physics::DefaultRaycastLayers,
+             QueryTriggerInteraction::Collide,
+             true,
+             "",
+             0.0f},
+            {"exactly long enough",
+             {0, 1, 0},
+             {0, 0, 1},
+             4.001f,
+             Physics::DefaultRaycastLayers,
+             QueryTriggerInteraction::Collide,
+             true,
+             "Pickup",
+             4.0f},
+            {"pointing away",
+             {0, 1, 0},
+             {0, 0, -1},
+             Physics::Infinity,
+             Physics::AllLayers,
+             QueryTriggerInteraction::Collide,
+             true,
+             "",
+             0.0f},
+            {"direction need not be unit length",
+             {0, 1, 0},
+             {0, 0, 5},
+             Physics::Infinity,
+             Physics::DefaultRaycastLayers,
+             QueryTriggerInteraction::UseGlobal,
+             true,
+             "Pickup",
+             4.0f},
+            {"zero direction finds nothing",
+             {0, 1, 0},
+             {0, 0, 0},
+             Physics::Infinity,
+             Physics::AllLayers,
+             QueryTriggerInteraction::Collide,
+             true,
+             "",
+             0.0f},
+            {"start inside the player box skips it",
+             {0, 1, 7},
+             {0, 0, 1},
+             Physics::Infinity,
+             Physics::AllLayers,
+             QueryTriggerInteraction::Ignore,
+             true,
+             "Wall",
+             2.5f},
+            {"start inside the trigger skips it",
+             {0, 1, 5},
+             {0, 0, 1},
+             Physics::Infinity,
+             Physics::AllLayers,
+             QueryTriggerInteraction::Collide,
+             true,
+             "Body",
+             1.5f},
+            {"passing beside everything",
+             {3, 1, 0},
+             {0, 0, 1},
+             Physics::Infinity,
+             Physics::AllLayers,
+             QueryTriggerInteraction::Collide,
+             true,
+             "",
+             0.0f},
     };
     for (const CastCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,14 +239,15 @@ TEST(Raycast, RaycastAllReturnsEveryColliderNearestFirst) {
         EXPECT_EQ(hits[i].gameObject()->name(), order[i]);
         EXPECT_NEAR(hits[i].distance, distances[i], 1e-4f);
     }
-    EXPECT_EQ(Physics::RaycastAll({0, 1, 0}, {0, 0, 1}, 5.0f).size(), 1u); // default mask, global triggers on
+    EXPECT_EQ(Physics::RaycastAll({0, 1, 0}, {0, 0, 1}, 5.0f).size(), 1u);  // default mask, global triggers on
 }
 
 TEST(Raycast, LinecastStopsAtTheSegmentEnd) {
     hvtest::TestWorld tw;
     CastScene scene;
     RaycastHit hit;
-    EXPECT_FALSE(Physics::Linecast({0, 1, 0}, {0, 1, 6}, Physics::DefaultRaycastLayers, QueryTriggerInteraction::Ignore));
+    EXPECT_FALSE(
+            Physics::Linecast({0, 1, 0}, {0, 1, 6}, Physics::DefaultRaycastLayers, QueryTriggerInteraction::Ignore));
     ASSERT_TRUE(Physics::Linecast({0, 1, 0}, {0, 1, 8}, hit, Physics::DefaultRaycastLayers,
                                   QueryTriggerInteraction::Ignore));
     EXPECT_EQ(hit.gameObject()->name(), "Body");
@@ -182,7 +295,7 @@ TEST(Raycast, CapsuleDirectionAndSphereHitsAreExact) {
     CapsuleCollider& log = o.AddComponent<CapsuleCollider>();
     log.setRadius(0.5f);
     log.setHeight(4.0f);
-    log.setDirection(0); // lying along x
+    log.setDirection(0);  // lying along x
     RaycastHit hit;
     ASSERT_TRUE(Physics::Raycast({1.4f, 0, 0}, Vector3::forward(), hit));
     EXPECT_NEAR(hit.distance, 4.5f, 1e-4f);
@@ -266,8 +379,8 @@ TEST(SphereCast, HitsFacesAndEdgesAndSkipsWhatItStartsIn) {
 
 TEST(Overlap, SphereFindsTouchingCollidersNearestFirstWithMaskAndTriggerPolicy) {
     hvtest::TestWorld tw;
-    MakeSphere("Far", {4, 0, 0}, 0.5f);        // surface 3.5 away
-    MakeBox("Near", {0, 0, 2}, {1, 1, 1});      // surface 1.5 away
+    MakeSphere("Far", {4, 0, 0}, 0.5f);     // surface 3.5 away
+    MakeBox("Near", {0, 0, 2}, {1, 1, 1});  // surface 1.5 away
     MakeSphere("Zone", {0, 0, 0}, 10.0f).setIsTrigger(true);
     MakeBox("Hidden", {-3, 0, 0}, {1, 1, 1}).gameObject().setLayer(Layers::IgnoreRaycast);
     MakeBox("Outside", {0, 0, -8}, {1, 1, 1});
@@ -288,10 +401,10 @@ TEST(Overlap, SphereFindsTouchingCollidersNearestFirstWithMaskAndTriggerPolicy) 
               (std::vector<std::string>{"Near"}));
     EXPECT_FALSE(Physics::CheckBox({0, 0, 3.7f}, {0.5f, 0.5f, 0.6f}, Quaternion::identity(), Physics::AllLayers,
                                    QueryTriggerInteraction::Ignore));
-    EXPECT_TRUE(Physics::CheckCapsule({-5, 0, -8}, {5, 0, -8}, 0.3f, Physics::AllLayers,
-                                      QueryTriggerInteraction::Ignore));
-    EXPECT_FALSE(Physics::CheckCapsule({-5, 2, -8}, {5, 2, -8}, 0.3f, Physics::AllLayers,
-                                       QueryTriggerInteraction::Ignore));
+    EXPECT_TRUE(
+            Physics::CheckCapsule({-5, 0, -8}, {5, 0, -8}, 0.3f, Physics::AllLayers, QueryTriggerInteraction::Ignore));
+    EXPECT_FALSE(
+            Physics::CheckCapsule({-5, 2, -8}, {5, 2, -8}, 0.3f, Physics::AllLayers, QueryTriggerInteraction::Ignore));
 }
 
 TEST(Collider, BoundsAndClosestPoint) {
@@ -302,12 +415,12 @@ TEST(Collider, BoundsAndClosestPoint) {
     ExpectNear(b.center, {1, 3, 3});
     ExpectNear(b.extents, {1, 2, 3});
     ExpectNear(box.ClosestPoint({10, 3, 3}), {2, 3, 3});
-    ExpectNear(box.ClosestPoint({1, 3, 3}), {1, 3, 3}); // inside
+    ExpectNear(box.ClosestPoint({1, 3, 3}), {1, 3, 3});  // inside
     SphereCollider& ball = MakeSphere("Ball", {0, 0, -10}, 1.0f);
     ExpectNear(ball.ClosestPoint({0, 0, -5}), {0, 0, -9});
     ExpectNear(ball.ClosestPointOnBounds({5, 5, -10}), {1, 1, -10});
     RaycastHit hit;
     EXPECT_TRUE(ball.Raycast(Ray({0, 0, 0}, Vector3::back()), hit, 100.0f));
     EXPECT_NEAR(hit.distance, 9.0f, 1e-4f);
-    EXPECT_FALSE(ball.Raycast(Ray({0, 0, -10}, Vector3::back()), hit, 100.0f)); // starts inside
+    EXPECT_FALSE(ball.Raycast(Ray({0, 0, -10}, Vector3::back()), hit, 100.0f));  // starts inside
 }

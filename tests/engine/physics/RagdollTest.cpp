@@ -45,7 +45,7 @@ Bone MakeBone(const std::string& name, Transform* parent, Vector3 worldPosition,
     return bone;
 }
 
-} // namespace
+}  // namespace
 
 TEST(Ragdoll, ChainOfFiveBodiesFallsFromTwoMetresAndSettlesOnTheFloor) {
     hvtest::TestWorld tw;
@@ -53,37 +53,40 @@ TEST(Ragdoll, ChainOfFiveBodiesFallsFromTwoMetresAndSettlesOnTheFloor) {
     // Hips at 3 m (feet near 2 m), spine and head above, two legs below; nested like a skeleton.
     const float drop = 2.0f;
     Bone hips = MakeBone("Hips", nullptr, {0, 1.0f + drop, 0}, 0.15f, 0.5f, nullptr, {});
-    Bone spine = MakeBone("Spine", &hips.body->transform(), {0, 1.5f + drop, 0}, 0.15f, 0.5f, hips.body, {0, -0.25f, 0});
-    Bone head = MakeBone("Head", &spine.body->transform(), {0, 1.95f + drop, 0}, 0.12f, 0.0f, spine.body, {0, -0.2f, 0});
-    Bone left = MakeBone("LeftLeg", &hips.body->transform(), {-0.2f, 0.5f + drop, 0}, 0.1f, 0.8f, hips.body,
-                         {0, 0.4f, 0});
-    Bone right = MakeBone("RightLeg", &hips.body->transform(), {0.2f, 0.5f + drop, 0}, 0.1f, 0.8f, hips.body,
-                          {0, 0.4f, 0});
+    Bone spine =
+            MakeBone("Spine", &hips.body->transform(), {0, 1.5f + drop, 0}, 0.15f, 0.5f, hips.body, {0, -0.25f, 0});
+    Bone head =
+            MakeBone("Head", &spine.body->transform(), {0, 1.95f + drop, 0}, 0.12f, 0.0f, spine.body, {0, -0.2f, 0});
+    Bone left =
+            MakeBone("LeftLeg", &hips.body->transform(), {-0.2f, 0.5f + drop, 0}, 0.1f, 0.8f, hips.body, {0, 0.4f, 0});
+    Bone right =
+            MakeBone("RightLeg", &hips.body->transform(), {0.2f, 0.5f + drop, 0}, 0.1f, 0.8f, hips.body, {0, 0.4f, 0});
     std::vector<Bone> bones = {hips, spine, head, left, right};
     // A push so that it topples instead of landing upright.
     hips.body->setVelocity({1.5f, 0, 0.5f});
     tw.Step(1);
     EXPECT_EQ(tw->System<PhysicsWorld>().stats().joints, 4);
-    EXPECT_EQ(tw->System<PhysicsWorld>().stats().collisionPairs, 0); // joined bodies do not collide
+    EXPECT_EQ(tw->System<PhysicsWorld>().stats().collisionPairs, 0);  // joined bodies do not collide
     // Where each joint's anchor sits on the connected body.
     std::vector<Vector3> connectedAnchors;
     for (const Bone& b : {spine, head, left, right})
         connectedAnchors.push_back(b.joint->connectedBody()->transform().InverseTransformPoint(
-            b.body->transform().TransformPoint(b.joint->anchor())));
+                b.body->transform().TransformPoint(b.joint->anchor())));
 
     const bool settled = tw.StepUntil(
-        [&] {
-            for (const Bone& b : bones)
-                if (b.body->velocity().magnitude() > 0.05f || b.body->angularVelocity().magnitude() > 0.1f) return false;
-            return true;
-        },
-        6.0);
+            [&] {
+                for (const Bone& b : bones)
+                    if (b.body->velocity().magnitude() > 0.05f || b.body->angularVelocity().magnitude() > 0.1f)
+                        return false;
+                return true;
+            },
+            6.0);
     EXPECT_TRUE(settled);
     EXPECT_LT(tw->time().time, 6.0);
     for (const Bone& b : bones) {
         SCOPED_TRACE(b.body->gameObject().name());
         const Bounds bounds = b.shape->bounds();
-        EXPECT_GT(bounds.min().y, -0.03f); // above the floor
+        EXPECT_GT(bounds.min().y, -0.03f);  // above the floor
         EXPECT_LT(bounds.max().y, 1.2f);    // lying down, not standing
     }
     // The joints held: each anchor is still where it was on the connected body.
@@ -113,11 +116,11 @@ TEST(Ragdoll, AJointWhoseConnectedBodyIsDestroyedLetsGo) {
     joint.setAnchor({0, 1, 0});
     tw.StepSeconds(1.0);
     EXPECT_TRUE(joint.isSimulated());
-    EXPECT_NEAR(weight.transform().position().y, 4.0f, 0.02f); // hanging from the anchor
+    EXPECT_NEAR(weight.transform().position().y, 4.0f, 0.02f);  // hanging from the anchor
     Destroy(anchor);
     tw.StepSeconds(1.0);
     EXPECT_FALSE(joint.isSimulated());
-    EXPECT_LT(weight.transform().position().y, 0.0f); // falls instead of being pinned to the world
+    EXPECT_LT(weight.transform().position().y, 0.0f);  // falls instead of being pinned to the world
 }
 
 TEST(PhysicsConfig, DefaultsAreValidAndBadFieldsAreNamed) {
@@ -134,7 +137,7 @@ TEST(PhysicsConfig, DefaultsAreValidAndBadFieldsAreNamed) {
     EXPECT_NE(problems[2].find("maxQueryDistance"), std::string::npos);
     PhysicsWorld& physics = tw->System<PhysicsWorld>();
     EXPECT_EQ(physics.Configure(bad).size(), 3u);
-    EXPECT_NEAR(Physics::gravity().y, -9.81f, 1e-6f); // refused as a whole
+    EXPECT_NEAR(Physics::gravity().y, -9.81f, 1e-6f);  // refused as a whole
     PhysicsConfig moon;
     moon.gravity = {0, -1.62f, 0};
     EXPECT_TRUE(physics.Configure(moon).empty());

@@ -15,7 +15,7 @@ Rigidbody& MakeCrate(const std::string& name, Vector3 position, float mass = 1.0
     return body;
 }
 
-} // namespace
+}  // namespace
 
 TEST(Rigidbody, FallsAndComesToRestOnABoxFloor) {
     std::vector<std::string> journal;
@@ -24,7 +24,7 @@ TEST(Rigidbody, FallsAndComesToRestOnABoxFloor) {
     Rigidbody& crate = MakeCrate("Crate", {0, 5, 0});
     MessageLog& log = Listen(crate.gameObject(), journal, "crate");
     tw.StepSeconds(0.5);
-    EXPECT_LT(crate.transform().position().y, 5.0f - 0.5f * 9.81f * 0.2f); // it is falling
+    EXPECT_LT(crate.transform().position().y, 5.0f - 0.5f * 9.81f * 0.2f);  // it is falling
     EXPECT_LT(crate.velocity().y, -3.0f);
     tw.StepSeconds(3.5);
     EXPECT_NEAR(crate.transform().position().y, 0.5f, 0.03f);
@@ -36,7 +36,7 @@ TEST(Rigidbody, FallsAndComesToRestOnABoxFloor) {
     // The floor looked up at the falling crate: relative velocity (floor minus crate) points up, ~sqrt(2 g h).
     EXPECT_NEAR(hit.relativeVelocity.y, std::sqrt(2.0f * 9.81f * 4.5f), 0.6f);
     ASSERT_GT(hit.contactCount(), 0);
-    EXPECT_GT(hit.GetContact(0).normal.y, 0.9f); // from the floor towards the crate
+    EXPECT_GT(hit.GetContact(0).normal.y, 0.9f);  // from the floor towards the crate
     EXPECT_EQ(hit.GetContact(0).thisCollider(), crate.GetComponent<Collider>());
     EXPECT_EQ(hit.gameObject()->name(), "Floor");
     EXPECT_EQ(hit.rigidbody(), nullptr);
@@ -46,7 +46,7 @@ TEST(Rigidbody, ForceModesChangeVelocityAsDocumented) {
     hvtest::TestWorld tw;
     Rigidbody& body = MakeCrate("Crate", {0, 10, 0}, 2.0f);
     body.setUseGravity(false);
-    body.AddForce({4, 0, 0}, ForceMode::Impulse); // J / m
+    body.AddForce({4, 0, 0}, ForceMode::Impulse);  // J / m
     EXPECT_NEAR(body.velocity().x, 2.0f, 1e-5f);
     body.AddForce({1, 0, 0}, ForceMode::VelocityChange);
     EXPECT_NEAR(body.velocity().x, 3.0f, 1e-5f);
@@ -60,7 +60,7 @@ TEST(Rigidbody, ForceModesChangeVelocityAsDocumented) {
     body.AddForce({0, 0, 10}, ForceMode::Acceleration);
     tw.Step(1);
     EXPECT_NEAR(body.velocity().z, 0.1f + 10.0f * 0.02f, 1e-4f);
-    EXPECT_NEAR(body.velocity().y, 0.0f, 1e-6f); // no gravity
+    EXPECT_NEAR(body.velocity().y, 0.0f, 1e-6f);  // no gravity
     // Torque: a velocity change about y turns the body.
     body.AddTorque({0, 2, 0}, ForceMode::VelocityChange);
     EXPECT_NEAR(body.angularVelocity().y, 2.0f, 1e-5f);
@@ -75,7 +75,7 @@ TEST(Rigidbody, KinematicBodyFollowsItsTransformAndPushesDynamicOnes) {
     pusher.setIsKinematic(true);
     Rigidbody& ball = MakeSphere("Ball", {0, 0.5f, 0}, 0.5f).gameObject().AddComponent<Rigidbody>();
     tw.StepSeconds(0.5);
-    EXPECT_NEAR(pusher.transform().position().x, -3.0f, 1e-5f); // gravity does not move it
+    EXPECT_NEAR(pusher.transform().position().x, -3.0f, 1e-5f);  // gravity does not move it
     for (int i = 0; i < 100; ++i) {
         pusher.transform().setPosition({-3.0f + 0.05f * static_cast<float>(i + 1), 0.5f, 0});
         tw.Step(1);

@@ -34,7 +34,7 @@ public:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(Trigger, FallingBodyEntersStaysAndLeavesAndBothSidesHear) {
     std::vector<std::string> journal;
@@ -45,12 +45,12 @@ TEST(Trigger, FallingBodyEntersStaysAndLeavesAndBothSidesHear) {
     SphereCollider& ball = MakeSphere("Ball", {0, 4, 0}, 0.25f);
     ball.gameObject().AddComponent<Rigidbody>();
     MessageLog& ballLog = Listen(ball.gameObject(), journal, "ball");
-    tw.StepSeconds(1.5); // through the zone and out below it
+    tw.StepSeconds(1.5);  // through the zone and out below it
     EXPECT_EQ(journal, (std::vector<std::string>{"zone.TriggerEnter:Ball", "ball.TriggerEnter:Zone",
                                                  "zone.TriggerExit:Ball", "ball.TriggerExit:Zone"}));
     EXPECT_GT(zoneLog.stays, 3);
     EXPECT_EQ(zoneLog.stays, ballLog.stays);
-    EXPECT_LT(ball.transform().position().y, -1.0f); // the trigger never held it up
+    EXPECT_LT(ball.transform().position().y, -1.0f);  // the trigger never held it up
 }
 
 TEST(Trigger, NeedsAMovingSideBodyOrController) {
@@ -59,10 +59,10 @@ TEST(Trigger, NeedsAMovingSideBodyOrController) {
     BoxCollider& zone = MakeBox("Zone", {0, 0, 0}, {4, 4, 4});
     zone.setIsTrigger(true);
     Listen(zone.gameObject(), journal, "zone");
-    MakeBox("Crate", {0, 0, 0}, {1, 1, 1});                                     // static: nothing
+    MakeBox("Crate", {0, 0, 0}, {1, 1, 1});  // static: nothing
     Rigidbody& held = MakeBox("Held", {1, 0, 0}, {1, 1, 1}).gameObject().AddComponent<Rigidbody>();
-    held.setIsKinematic(true);                                                   // kinematic: yes
-    MakeSphere("Orb", {-1, 0, 0}, 0.5f).setIsTrigger(true);                     // static trigger: nothing
+    held.setIsKinematic(true);                               // kinematic: yes
+    MakeSphere("Orb", {-1, 0, 0}, 0.5f).setIsTrigger(true);  // static trigger: nothing
     tw.Step(3);
     EXPECT_EQ(journal, (std::vector<std::string>{"zone.TriggerEnter:Held"}));
     EXPECT_EQ(tw->System<PhysicsWorld>().stats().triggerPairs, 1);
@@ -77,11 +77,11 @@ TEST(Trigger, ControllerWalkingThroughAVolumeEntersAndLeavesIt) {
     Listen(pad.gameObject(), journal, "pad");
     CharacterController& cc = MakeController("Player", {0, 0.1f, 0});
     MessageLog& playerLog = Listen(cc.gameObject(), journal, "player");
-    WalkZ(tw, cc, 3.0f, 25); // 1.5 m: touching the pad (front at 2.5 vs capsule front at 2.0)
+    WalkZ(tw, cc, 3.0f, 25);  // 1.5 m: touching the pad (front at 2.5 vs capsule front at 2.0)
     EXPECT_TRUE(journal.empty());
     WalkZ(tw, cc, 3.0f, 20);
     EXPECT_EQ(journal, (std::vector<std::string>{"pad.TriggerEnter:Player", "player.TriggerEnter:Pad"}));
-    EXPECT_NEAR(cc.transform().position().z, 45 * 3.0f * Dt, 0.02f); // the trigger did not block
+    EXPECT_NEAR(cc.transform().position().z, 45 * 3.0f * Dt, 0.02f);  // the trigger did not block
     EXPECT_GT(playerLog.stays, 0);
     WalkZ(tw, cc, 3.0f, 40);
     EXPECT_EQ(Count(journal, "pad.TriggerExit:Player"), 1);
@@ -96,11 +96,11 @@ TEST(Trigger, ExitIsSentWhenEitherSideIsDisabledDeactivatedOrDestroyed) {
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"controller disabled", Removal::DisableCollider, {"zone.TriggerExit:Player", "player.TriggerExit:Zone"}},
-        {"controller's object deactivated", Removal::DeactivateObject, {"zone.TriggerExit:Player"}},
-        {"controller's object destroyed", Removal::DestroyObject, {"zone.TriggerExit:Player"}},
-        {"trigger disabled", Removal::DisableTrigger, {"zone.TriggerExit:Player", "player.TriggerExit:Zone"}},
-        {"trigger destroyed", Removal::DestroyTrigger, {"player.TriggerExit:Zone"}},
+            {"controller disabled", Removal::DisableCollider, {"zone.TriggerExit:Player", "player.TriggerExit:Zone"}},
+            {"controller's object deactivated", Removal::DeactivateObject, {"zone.TriggerExit:Player"}},
+            {"controller's object destroyed", Removal::DestroyObject, {"zone.TriggerExit:Player"}},
+            {"trigger disabled", Removal::DisableTrigger, {"zone.TriggerExit:Player", "player.TriggerExit:Zone"}},
+            {"trigger destroyed", Removal::DestroyTrigger, {"player.TriggerExit:Zone"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -113,7 +113,7 @@ TEST(Trigger, ExitIsSentWhenEitherSideIsDisabledDeactivatedOrDestroyed) {
         CharacterController& cc = MakeController("Player", {0, 0.1f, 0});
         Listen(cc.gameObject(), journal, "player");
         tw.Step(2);
-        ASSERT_EQ(journal.size(), 2u); // both entered
+        ASSERT_EQ(journal.size(), 2u);  // both entered
         journal.clear();
         switch (c.removal) {
         case Removal::DisableCollider: cc.setEnabled(false); break;
@@ -166,7 +166,7 @@ TEST(Trigger, MessagesReachTheRigidbodyObjectOfAChildTrigger) {
     hvtest::TestWorld tw;
     MakeFloor();
     GameObject& pickup = GameObject::Create("Pickup");
-    pickup.transform().setPosition({0, 1.0f, 2}); // clear of the floor
+    pickup.transform().setPosition({0, 1.0f, 2});  // clear of the floor
     pickup.AddComponent<Rigidbody>().setIsKinematic(true);
     Listen(pickup, journal, "pickup");
     SphereCollider& sphere = MakeSphere("Sphere", {0, 0, 0}, 0.8f);
@@ -199,13 +199,13 @@ TEST(Trigger, DestroyingAndDisablingFromAMessageIsSafe) {
     };
     tw.Step(2);
     EXPECT_EQ(enters, 1);
-    EXPECT_EQ(reactor.exits, 1); // the one pair that was announced is closed exactly once
+    EXPECT_EQ(reactor.exits, 1);  // the one pair that was announced is closed exactly once
     EXPECT_EQ(Count(journal, "zone.TriggerEnter:P0"), 1);
     EXPECT_EQ(Count(journal, "zone.TriggerExit:P0"), 1);
     EXPECT_EQ(tw->System<PhysicsWorld>().stats().triggerPairs, 0);
     zone.setEnabled(true);
     tw.Step(3);
-    EXPECT_EQ(enters, 1); // the players are gone
+    EXPECT_EQ(enters, 1);  // the players are gone
 }
 
 TEST(Trigger, IgnoreCollisionSilencesOnlyThatPair) {
@@ -241,12 +241,12 @@ TEST(Collision, ExitWhenSeparatedOrWhenTheOtherSideIsDisabled) {
     tw.Step(1);
     EXPECT_EQ(journal, (std::vector<std::string>{"floor.CollisionExit:Crate", "crate.CollisionExit:Floor"}));
     journal.clear();
-    ASSERT_TRUE(tw.StepUntil([&] { return !journal.empty(); }, 2.0)); // lands again
+    ASSERT_TRUE(tw.StepUntil([&] { return !journal.empty(); }, 2.0));  // lands again
     journal.clear();
     floor.setEnabled(false);
     EXPECT_EQ(journal, (std::vector<std::string>{"floor.CollisionExit:Crate", "crate.CollisionExit:Floor"}));
     tw.Step(30);
-    EXPECT_LT(body.transform().position().y, 0.0f); // nothing holds it up any more
+    EXPECT_LT(body.transform().position().y, 0.0f);  // nothing holds it up any more
 }
 
 TEST(Trigger, ACollidersTriggerFlagCanChangeAtRunTime) {
@@ -257,7 +257,7 @@ TEST(Trigger, ACollidersTriggerFlagCanChangeAtRunTime) {
     Listen(block.gameObject(), journal, "block");
     Rigidbody& crate = MakeBox("Crate", {0, 2.5f, 0}, {1, 1, 1}).gameObject().AddComponent<Rigidbody>();
     tw.StepSeconds(1.0);
-    EXPECT_NEAR(crate.transform().position().y, 2.5f, 0.03f); // resting on the solid block
+    EXPECT_NEAR(crate.transform().position().y, 2.5f, 0.03f);  // resting on the solid block
     EXPECT_EQ(Count(journal, "block.CollisionEnter:Crate"), 1);
     journal.clear();
     // Turned into a zone (as a hazard does when it is armed): the crate falls into it and is reported.
@@ -279,7 +279,7 @@ TEST(Trigger, ATriggerOnADynamicBodyMovesWithIt) {
     reach.setRadius(1.0f);
     reach.setIsTrigger(true);
     tw.StepSeconds(2.0);
-    EXPECT_NEAR(pickup.transform().position().y, 0.25f, 0.03f); // the trigger did not hold the body up
+    EXPECT_NEAR(pickup.transform().position().y, 0.25f, 0.03f);  // the trigger did not hold the body up
     const auto found = Physics::OverlapSphere({0, 1.1f, 0}, 0.1f, Physics::AllLayers, QueryTriggerInteraction::Collide);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0], &reach);

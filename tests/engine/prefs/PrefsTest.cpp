@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <sstream>
@@ -72,7 +72,7 @@ protected:
     std::unique_ptr<World> MakeWorld(bool persist = true) const { return std::make_unique<World>(Config(persist)); }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(PrefsTest, EachTypeRoundTripsExactlyThroughTheFileIntoAnotherWorld) {
     const float floats[] = {0.1f, -0.0f, 3.4028235e38f, 1.17549435e-38f, 1e-45f, 2.0f};
@@ -94,7 +94,7 @@ TEST_F(PrefsTest, EachTypeRoundTripsExactlyThroughTheFileIntoAnotherWorld) {
     EXPECT_EQ(PlayerPrefs::GetInt("int.max"), std::numeric_limits<int>::max());
     EXPECT_EQ(PlayerPrefs::GetInt("int.min"), std::numeric_limits<int>::min());
     EXPECT_EQ(PlayerPrefs::GetInt("Kick"), 1);
-    EXPECT_EQ(PlayerPrefs::GetInt("kick", -1), -1); // keys are case-sensitive
+    EXPECT_EQ(PlayerPrefs::GetInt("kick", -1), -1);  // keys are case-sensitive
     for (size_t i = 0; i < std::size(floats); ++i) {
         const float read = PlayerPrefs::GetFloat("f" + std::to_string(i), 99.0f);
         EXPECT_EQ(std::memcmp(&read, &floats[i], sizeof(float)), 0) << floats[i] << " read back as " << read;
@@ -166,21 +166,21 @@ TEST_F(PrefsTest, DamagedFileIsKeptAsideWithAWarningAndDefaultsAreUsed) {
     struct Case {
         const char* label;
         const char* text;
-        const char* problem; // part of the warning
+        const char* problem;  // part of the warning
     };
     const Case cases[] = {
-        {"not JSON", "{\"version\":1,\"values\":{\"a\":", "not valid JSON"},
-        {"empty file", "", "not valid JSON"},
-        {"array", "[1,2]", "top level"},
-        {"no version", R"({"values":{}})", "version"},
-        {"newer version", R"({"version":2,"values":{}})", "unsupported"},
-        {"values not object", R"({"version":1,"values":[]})", "values"},
-        {"entry not object", R"({"version":1,"values":{"a":3}})", "values.\"a\""},
-        {"int as text", R"({"version":1,"values":{"a":{"t":"int","v":"3"}}})", "not an integer"},
-        {"int too big", R"({"version":1,"values":{"a":{"t":"int","v":3000000000}}})", "int range"},
-        {"float as text", R"({"version":1,"values":{"a":{"t":"float","v":"x"}}})", "not a number"},
-        {"unknown type", R"({"version":1,"values":{"a":{"t":"bool","v":true}}})", "unknown type"},
-        {"no value", R"({"version":1,"values":{"a":{"t":"string"}}})", "\"v\" is missing"},
+            {"not JSON", "{\"version\":1,\"values\":{\"a\":", "not valid JSON"},
+            {"empty file", "", "not valid JSON"},
+            {"array", "[1,2]", "top level"},
+            {"no version", R"({"values":{}})", "version"},
+            {"newer version", R"({"version":2,"values":{}})", "unsupported"},
+            {"values not object", R"({"version":1,"values":[]})", "values"},
+            {"entry not object", R"({"version":1,"values":{"a":3}})", "values.\"a\""},
+            {"int as text", R"({"version":1,"values":{"a":{"t":"int","v":"3"}}})", "not an integer"},
+            {"int too big", R"({"version":1,"values":{"a":{"t":"int","v":3000000000}}})", "int range"},
+            {"float as text", R"({"version":1,"values":{"a":{"t":"float","v":"x"}}})", "not a number"},
+            {"unknown type", R"({"version":1,"values":{"a":{"t":"bool","v":true}}})", "unknown type"},
+            {"no value", R"({"version":1,"values":{"a":{"t":"string"}}})", "\"v\" is missing"},
     };
     const fs::path bad = folder / "prefs.json.bad";
     for (const Case& c : cases) {
@@ -193,7 +193,7 @@ TEST_F(PrefsTest, DamagedFileIsKeptAsideWithAWarningAndDefaultsAreUsed) {
         EXPECT_TRUE(world->logHistory().Contains(c.problem, LogLevel::Warning));
         EXPECT_TRUE(world->logHistory().Contains("prefs.json.bad", LogLevel::Warning));
         EXPECT_FALSE(fs::exists(file));
-        EXPECT_EQ(ReadFile(bad), c.text); // the last bad copy replaces older ones
+        EXPECT_EQ(ReadFile(bad), c.text);  // the last bad copy replaces older ones
         PlayerPrefs::SetInt("b", 7);
         EXPECT_TRUE(PlayerPrefs::Save());
     }
@@ -253,9 +253,9 @@ TEST_F(PrefsTest, UnwritableFolderIsLoggedAndSaveReturnsFalse) {
         PlayerPrefs::SetInt("a", 1);
         EXPECT_FALSE(PlayerPrefs::Save());
         EXPECT_TRUE(world->logHistory().Contains("could not save " + file.string(), LogLevel::Error));
-        EXPECT_EQ(PlayerPrefs::GetInt("a"), 1); // the values stay
+        EXPECT_EQ(PlayerPrefs::GetInt("a"), 1);  // the values stay
         EXPECT_TRUE(PlayerPrefs::store().hasUnsavedChanges());
-    } // the save at shutdown fails the same way, quietly for the caller
+    }  // the save at shutdown fails the same way, quietly for the caller
     EXPECT_EQ(FolderListing(folder), std::vector<std::string>{"blocker"});
 }
 
@@ -269,7 +269,7 @@ TEST(PrefsPath, ConfiguredPathWinsThenXdgThenHome) {
     ::setenv("XDG_CONFIG_HOME", "/x/config", 1);
     ::setenv("HOME", "/home/p", 1);
     EXPECT_EQ(ResolvePrefsPath(config), "/x/config/hv-arena/prefs.json");
-    ::setenv("XDG_CONFIG_HOME", "relative/dir", 1); // not absolute: ignored
+    ::setenv("XDG_CONFIG_HOME", "relative/dir", 1);  // not absolute: ignored
     EXPECT_EQ(ResolvePrefsPath(config), "/home/p/.config/hv-arena/prefs.json");
     ::unsetenv("XDG_CONFIG_HOME");
     EXPECT_EQ(ResolvePrefsPath(config), "/home/p/.config/hv-arena/prefs.json");
@@ -305,31 +305,31 @@ std::string Entry(const std::string& type, const std::string& value) {
     return R"({"version":1,"values":{"a":{"t":)" + type + R"(,"v":)" + value + "}}}";
 }
 
-} // namespace
+}  // namespace
 
 // A damaged or hostile file is refused with a clear error: never an exception, an abort or a stack overflow.
 TEST(PrefsStoreFormat, RefusesHostileFilesWithAClearError) {
     struct Case {
         const char* label;
         std::string text;
-        const char* problem; // part of the error
+        const char* problem;  // part of the error
     };
     const Case cases[] = {
-        {"float too large for a double", Entry(R"("float")", "1e400"), "number overflow parsing '1e400'"},
-        {"negative float too large", Entry(R"("float")", "-1e400"), "number overflow"},
-        {"int too large for a double", Entry(R"("int")", "1e400"), "number overflow"},
-        {"version too large", R"({"version":1e400,"values":{}})", "number overflow"},
-        {"too large under an unknown key", R"({"version":1,"values":{},"x":[1e400]})", "number overflow"},
-        {"finite but past float", Entry(R"("float")", "1e300"), "not a number in the float range"},
-        {"NaN spelt otherwise", Entry(R"("float")", R"("NaN")"), "not a number"},
-        {"Infinity spelt otherwise", Entry(R"("float")", R"("Infinity")"), "not a number"},
-        {"NaN literal", Entry(R"("float")", "NaN"), "not valid JSON"},
-        {"unsigned past int64", Entry(R"("int")", "18446744073709551615"), "int range"},
-        {"value 10,000 deep", Entry(R"("int")", Nested(10000)), "nested deeper than 64"},
-        {"value 100,000 deep", Entry(R"("float")", Nested(100000)), "nested deeper than 64"},
-        {"type wrongly typed 100,000 deep", Entry(Nested(100000), "1"), "nested deeper than 64"},
-        {"version wrongly typed 100,000 deep", R"({"version":)" + Nested(100000) + R"(,"values":{}})",
-         "nested deeper than 64"},
+            {"float too large for a double", Entry(R"("float")", "1e400"), "number overflow parsing '1e400'"},
+            {"negative float too large", Entry(R"("float")", "-1e400"), "number overflow"},
+            {"int too large for a double", Entry(R"("int")", "1e400"), "number overflow"},
+            {"version too large", R"({"version":1e400,"values":{}})", "number overflow"},
+            {"too large under an unknown key", R"({"version":1,"values":{},"x":[1e400]})", "number overflow"},
+            {"finite but past float", Entry(R"("float")", "1e300"), "not a number in the float range"},
+            {"NaN spelt otherwise", Entry(R"("float")", R"("NaN")"), "not a number"},
+            {"Infinity spelt otherwise", Entry(R"("float")", R"("Infinity")"), "not a number"},
+            {"NaN literal", Entry(R"("float")", "NaN"), "not valid JSON"},
+            {"unsigned past int64", Entry(R"("int")", "18446744073709551615"), "int range"},
+            {"value 10,000 deep", Entry(R"("int")", Nested(10000)), "nested deeper than 64"},
+            {"value 100,000 deep", Entry(R"("float")", Nested(100000)), "nested deeper than 64"},
+            {"type wrongly typed 100,000 deep", Entry(Nested(100000), "1"), "nested deeper than 64"},
+            {"version wrongly typed 100,000 deep", R"({"version":)" + Nested(100000) + R"(,"values":{}})",
+             "nested deeper than 64"},
     };
     for (const Case& c : cases) {
         Result<PrefsStore::Values> parsed = PrefsStore::Parse(c.text);
@@ -362,7 +362,7 @@ TEST_F(PrefsTest, TwoProcessesSavingOneFileNeverFailOrLeaveItEmpty) {
         return failures;
     };
     {
-        auto first = MakeWorld(); // both start from an existing file
+        auto first = MakeWorld();  // both start from an existing file
         World::Scope scope(*first);
         PlayerPrefs::SetInt("start", 1);
         ASSERT_TRUE(PlayerPrefs::Save());

@@ -36,7 +36,7 @@ TEST(Bounds, EncapsulateGrowsToPointsAndBoxes) {
 TEST(Bounds, IntersectsWhenOverlappingOrTouching) {
     const Bounds a({0, 0, 0}, {2, 2, 2});
     EXPECT_TRUE(a.Intersects(Bounds({1.5f, 0, 0}, {1, 1, 1})));
-    EXPECT_TRUE(a.Intersects(Bounds({2, 0, 0}, {2, 2, 2}))); // faces touch
+    EXPECT_TRUE(a.Intersects(Bounds({2, 0, 0}, {2, 2, 2})));  // faces touch
     EXPECT_FALSE(a.Intersects(Bounds({0, 2.1f, 0}, {2, 2, 2})));
 }
 
@@ -49,18 +49,20 @@ TEST(Bounds, IntersectRayReportsEntryDistance) {
         float distance;
     };
     const Case cases[] = {
-        {"straight on", Ray({0, 0, 0}, {0, 0, 1}), true, 9.0f},
-        {"from inside", Ray({0, 0, 10}, {1, 0, 0}), true, 0.0f},
-        {"pointing away", Ray({0, 0, 0}, {0, 0, -1}), false, 0.0f},
-        {"passes beside", Ray({0, 1.5f, 0}, {0, 0, 1}), false, 0.0f},
-        {"parallel inside the slab", Ray({0.5f, 0.5f, 0}, {0, 0, 1}), true, 9.0f},
-        {"diagonal", Ray({-9, 0, 0}, {1, 0, 1}), true, 9.0f * 1.41421356f},
-        {"grazes an edge", Ray({1, 1, 0}, {0, 0, 1}), true, 9.0f},
+            {"straight on", Ray({0, 0, 0}, {0, 0, 1}), true, 9.0f},
+            {"from inside", Ray({0, 0, 10}, {1, 0, 0}), true, 0.0f},
+            {"pointing away", Ray({0, 0, 0}, {0, 0, -1}), false, 0.0f},
+            {"passes beside", Ray({0, 1.5f, 0}, {0, 0, 1}), false, 0.0f},
+            {"parallel inside the slab", Ray({0.5f, 0.5f, 0}, {0, 0, 1}), true, 9.0f},
+            {"diagonal", Ray({-9, 0, 0}, {1, 0, 1}), true, 9.0f * 1.41421356f},
+            {"grazes an edge", Ray({1, 1, 0}, {0, 0, 1}), true, 9.0f},
     };
     for (const Case& c : cases) {
         float distance = -1.0f;
         EXPECT_EQ(box.IntersectRay(c.ray, distance), c.hit) << c.what;
-        if (c.hit) EXPECT_NEAR(distance, c.distance, 1e-4f) << c.what;
-        else EXPECT_EQ(distance, -1.0f) << c.what << ": a miss leaves distance alone";
+        if (c.hit)
+            EXPECT_NEAR(distance, c.distance, 1e-4f) << c.what;
+        else
+            EXPECT_EQ(distance, -1.0f) << c.what << ": a miss leaves distance alone";
     }
 }

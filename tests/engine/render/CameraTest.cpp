@@ -22,7 +22,7 @@ void ExpectNear(Vector3 actual, Vector3 expected, float tolerance, const std::st
     EXPECT_NEAR(actual.z, expected.z, tolerance) << what;
 }
 
-} // namespace
+}  // namespace
 
 TEST(Camera, DefaultsAndScreenSize) {
     hvtest::TestWorld tw;
@@ -58,7 +58,8 @@ TEST(Camera, ScreenPointToRayProjectsBackToTheSamePixel) {
     const Vector3 pixels[] = {{640, 360, 0}, {0, 0, 0}, {1279, 719, 0}, {300, 200, 0}, {1100, 50, 0}};
     for (const Vector3& px : pixels) {
         const Ray ray = camera.ScreenPointToRay(px);
-        EXPECT_NEAR(camera.WorldToScreenPoint(ray.origin).z, camera.nearClipPlane(), 1e-3f) << "starts on the near plane";
+        EXPECT_NEAR(camera.WorldToScreenPoint(ray.origin).z, camera.nearClipPlane(), 1e-3f)
+                << "starts on the near plane";
         for (float distance : {0.5f, 25.0f, 400.0f}) {
             const Vector3 back = camera.WorldToScreenPoint(ray.GetPoint(distance));
             EXPECT_NEAR(back.x, px.x, 0.05f) << px << " at " << distance;
@@ -135,7 +136,7 @@ public:
         }
     }
 };
-} // namespace
+}  // namespace
 
 TEST(RenderSystem, BackendDrawsCamerasByDepthAtTheRenderPhase) {
     hvtest::TestWorld tw;
@@ -143,7 +144,7 @@ TEST(RenderSystem, BackendDrawsCamerasByDepthAtTheRenderPhase) {
     far.setDepth(10);
     Camera& main = MakeCamera("main", {}, Quaternion::identity(), "MainCamera");
     auto backend = std::make_shared<RecordingBackend>();
-    tw.Step(); // no backend: nothing drawn, nothing lost
+    tw.Step();  // no backend: nothing drawn, nothing lost
     tw->System<RenderSystem>().SetBackend(backend);
     tw.Step();
     EXPECT_EQ(backend->drawn, (std::vector<std::string>{"main", "overlay"}));

@@ -26,7 +26,7 @@ void Burst(ParticleSystem& ps, int count, float lifetime, float duration, bool l
     ps.emission().bursts = {{0.0f, count}};
 }
 
-} // namespace
+}  // namespace
 
 TEST(ParticleSystem, BurstLivesItsLifetimeThenANonLoopingSystemStops) {
     hvtest::TestWorld tw;
@@ -34,11 +34,11 @@ TEST(ParticleSystem, BurstLivesItsLifetimeThenANonLoopingSystemStops) {
     EXPECT_TRUE(ps.isPlaying()) << "plays on awake";
     tw.Step();
     EXPECT_EQ(ps.particleCount(), 20);
-    tw.Step(45); // 0.92 s since Play
+    tw.Step(45);  // 0.92 s since Play
     EXPECT_EQ(ps.particleCount(), 20) << "still alive before their lifetime";
     EXPECT_TRUE(ps.isPlaying());
     EXPECT_TRUE(ps.isEmitting()) << "its 1 s cycle has not ended";
-    tw.Step(4); // 1.0 s since Play
+    tw.Step(4);  // 1.0 s since Play
     EXPECT_EQ(ps.particleCount(), 0);
     EXPECT_FALSE(ps.isPlaying());
     EXPECT_TRUE(ps.isStopped());
@@ -51,7 +51,7 @@ TEST(ParticleSystem, LoopingSystemKeepsEmittingEveryCycle) {
         Burst(p, 5, 0.3f, 1.0f, true);
         p.emission().rateOverTime = 10;
     });
-    tw.Step(125); // 2.5 s
+    tw.Step(125);  // 2.5 s
     EXPECT_TRUE(ps.isPlaying());
     EXPECT_TRUE(ps.isEmitting());
     // Three cycles started (0, 1, 2 s): 15 burst particles, plus 10 per second.
@@ -66,7 +66,7 @@ TEST(ParticleSystem, StopKeepsLiveParticlesUnlessCleared) {
         Burst(p, 0, 1.0f, 5.0f, true);
         p.emission().rateOverTime = 50;
     });
-    tw.Step(25); // 0.5 s
+    tw.Step(25);  // 0.5 s
     const int alive = ps.particleCount();
     ASSERT_GT(alive, 20);
     ps.Stop();
@@ -96,7 +96,7 @@ TEST(ParticleSystem, PauseFreezesAndEmitWorksWhenStopped) {
     EXPECT_FALSE(ps.isPlaying());
     ps.Emit(7);
     EXPECT_EQ(ps.particleCount(), 7) << "Emit works on a stopped system";
-    tw.Step(10); // 0.2 s
+    tw.Step(10);  // 0.2 s
     const float remaining = ps.particles().front().remainingLifetime;
     EXPECT_NEAR(remaining, 0.3f, 1e-3f);
     EXPECT_NEAR(ps.particles().front().velocity.magnitude(), 2.0f, 1e-4f);
@@ -106,7 +106,7 @@ TEST(ParticleSystem, PauseFreezesAndEmitWorksWhenStopped) {
     EXPECT_FALSE(ps.isPlaying());
     tw.StepSeconds(1.0);
     EXPECT_EQ(ps.particles().front().remainingLifetime, remaining) << "paused: nothing ages";
-    ps.Play(); // resumes
+    ps.Play();  // resumes
     EXPECT_TRUE(ps.isPlaying());
 }
 

@@ -43,13 +43,14 @@ TEST(Mesh, PrimitivesHaveTheDocumentedSizeAndFaceOutwards) {
         PrimitiveType type;
         Vector3 size;
     };
-    const Case cases[] = {{PrimitiveType::Cube, {1, 1, 1}},     {PrimitiveType::Sphere, {1, 1, 1}},
-                          {PrimitiveType::Capsule, {1, 2, 1}},  {PrimitiveType::Cylinder, {1, 2, 1}},
-                          {PrimitiveType::Plane, {10, 0, 10}},  {PrimitiveType::Quad, {1, 1, 0}}};
+    const Case cases[] = {{PrimitiveType::Cube, {1, 1, 1}},    {PrimitiveType::Sphere, {1, 1, 1}},
+                          {PrimitiveType::Capsule, {1, 2, 1}}, {PrimitiveType::Cylinder, {1, 2, 1}},
+                          {PrimitiveType::Plane, {10, 0, 10}}, {PrimitiveType::Quad, {1, 1, 0}}};
     for (const Case& c : cases) {
         auto mesh = Mesh::CreatePrimitive(c.type);
         EXPECT_EQ(mesh->bounds().center, Vector3::zero()) << ToString(c.type);
-        EXPECT_LT((mesh->bounds().size() - c.size).magnitude(), 1e-4f) << ToString(c.type) << " " << mesh->bounds().size();
+        EXPECT_LT((mesh->bounds().size() - c.size).magnitude(), 1e-4f)
+                << ToString(c.type) << " " << mesh->bounds().size();
         ASSERT_GT(mesh->triangleCount(), 0);
         ASSERT_EQ(mesh->normals().size(), mesh->vertices().size());
         const auto& v = mesh->vertices();

@@ -23,7 +23,7 @@ struct SpeedTable {
     std::vector<float> speeds;
 };
 
-} // namespace
+}  // namespace
 
 template <>
 struct engine::AssetParser<SpeedTable> {
@@ -32,7 +32,7 @@ struct engine::AssetParser<SpeedTable> {
         auto speeds = json.find("speeds");
         if (speeds == json.end() || !speeds->is_array()) return engine::Failure("field \"speeds\" is missing");
         SpeedTable table;
-        table.name = json.at("name").get<std::string>(); // throws when absent: the loader reports it
+        table.name = json.at("name").get<std::string>();  // throws when absent: the loader reports it
         for (const auto& speed : *speeds) table.speeds.push_back(speed.get<float>());
         return table;
     }
@@ -44,7 +44,7 @@ namespace {
 
 class ResourcesTest : public ::testing::Test {
 protected:
-    fs::path root;   // holds the asset folder and files beside it
+    fs::path root;  // holds the asset folder and files beside it
     fs::path assets;
     std::unique_ptr<hvtest::TestWorld> tw;
 
@@ -70,7 +70,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(ResourcesTest, LoadsJsonAndTextByNameWithoutExtension) {
     Write("GameData.json", R"({"Version": 3})");
@@ -90,7 +90,7 @@ TEST_F(ResourcesTest, LoadsJsonAndTextByNameWithoutExtension) {
     EXPECT_TRUE(Resources::Exists("maps/arena"));
     EXPECT_TRUE(Resources::Exists("texts/credits"));
     EXPECT_FALSE(Resources::Exists("maps/missing"));
-    EXPECT_FALSE(Resources::Exists("maps")); // a folder is not an asset
+    EXPECT_FALSE(Resources::Exists("maps"));  // a folder is not an asset
 }
 
 TEST_F(ResourcesTest, MissingFileErrorNamesTheFile) {
@@ -109,10 +109,10 @@ TEST_F(ResourcesTest, MalformedJsonErrorGivesLineAndColumn) {
         const char* position;
     };
     const Case cases[] = {
-        {"{\n  \"a\": 1,\n  \"b\": tru\n}", "line 3, column"},
-        {"{\"a\": 1,}", "line 1, column 9"},
-        {"", "line 1, column 1"},
-        {"[1, 2", "line 1, column 6"},
+            {"{\n  \"a\": 1,\n  \"b\": tru\n}", "line 3, column"},
+            {"{\"a\": 1,}", "line 1, column 9"},
+            {"", "line 1, column 1"},
+            {"[1, 2", "line 1, column 6"},
     };
     for (const Case& c : cases) {
         Write("Broken.json", c.text);
@@ -149,12 +149,12 @@ TEST_F(ResourcesTest, TypedAssetsAreParsedOnceAndSharedUntilUnloaded) {
     Write("Speeds.json", R"({"name": "second", "speeds": []})");
     auto again = Resources::Load<SpeedTable>("Speeds");
     ASSERT_TRUE(again.ok());
-    EXPECT_EQ(again->get(), first->get()); // the cached object, not a re-read
+    EXPECT_EQ(again->get(), first->get());  // the cached object, not a re-read
     EXPECT_TRUE(Resources::IsCached<SpeedTable>("Speeds"));
-    EXPECT_FALSE(Resources::IsCached<nlohmann::json>("Speeds")); // the cache is per type
+    EXPECT_FALSE(Resources::IsCached<nlohmann::json>("Speeds"));  // the cache is per type
 
     EXPECT_EQ(Resources::Unload("Speeds"), 1u);
-    EXPECT_EQ((*first)->name, "first"); // holders keep their object
+    EXPECT_EQ((*first)->name, "first");  // holders keep their object
     auto reloaded = Resources::Load<SpeedTable>("Speeds");
     ASSERT_TRUE(reloaded.ok());
     EXPECT_EQ((*reloaded)->name, "second");
@@ -179,12 +179,12 @@ TEST_F(ResourcesTest, ParserErrorsNameTheFileAndTheField) {
     auto noSpeeds = Resources::Load<SpeedTable>("NoSpeeds");
     ASSERT_FALSE(noSpeeds.ok());
     EXPECT_EQ(noSpeeds.error().message, "NoSpeeds.json: field \"speeds\" is missing");
-    auto noName = Resources::Load<SpeedTable>("NoName"); // the parser threw
+    auto noName = Resources::Load<SpeedTable>("NoName");  // the parser threw
     ASSERT_FALSE(noName.ok());
     EXPECT_NE(noName.error().message.find("NoName.json: "), std::string::npos);
     EXPECT_NE(noName.error().message.find("name"), std::string::npos) << noName.error();
     EXPECT_FALSE(Resources::Load<SpeedTable>("BadSpeed").ok());
-    EXPECT_FALSE(Resources::IsCached<SpeedTable>("NoSpeeds")); // failures are not cached
+    EXPECT_FALSE(Resources::IsCached<SpeedTable>("NoSpeeds"));  // failures are not cached
     EXPECT_EQ(Resources::system().cachedCount(), 0u);
 }
 
@@ -216,7 +216,7 @@ private:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(ResourcesTest, AsyncRequestCompletesAtTheNextFrameWithTheWholeAsset) {
     std::string big = R"({"name": "big", "speeds": [)";
@@ -225,13 +225,13 @@ TEST_F(ResourcesTest, AsyncRequestCompletesAtTheNextFrameWithTheWholeAsset) {
     auto& loader = GameObject::Create("loader").AddComponent<AsyncLoader>();
     tw->Step(3);
     const std::vector<std::string> expected = {
-        "requested loading 0.000000", "late loading 0.000000",         // frame 1
-        "update done 1.000000 5000",  "late done 1.000000 5000",       // frame 2
-        "update done 1.000000 5000",  "late done 1.000000 5000",       // frame 3
+            "requested loading 0.000000", "late loading 0.000000",    // frame 1
+            "update done 1.000000 5000",  "late done 1.000000 5000",  // frame 2
+            "update done 1.000000 5000",  "late done 1.000000 5000",  // frame 3
     };
     EXPECT_EQ(loader.journal, expected);
     EXPECT_TRUE(loader.request->succeeded());
-    EXPECT_EQ(loader.request->asset<nlohmann::json>(), nullptr); // asked as another type
+    EXPECT_EQ(loader.request->asset<nlohmann::json>(), nullptr);  // asked as another type
     // The request shares the cached object.
     auto cached = Resources::Load<SpeedTable>("Big");
     ASSERT_TRUE(cached.ok());

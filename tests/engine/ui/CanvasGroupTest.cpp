@@ -7,7 +7,7 @@
 using namespace engine;
 
 TEST(CanvasGroup, FadeArrivesExactlyAfterItsDurationWithAFixedStep) {
-    int completed = 0; // outlives the world: hooks may write to it at shutdown
+    int completed = 0;  // outlives the world: hooks may write to it at shutdown
     hvtest::TestWorld tw;
     auto& group = UIBuilder::CreateElement("Cover").AddComponent<CanvasGroup>();
     group.onFadeComplete.AddListener([&] { ++completed; });
@@ -32,7 +32,7 @@ TEST(CanvasGroup, NewerFadeReplacesTheRunningOneFromWhereItIs) {
     auto& group = UIBuilder::CreateElement("Window").AddComponent<CanvasGroup>();
     group.setAlpha(0.0f);
     group.FadeTo(1.0f, 1.0f);
-    tw.Step(25, 0.02f); // half way
+    tw.Step(25, 0.02f);  // half way
     EXPECT_NEAR(group.alpha(), 0.5f, 1e-4f);
     group.FadeTo(0.0f, 0.1f);
     EXPECT_EQ(group.fadeTarget(), 0.0f);
@@ -44,7 +44,7 @@ TEST(CanvasGroup, NewerFadeReplacesTheRunningOneFromWhereItIs) {
 
     group.FadeTo(1.0f, 1.0f);
     tw.Step(10, 0.02f);
-    group.setAlpha(0.3f); // an explicit value stops the fade
+    group.setAlpha(0.3f);  // an explicit value stops the fade
     tw.Step(10, 0.02f);
     EXPECT_FALSE(group.isFading());
     EXPECT_EQ(group.alpha(), 0.3f);
@@ -64,7 +64,7 @@ TEST(CanvasGroup, FadeInRealTimeIgnoresTheTimeScale) {
 }
 
 TEST(CanvasGroup, CompletionListenerMayChainTheNextFade) {
-    bool chained = false; // outlives the world: hooks may write to it at shutdown
+    bool chained = false;  // outlives the world: hooks may write to it at shutdown
     hvtest::TestWorld tw;
     auto& group = UIBuilder::CreateElement("Message").AddComponent<CanvasGroup>();
     group.setAlpha(0.0f);
@@ -121,7 +121,7 @@ TEST(CanvasGroup, GraphicCrossFadesItsAlphaAndKeepsItsTint) {
     text.CrossFadeAlpha(1.0f, 0.7f);
     tw.Step(20, 0.02f);
     EXPECT_TRUE(text.isFading());
-    text.setColor(Color::red()); // tint changes while the fade owns the alpha
+    text.setColor(Color::red());  // tint changes while the fade owns the alpha
     EXPECT_NEAR(text.color().a, 20 * 0.02f / 0.7f, 1e-4f);
     tw.Step(15, 0.02f);
     EXPECT_FALSE(text.isFading());

@@ -39,7 +39,7 @@ TEST(Event, ListenerAddedDuringInvokeFirstRunsOnTheNextInvoke) {
     event.AddListener([&] {
         if (!once) {
             once = true;
-            for (int i = 0; i < 100; ++i) event.AddListener([&] { ++added; }); // forces storage growth
+            for (int i = 0; i < 100; ++i) event.AddListener([&] { ++added; });  // forces storage growth
         }
     });
     event.Invoke();
@@ -54,7 +54,7 @@ TEST(Event, RemoveAllDuringInvokeAndNestedInvokesAreSafe) {
     int depth = 0;
     event.AddListener([&] {
         ++calls;
-        if (depth++ == 0) event.Invoke(); // re-entrant
+        if (depth++ == 0) event.Invoke();  // re-entrant
         event.RemoveAllListeners();
     });
     event.AddListener([&] { ++calls; });

@@ -16,14 +16,14 @@ InputField& MakeField(const char* name = "field") {
     return field;
 }
 
-} // namespace
+}  // namespace
 
 TEST(InputField, CharacterLimitCountsCharactersNotBytes) {
     hvtest::TestWorld tw;
     auto& field = MakeField();
     field.setCharacterLimit(5);
     ASSERT_TRUE(field.ActivateInputField());
-    EXPECT_EQ(field.AppendText("J\xC3\xBCrgen"), 5u); // "Jürge": ü is two bytes, one character
+    EXPECT_EQ(field.AppendText("J\xC3\xBCrgen"), 5u);  // "Jürge": ü is two bytes, one character
     EXPECT_EQ(field.text(), "J\xC3\xBCrge");
     EXPECT_EQ(field.AppendText("x"), 0u);
     EXPECT_TRUE(field.ProcessKey(KeyCode::Backspace));
@@ -43,13 +43,13 @@ TEST(InputField, ContentTypesFilterWhatIsTyped) {
         const char* expected;
     };
     const std::vector<Case> cases = {
-        {ContentType::Standard, "Any <b>thing</b> 1.5!", "Any <b>thing</b> 1.5!"},
-        {ContentType::IntegerNumber, "-12a3-4.5", "-12345"},
-        {ContentType::DecimalNumber, "-1.2.3x-", "-1.23"},
-        {ContentType::Pin, "12-34 ab", "1234"},
-        {ContentType::Alphanumeric, "ab_C d-9!", "abCd9"},
-        {ContentType::Name, "  jOHN  o''neil9", "John O'neil"},
-        {ContentType::Password, "s3cret pass", "s3cret pass"},
+            {ContentType::Standard, "Any <b>thing</b> 1.5!", "Any <b>thing</b> 1.5!"},
+            {ContentType::IntegerNumber, "-12a3-4.5", "-12345"},
+            {ContentType::DecimalNumber, "-1.2.3x-", "-1.23"},
+            {ContentType::Pin, "12-34 ab", "1234"},
+            {ContentType::Alphanumeric, "ab_C d-9!", "abCd9"},
+            {ContentType::Name, "  jOHN  o''neil9", "John O'neil"},
+            {ContentType::Password, "s3cret pass", "s3cret pass"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(ToString(c.type));
@@ -67,7 +67,8 @@ TEST(InputField, ControlCharactersAndMalformedBytesAreDropped) {
     hvtest::TestWorld tw;
     auto& field = MakeField();
     ASSERT_TRUE(field.ActivateInputField());
-    field.AppendText("a\nb\tc\rd\x1B" "e\xFF\xC3(f\xE2\x82");
+    field.AppendText("a\nb\tc\rd\x1B"
+                     "e\xFF\xC3(f\xE2\x82");
     EXPECT_EQ(field.text(), "abcde(f");
     auto& multi = MakeField("multi");
     multi.setLineType(LineType::MultiLineNewline);
@@ -93,7 +94,7 @@ TEST(InputField, PasswordAndPinAreMaskedPerCharacter) {
 }
 
 TEST(InputField, TypingNeedsTheFocusAndOnlyOneFieldHasIt) {
-    std::vector<std::string> ended; // outlives the world: hooks may write to it at shutdown
+    std::vector<std::string> ended;  // outlives the world: hooks may write to it at shutdown
     hvtest::TestWorld tw;
     auto& name = MakeField("name");
     auto& chat = MakeField("chat");
@@ -117,14 +118,14 @@ TEST(InputField, TypingNeedsTheFocusAndOnlyOneFieldHasIt) {
 }
 
 TEST(InputField, ReturnEndsEditingOnceThenSubmitsAndAHandlerMayRefocus) {
-    std::vector<std::string> log; // outlives the world: hooks may write to it at shutdown
+    std::vector<std::string> log;  // outlives the world: hooks may write to it at shutdown
     hvtest::TestWorld tw;
     auto& chat = MakeField("chat");
     chat.onEndEdit.AddListener([&](const std::string& t) { log.push_back("end:" + t); });
     chat.onSubmit.AddListener([&](const std::string& t) {
         log.push_back("submit:" + t);
         chat.SetTextWithoutNotify("");
-        chat.ActivateInputField(); // the chat line stays open for the next message
+        chat.ActivateInputField();  // the chat line stays open for the next message
     });
     ASSERT_TRUE(chat.ActivateInputField());
     chat.AppendText("gg");
@@ -141,7 +142,7 @@ TEST(InputField, ReturnEndsEditingOnceThenSubmitsAndAHandlerMayRefocus) {
 }
 
 TEST(InputField, DisablingTheFieldEndsEditing) {
-    int ended = 0; // outlives the world: hooks may write to it at shutdown
+    int ended = 0;  // outlives the world: hooks may write to it at shutdown
     hvtest::TestWorld tw;
     auto& field = MakeField();
     field.onEndEdit.AddListener([&](const std::string&) { ++ended; });

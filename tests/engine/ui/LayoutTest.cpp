@@ -20,7 +20,7 @@ RectTransform& Element(const char* name, Transform& parent, Vector2 anchorMin, V
     return r;
 }
 
-} // namespace
+}  // namespace
 
 TEST(RectTransform, AnchoredChildrenGetTheirScreenRectangles) {
     hvtest::TestWorld tw;
@@ -60,7 +60,7 @@ TEST(RectTransform, CanvasScaleFactorScalesUnitsToPixels) {
     scaler.setReferenceResolution({640, 360});
     EXPECT_FLOAT_EQ(canvas.GetComponent<Canvas>()->effectiveScaleFactor(), 2.0f);
     scaler.setReferenceResolution({1280, 360});
-    scaler.setMatchWidthOrHeight(0.5f); // width says 1, height says 2: the geometric mean
+    scaler.setMatchWidthOrHeight(0.5f);  // width says 1, height says 2: the geometric mean
     EXPECT_NEAR(canvas.GetComponent<Canvas>()->effectiveScaleFactor(), 1.41421f, 1e-4f);
 
     // A nested canvas is an ordinary element of the root one.
@@ -97,7 +97,7 @@ TEST(LayoutGroup, VerticalStacksActiveChildrenTopDown) {
     auto& hiddenRow = Element("Hidden", list.transform(), {0, 0}, {0, 0}, {0, 0}, {0, 0}, {50, 99});
     hiddenRow.gameObject().SetActive(false);
     auto& b = Element("B", list.transform(), {0, 0}, {0, 0}, {0, 0}, {0, 0}, {50, 30});
-    tw.Step(); // the UI system lays out before drawing
+    tw.Step();  // the UI system lays out before drawing
 
     // The list spans x 100..400, y 220..620 (top at 620).
     EXPECT_EQ(a.GetWorldRect(), UIRect(105, 590, 290, 20));

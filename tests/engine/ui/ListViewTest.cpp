@@ -31,10 +31,10 @@ std::vector<std::string> ContentNames(const Transform& content) {
     return out;
 }
 
-} // namespace
+}  // namespace
 
 TEST(ListView, ReusesRowsAndDropsSurplusOnesAtOnce) {
-    int built = 0; // outlives the world: hooks may write to it at shutdown
+    int built = 0;  // outlives the world: hooks may write to it at shutdown
     hvtest::TestWorld tw;
     RegisterRow(tw.world(), built);
     GameObject& panel = UIBuilder::CreateElement("RoomList");
@@ -77,7 +77,7 @@ TEST(ListView, ReusesRowsAndDropsSurplusOnesAtOnce) {
 }
 
 TEST(ListView, WithoutReuseEveryUpdateRebuildsTheRowsFromABuilder) {
-    int built = 0; // outlives the world: hooks may write to it at shutdown
+    int built = 0;  // outlives the world: hooks may write to it at shutdown
     hvtest::TestWorld tw;
     GameObject& panel = UIBuilder::CreateElement("Friends");
     auto& list = panel.AddComponent<ListView>();
@@ -95,7 +95,7 @@ TEST(ListView, WithoutReuseEveryUpdateRebuildsTheRowsFromABuilder) {
 }
 
 TEST(ListView, RowCanRebuildTheListFromItsOwnButton) {
-    int built = 0; // outlives the world: hooks may write to it at shutdown
+    int built = 0;  // outlives the world: hooks may write to it at shutdown
     hvtest::TestWorld tw;
     RegisterRow(tw.world(), built);
     GameObject& panel = UIBuilder::CreateElement("RoomList");
@@ -107,8 +107,8 @@ TEST(ListView, RowCanRebuildTheListFromItsOwnButton) {
         button->onClick.RemoveAllListeners();
         button->onClick.AddListener([&] {
             ++clicks;
-            list.Clear();           // destroys the clicked row while its button runs
-            list.SetItems(1, bind); // and builds the list again
+            list.Clear();            // destroys the clicked row while its button runs
+            list.SetItems(1, bind);  // and builds the list again
         });
     };
     ASSERT_TRUE(list.SetItems(2, bind));

@@ -16,12 +16,12 @@ bool IsBaseStyle(const RichTextRun& run) {
     return !run.bold && !run.italic && run.size == Base && run.color == BaseColor;
 }
 
-} // namespace
+}  // namespace
 
 TEST(RichText, ParsesNestedTagsAndColoursIntoRuns) {
     const auto runs = RichText::Parse(
-        "a<b>b<i>c</i></b><size=20>d<color=#FF000080>e</color></size><color=red>f</color><COLOR=Black>g</color>",
-        Base, BaseColor);
+            "a<b>b<i>c</i></b><size=20>d<color=#FF000080>e</color></size><color=red>f</color><COLOR=Black>g</color>",
+            Base, BaseColor);
     ASSERT_EQ(runs.size(), 7u);
     EXPECT_EQ(runs[0].text, "a");
     EXPECT_TRUE(IsBaseStyle(runs[0]));
@@ -54,26 +54,26 @@ TEST(RichText, GameStyleMarkupWithLineBreaks) {
 
 TEST(RichText, UnknownMalformedAndUnbalancedTagsAreShownAsWritten) {
     const std::vector<std::string> cases = {
-        "<b>never closed",
-        "stray </b> close",
-        "<u>unknown</u>",
-        "<size=abc>x</size>",
-        "<size=-3>x</size>",
-        "<size=0>x</size>",
-        "<size=>x</size>",
-        "<size>x</size>",
-        "<b=1>x</b>",
-        "<color=notacolour>x</color>",
-        "<color=#GG0000>x</color>",
-        "<color>x</color>",
-        "<b >x</b >",
-        "a < b > c",
-        "<b",
-        "x </",
-        "<>",
-        ">",
-        "<<<<",
-        "</color></size></i>",
+            "<b>never closed",
+            "stray </b> close",
+            "<u>unknown</u>",
+            "<size=abc>x</size>",
+            "<size=-3>x</size>",
+            "<size=0>x</size>",
+            "<size=>x</size>",
+            "<size>x</size>",
+            "<b=1>x</b>",
+            "<color=notacolour>x</color>",
+            "<color=#GG0000>x</color>",
+            "<color>x</color>",
+            "<b >x</b >",
+            "a < b > c",
+            "<b",
+            "x </",
+            "<>",
+            ">",
+            "<<<<",
+            "</color></size></i>",
     };
     for (const std::string& input : cases) {
         SCOPED_TRACE(input);
@@ -118,23 +118,23 @@ TEST(RichText, CharacterReferencesStandForTheirCharacters) {
 
 TEST(RichText, EscapeMakesHostileTextInertAndShowsItExactly) {
     const std::vector<std::string> hostile = {
-        "<color=red>x</color>",
-        "<size=500>",
-        "<b>",
-        "</b>",
-        "</color></size></b></i>",
-        "<size=300>BIG</size>",
-        "[ALL] <color=#FF0000FF>[Server]</color>: hi",
-        "<<b>>",
-        "<b<i>>",
-        "&lt;b&gt;",
-        "&amp;",
-        "&",
-        "<",
-        "a<b>b</b>c",
-        "n\xC3\xA4me <i>\xE2\x98\x85</i>",
-        "",
-        "plain name",
+            "<color=red>x</color>",
+            "<size=500>",
+            "<b>",
+            "</b>",
+            "</color></size></b></i>",
+            "<size=300>BIG</size>",
+            "[ALL] <color=#FF0000FF>[Server]</color>: hi",
+            "<<b>>",
+            "<b<i>>",
+            "&lt;b&gt;",
+            "&amp;",
+            "&",
+            "<",
+            "a<b>b</b>c",
+            "n\xC3\xA4me <i>\xE2\x98\x85</i>",
+            "",
+            "plain name",
     };
     for (const std::string& input : hostile) {
         SCOPED_TRACE(input);
@@ -161,9 +161,7 @@ TEST(RichText, EscapeMakesHostileTextInertAndShowsItExactly) {
     }
 }
 
-TEST(RichText, EscapeLeavesPlainTextAlone) {
-    EXPECT_EQ(RichText::Escape("Ann the 3rd > Bob"), "Ann the 3rd > Bob");
-}
+TEST(RichText, EscapeLeavesPlainTextAlone) { EXPECT_EQ(RichText::Escape("Ann the 3rd > Bob"), "Ann the 3rd > Bob"); }
 
 TEST(RichText, LongRunsOfOpenBracketsStayLiteral) {
     const std::string many(20000, '<');

@@ -34,11 +34,11 @@ struct Menu {
     Button* button;
 };
 
-} // namespace
+}  // namespace
 
 TEST(UIQuery, DrivesAMenuByNameAsAUserWould) {
-    std::vector<std::string> submitted; // outlives the world: hooks may write to it at shutdown
-    int joins = 0; // outlives the world: hooks may write to it at shutdown
+    std::vector<std::string> submitted;  // outlives the world: hooks may write to it at shutdown
+    int joins = 0;                       // outlives the world: hooks may write to it at shutdown
     hvtest::TestWorld tw;
     Menu menu;
     menu.name->onSubmit.AddListener([&](const std::string& n) { submitted.push_back(n); });

@@ -18,7 +18,7 @@ T& Make(const char* name, Transform* parent = nullptr) {
     return UIBuilder::CreateElement(name, parent).AddComponent<T>();
 }
 
-} // namespace
+}  // namespace
 
 // Each widget: the silent setter never fires; the normal setter fires exactly once per change and not for
 // a value that is already there (or that clamps to it).
@@ -53,12 +53,12 @@ TEST(Widgets, SilentSettersNeverNotifyAndNormalSettersNotifyOncePerChange) {
     EXPECT_EQ(dropdown.value(), 2);
     EXPECT_EQ(field.text(), "silent");
 
-    toggle.setIsOn(true);     // unchanged
-    slider.setValue(0.5f);    // unchanged
-    slider.setValue(7.0f);    // clamps to 1: a change
-    slider.setValue(9.0f);    // clamps to 1 again: no change
-    dropdown.setValue(2);     // unchanged
-    dropdown.setValue(99);    // clamps to 2: no change
+    toggle.setIsOn(true);   // unchanged
+    slider.setValue(0.5f);  // unchanged
+    slider.setValue(7.0f);  // clamps to 1: a change
+    slider.setValue(9.0f);  // clamps to 1 again: no change
+    dropdown.setValue(2);   // unchanged
+    dropdown.setValue(99);  // clamps to 2: no change
     dropdown.setValue(0);
     field.setText("silent");  // unchanged
     field.setText("loud");
@@ -81,7 +81,7 @@ TEST(Widgets, DropdownClampsItsValueAndKeepsTheCaptionCurrent) {
     int fired = 0;
     dropdown.onValueChanged.AddListener([&](int) { ++fired; });
 
-    dropdown.setValue(3); // no options: stays 0
+    dropdown.setValue(3);  // no options: stays 0
     EXPECT_EQ(dropdown.value(), 0);
     EXPECT_EQ(caption.text(), "");
     dropdown.AddOptions(std::vector<std::string>{"eu", "us", "asia"});
@@ -140,7 +140,7 @@ TEST(Widgets, ToggleGroupKeepsOneOnAndNotifiesTheOneSwitchedOff) {
     b.setIsOn(true);
     EXPECT_FALSE(a.isOn());
     EXPECT_EQ(events, (std::vector<std::string>{"a+", "a-", "b+"}));
-    b.setIsOn(false); // the only one on, switching off not allowed
+    b.setIsOn(false);  // the only one on, switching off not allowed
     EXPECT_TRUE(b.isOn());
     EXPECT_TRUE(b.Click());
     EXPECT_TRUE(b.isOn());

@@ -26,7 +26,7 @@ void ExpectRoundTrips(std::initializer_list<E> values, FromInt fromInt, Parse pa
     }
 }
 
-} // namespace
+}  // namespace
 
 TEST(Enums, NumbersWithGapsKeepTheirMeaning) {
     EXPECT_EQ(DamageCauseFromInt(3), DamageCause::Explosion);

@@ -49,7 +49,7 @@ private:
     Log* m_log;
 };
 
-} // namespace
+}  // namespace
 
 TEST(EventHandler, EachRaiseReachesItsOwnEventWithItsArguments) {
     hvtest::TestWorld tw;
@@ -77,8 +77,8 @@ TEST(EventHandler, EachRaiseReachesItsOwnEventWithItsArguments) {
                       char('0' + mb));
     });
     hv_EventHandler::OnChangeWeapon().Add([&](int id) { log.push_back("weapon " + std::to_string(id)); });
-    hv_EventHandler::onLocalPlayerShake().Add(
-        [&](const std::shared_ptr<ShakerPresent>&, const std::string& key, float) { log.push_back("shake " + key); });
+    hv_EventHandler::onLocalPlayerShake().Add([&](const std::shared_ptr<ShakerPresent>&, const std::string& key,
+                                                  float) { log.push_back("shake " + key); });
     hv_EventHandler::RemoteActorsChange().Add([&](engine::Transform& t, bool spawning, bool real) {
         log.push_back("actor " + t.gameObject().name() + (spawning ? " in" : " out") + (real ? " real" : " bot"));
     });
@@ -91,7 +91,7 @@ TEST(EventHandler, EachRaiseReachesItsOwnEventWithItsArguments) {
     DamageData hit;
     hit.From = "BOT Leo";
     hv_EventHandler::LocalGetDamageEvent(hit);
-    hv_EventHandler::PlayerLocalSpawnEvent(true, false, true, false, true); // the effect-change overload
+    hv_EventHandler::PlayerLocalSpawnEvent(true, false, true, false, true);  // the effect-change overload
     hv_EventHandler::SetEffectChange(false, true, false, true, false);
     hv_EventHandler::PlayerLocalSpawnEvent();
     hv_EventHandler::ChangeWeaponEvent(4);
@@ -99,8 +99,8 @@ TEST(EventHandler, EachRaiseReachesItsOwnEventWithItsArguments) {
     GameObject& bot = GameObject::Create("BOT Ana");
     hv_EventHandler::OnRemoteActorChange(bot.transform(), true, false);
 
-    EXPECT_EQ(log, (Log{"fall 3", "item 25", "air 7 2", "ammo 123", "kill BOT Ana", "damage BOT Leo",
-                        "effects 10101", "effects 01010", "spawn", "weapon 4", "shake damage", "actor BOT Ana in bot"}));
+    EXPECT_EQ(log, (Log{"fall 3", "item 25", "air 7 2", "ammo 123", "kill BOT Ana", "damage BOT Leo", "effects 10101",
+                        "effects 01010", "spawn", "weapon 4", "shake damage", "actor BOT Ana in bot"}));
 }
 
 TEST(EventHandler, DisabledListenerHearsNothingAndReenablingSubscribesOnce) {
@@ -135,7 +135,7 @@ TEST(EventHandler, ListenerDisabledOrDestroyedDuringARaiseIsNotCalledAfterwards)
     hv_EventHandler::OnRoundEndEvent();
     EXPECT_EQ(log, (Log{"first", "last"}));
 
-    tw.Step(1); // the destroyed listener is gone now
+    tw.Step(1);  // the destroyed listener is gone now
     log.clear();
     hv_EventHandler::OnRoundEndEvent();
     EXPECT_EQ(log, (Log{"first", "last"}));

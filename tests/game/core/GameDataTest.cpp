@@ -22,8 +22,8 @@ namespace {
 class TempAssets {
 public:
     explicit TempAssets(const std::string& tag)
-        : m_dir(std::filesystem::temp_directory_path() /
-                ("hv-gamedata-" + tag + "-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()))) {
+            : m_dir(std::filesystem::temp_directory_path() /
+                    ("hv-gamedata-" + tag + "-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()))) {
         std::filesystem::remove_all(m_dir);
         std::filesystem::create_directories(m_dir);
     }
@@ -55,7 +55,7 @@ std::string ParseError(const nlohmann::json& json) {
     return parsed ? std::string() : parsed.error().message;
 }
 
-} // namespace
+}  // namespace
 
 TEST(GameData, ShippedAssetHoldsTheRecordsTheGameRelies) {
     hvtest::TestWorld tw;
@@ -63,7 +63,7 @@ TEST(GameData, ShippedAssetHoldsTheRecordsTheGameRelies) {
     ASSERT_NE(data, nullptr);
     EXPECT_TRUE(data->Validate().empty());
     ASSERT_GE(data->AllWeapons.size(), 7u);
-    EXPECT_EQ(data->AllWeapons[0].Type, GunType::Machinegun); // the fallback weapon is a rifle
+    EXPECT_EQ(data->AllWeapons[0].Type, GunType::Machinegun);  // the fallback weapon is a rifle
     EXPECT_EQ(data->AllWeapons[3].Name, "Grenade");            // bots throw weapon 3 as "Grenade"
     EXPECT_EQ(data->AllWeapons[3].Type, GunType::Grenade);
     EXPECT_GT(data->GetWeaponID("Molotov"), 0);
@@ -95,7 +95,7 @@ TEST(GameData, ShippedAssetHoldsTheRecordsTheGameRelies) {
     EXPECT_NE(data->highLightColor, data->Team1Color);
     EXPECT_NE(data->highLightColor, data->Team2Color);
     EXPECT_EQ(data->lobbyJoinMethod, LobbyJoinMethod::WaitingRoom);
-    EXPECT_EQ(hv_GameData::Instance(), data); // cached
+    EXPECT_EQ(hv_GameData::Instance(), data);  // cached
     EXPECT_EQ(GetGameData(), data);
 }
 
@@ -155,18 +155,19 @@ TEST(GameData, MalformedAssetNamesTheField) {
         const char* expected;
     };
     const Case cases[] = {
-        {"CountDownTime", "7", "CountDownTime: expected a whole number"},
-        {"AmmoType", "Shells", "AmmoType: expected a value name"},
-        {"lobbyJoinMethod", 0, "lobbyJoinMethod: expected a value name"},
-        {"Team1Color", "#12", "Team1Color: expected a colour"},
-        {"AllWepons", nlohmann::json::array(), "AllWepons: unknown field"},
-        {"AllWeapons", nlohmann::json::array(), "AllWeapons: the weapon table is empty"},
-        {"AllWeapons", nlohmann::json::parse(R"([{"Name": "A", "Type": "Rifle"}])"), "AllWeapons[0].Type"},
-        {"AllWeapons", nlohmann::json::parse(R"([{"Name": "A"}, {"Name": "A"}])"), "AllWeapons[1].Name"},
-        {"AllScenes", nlohmann::json::array(), "AllScenes: the map list is empty"},
-        {"gameModes", nlohmann::json::parse(R"([{"GameGoalsOptions": []}])"), "gameModes[0].GameGoalsOptions"},
-        {"gameModes", nlohmann::json::parse(R"([{"GameGoalsOptions": [1, 2.5]}])"), "gameModes[0].GameGoalsOptions[1]"},
-        {"ScoreReward", nlohmann::json::parse(R"({"ScorePerKil": 5})"), "ScoreReward.ScorePerKil: unknown field"},
+            {"CountDownTime", "7", "CountDownTime: expected a whole number"},
+            {"AmmoType", "Shells", "AmmoType: expected a value name"},
+            {"lobbyJoinMethod", 0, "lobbyJoinMethod: expected a value name"},
+            {"Team1Color", "#12", "Team1Color: expected a colour"},
+            {"AllWepons", nlohmann::json::array(), "AllWepons: unknown field"},
+            {"AllWeapons", nlohmann::json::array(), "AllWeapons: the weapon table is empty"},
+            {"AllWeapons", nlohmann::json::parse(R"([{"Name": "A", "Type": "Rifle"}])"), "AllWeapons[0].Type"},
+            {"AllWeapons", nlohmann::json::parse(R"([{"Name": "A"}, {"Name": "A"}])"), "AllWeapons[1].Name"},
+            {"AllScenes", nlohmann::json::array(), "AllScenes: the map list is empty"},
+            {"gameModes", nlohmann::json::parse(R"([{"GameGoalsOptions": []}])"), "gameModes[0].GameGoalsOptions"},
+            {"gameModes", nlohmann::json::parse(R"([{"GameGoalsOptions": [1, 2.5]}])"),
+             "gameModes[0].GameGoalsOptions[1]"},
+            {"ScoreReward", nlohmann::json::parse(R"({"ScorePerKil": 5})"), "ScoreReward.ScorePerKil: unknown field"},
     };
     for (const Case& c : cases) {
         nlohmann::json asset = MinimalAsset();
@@ -207,7 +208,7 @@ std::string AssetWith(const std::string& field, const std::string& text) {
     return asset.substr(0, asset.size() - 1) + ",\"" + field + "\":" + text + "}";
 }
 
-} // namespace
+}  // namespace
 
 // A file a user or a mod hands the game is refused with an error naming the file and the field, never with an
 // exception, an abort or a stack overflow.
@@ -215,26 +216,31 @@ TEST(GameData, HostileFileIsRefusedWithAClearError) {
     struct Case {
         const char* what;
         std::string text;
-        const char* expected; // inside the logged error
+        const char* expected;  // inside the logged error
     };
     const Case cases[] = {
-        {"number too large for a double", AssetWith("AFKTimeLimit", "1e400"), "number overflow parsing '1e400'"},
-        {"negative number too large", AssetWith("PlayerRespawnTime", "-1e400"), "number overflow"},
-        {"too large inside a record", AssetWith("ScoreReward", R"({"ScorePerKill": 1e400})"), "number overflow"},
-        {"too large inside a list", AssetWith("gameModes", R"([{"GameGoalsOptions": [1e400]}])"), "number overflow"},
-        {"finite but past float", AssetWith("AFKTimeLimit", "1e300"), "AFKTimeLimit: number out of range"},
-        {"unsigned past int64", AssetWith("CountDownTime", "18446744073709551615"), "CountDownTime: number out of range"},
-        {"NaN as a text", AssetWith("AFKTimeLimit", R"("NaN")"), "AFKTimeLimit: expected a number, got \"NaN\""},
-        {"NaN literal", AssetWith("AFKTimeLimit", "NaN"), "malformed JSON"},
-        {"wrong type 10,000 deep", AssetWith("CountDownTime", Nested(10000)), "nested deeper than 64"},
-        {"wrong type 100,000 deep", AssetWith("GameVersion", Nested(100000)), "nested deeper than 64"},
-        {"record 100,000 deep", AssetWith("ScoreReward", [] {
-             std::string text;
-             for (int i = 0; i < 100000; ++i) text += R"({"ScorePerKill":)";
-             return text + "1" + std::string(100000, '}');
-         }()),
-         "nested deeper than 64"},
-        {"wrong type shallow", AssetWith("CountDownTime", Nested(3)), "CountDownTime: expected a whole number, got a list of 1"},
+            {"number too large for a double", AssetWith("AFKTimeLimit", "1e400"), "number overflow parsing '1e400'"},
+            {"negative number too large", AssetWith("PlayerRespawnTime", "-1e400"), "number overflow"},
+            {"too large inside a record", AssetWith("ScoreReward", R"({"ScorePerKill": 1e400})"), "number overflow"},
+            {"too large inside a list", AssetWith("gameModes", R"([{"GameGoalsOptions": [1e400]}])"),
+             "number overflow"},
+            {"finite but past float", AssetWith("AFKTimeLimit", "1e300"), "AFKTimeLimit: number out of range"},
+            {"unsigned past int64", AssetWith("CountDownTime", "18446744073709551615"),
+             "CountDownTime: number out of range"},
+            {"NaN as a text", AssetWith("AFKTimeLimit", R"("NaN")"), "AFKTimeLimit: expected a number, got \"NaN\""},
+            {"NaN literal", AssetWith("AFKTimeLimit", "NaN"), "malformed JSON"},
+            {"wrong type 10,000 deep", AssetWith("CountDownTime", Nested(10000)), "nested deeper than 64"},
+            {"wrong type 100,000 deep", AssetWith("GameVersion", Nested(100000)), "nested deeper than 64"},
+            {"record 100,000 deep",
+             AssetWith("ScoreReward",
+                       [] {
+                           std::string text;
+                           for (int i = 0; i < 100000; ++i) text += R"({"ScorePerKill":)";
+                           return text + "1" + std::string(100000, '}');
+                       }()),
+             "nested deeper than 64"},
+            {"wrong type shallow", AssetWith("CountDownTime", Nested(3)),
+             "CountDownTime: expected a whole number, got a list of 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -279,7 +285,7 @@ TEST(GameData, ReaderDuringAnAsyncLoadGetsACompleteAssetThatIsNeverReplaced) {
     hv_GameData* early = hv_GameData::Instance();
     ASSERT_NE(early, nullptr);
     EXPECT_FALSE(early->AllWeapons.empty());
-    early->isChating = true; // run-time state a component set meanwhile
+    early->isChating = true;  // run-time state a component set meanwhile
     ASSERT_TRUE(tw.StepUntil([] { return hv_GameData::isDataCached(); }, 1.0));
     EXPECT_EQ(hv_GameData::Instance(), early);
     EXPECT_TRUE(hv_GameData::Instance()->isChating);
@@ -290,11 +296,11 @@ TEST(GameData, StaffPasswordsAreSaltedHashesCheckedAgainstTheTypedPassword) {
     const std::string hash = HashStaffPassword("correct horse");
     ASSERT_TRUE(IsStaffPasswordHash(hash));
     EXPECT_EQ(hash.find("correct horse"), std::string::npos);
-    EXPECT_NE(HashStaffPassword("correct horse"), hash); // a fresh salt each time
+    EXPECT_NE(HashStaffPassword("correct horse"), hash);  // a fresh salt each time
     EXPECT_TRUE(VerifyStaffPassword(hash, "correct horse"));
     EXPECT_FALSE(VerifyStaffPassword(hash, "correct horse "));
     EXPECT_FALSE(VerifyStaffPassword(hash, ""));
-    EXPECT_FALSE(VerifyStaffPassword("correct horse", "correct horse")); // a clear value never matches
+    EXPECT_FALSE(VerifyStaffPassword("correct horse", "correct horse"));  // a clear value never matches
     EXPECT_FALSE(IsStaffPasswordHash("$argon2id$nonsense"));
 
     hv_GameData data;
@@ -306,9 +312,9 @@ TEST(GameData, StaffPasswordsAreSaltedHashesCheckedAgainstTheTypedPassword) {
     ASSERT_TRUE(data.CurrentTeamUser.has_value());
     EXPECT_EQ(data.RolePrefix(), " <color=#FF0000FF>[Admin]</color>");
     EXPECT_FALSE(data.CheckPasswordUse("[Mod]Ann", "wrong"));
-    EXPECT_TRUE(data.CurrentTeamUser.has_value()); // a failed check leaves the signed-in account
+    EXPECT_TRUE(data.CurrentTeamUser.has_value());  // a failed check leaves the signed-in account
 
-    EXPECT_EQ(data.CheckPlayerName("[Mod]Ann"), 1); // a staff name, although it holds "["
+    EXPECT_EQ(data.CheckPlayerName("[Mod]Ann"), 1);  // a staff name, although it holds "["
     EXPECT_EQ(data.CheckPlayerName("[Clan]Bob"), 2);
     EXPECT_EQ(data.CheckPlayerName("{Bob"), 2);
     EXPECT_TRUE(data.CurrentTeamUser.has_value());

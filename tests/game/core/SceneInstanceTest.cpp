@@ -15,7 +15,7 @@ hv_FreeForAllUI& AddPanel(const std::string& name, engine::Transform* parent = n
     return object.AddComponent<hv_FreeForAllUI>();
 }
 
-} // namespace
+}  // namespace
 
 TEST(SceneInstance, KeepsTheFirstFoundUntilItIsDestroyedThenFindsAnotherAfterASceneLoad) {
     hvtest::TestWorld tw;

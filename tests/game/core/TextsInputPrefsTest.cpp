@@ -92,7 +92,7 @@ engine::Toggle& MakeToggle(const std::string& key, bool defaultBool, bool design
     return toggle;
 }
 
-} // namespace
+}  // namespace
 
 TEST(PrefsLoader, ToggleShowsTheStoredValueOnlyAnExactOneReadsAsOn) {
     struct Case {
@@ -101,8 +101,9 @@ TEST(PrefsLoader, ToggleShowsTheStoredValueOnlyAnExactOneReadsAsOn) {
         bool shown;
     };
     const Case cases[] = {
-        {std::nullopt, true, true}, {std::nullopt, false, false}, {0, true, false},
-        {1, false, true},           {2, true, false},             {-1, true, false},
+            {std::nullopt, true, true}, {std::nullopt, false, false},
+            {0, true, false},           {1, false, true},
+            {2, true, false},           {-1, true, false},
     };
     for (const Case& c : cases) {
         hvtest::TestWorld tw;
@@ -130,6 +131,6 @@ TEST(PrefsLoader, EmptyKeyLeavesTheToggleAsDesigned) {
     engine::Toggle& toggle = MakeToggle("", false, true);
     EXPECT_TRUE(toggle.isOn());
     toggle.setIsOn(false);
-    toggle.setIsOn(true); // not stored either
+    toggle.setIsOn(true);  // not stored either
     EXPECT_EQ(engine::PlayerPrefs::GetInt("hv-games.hv-arena.", -1), 0);
 }

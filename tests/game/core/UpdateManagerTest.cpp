@@ -104,7 +104,7 @@ Lists ListsOf(const hv_UpdateManager& m, const hv_ManagedBehaviour& b) {
 
 hv_UpdateManager& MakeDispatcher() { return GameObject::Create("UpdateManager").AddComponent<hv_UpdateManager>(); }
 
-} // namespace
+}  // namespace
 
 TEST(UpdateManager, EnrolsOnlyInTheListsOfOverriddenHooks) {
     Log log;
@@ -208,19 +208,19 @@ TEST(UpdateManager, ComponentDisabledWhenCreatedIsEnrolledWhenFirstEnabled) {
     EXPECT_FALSE(a.isRegister());
     EXPECT_EQ(ListsOf(manager, a), (Lists{false, false, false, false}));
     tw.Step(30);
-    EXPECT_TRUE(log.empty()); // no physics-step or late calls either
+    EXPECT_TRUE(log.empty());  // no physics-step or late calls either
 
     a.setEnabled(true);
     EXPECT_TRUE(a.isRegister());
     tw.Step(1);
-    EXPECT_EQ(log, (Log{"a:F", "a:S", "a:U", "a:L"})); // 0.62 s in: the slow tick is due at once
+    EXPECT_EQ(log, (Log{"a:F", "a:S", "a:U", "a:L"}));  // 0.62 s in: the slow tick is due at once
 }
 
 TEST(UpdateManager, FindsTheDispatcherBeforeItsCreationHookRan) {
     Log log;
     hvtest::TestWorld tw;
     tw->BeginConstruction();
-    auto& a = GameObject::Create("A").AddComponent<AllHooks>(log, "a"); // created ahead of the dispatcher
+    auto& a = GameObject::Create("A").AddComponent<AllHooks>(log, "a");  // created ahead of the dispatcher
     hv_UpdateManager& manager = MakeDispatcher();
     tw->EndConstruction();
     EXPECT_EQ(hv_UpdateManager::instance(), &manager);
@@ -238,9 +238,9 @@ TEST(UpdateManager, DisabledOrDestroyedEntriesLeftInTheListsAreSkipped) {
 
     stale.setEnabled(false);
     engine::Destroy(dead.gameObject());
-    tw.Step(1); // the destruction happens at this frame's end
+    tw.Step(1);  // the destruction happens at this frame's end
     log.clear();
-    EXPECT_EQ(manager.regularUpdateArrayCount, 3); // both still listed
+    EXPECT_EQ(manager.regularUpdateArrayCount, 3);  // both still listed
     tw.Step(25);
     for (const std::string& line : log) EXPECT_EQ(line.rfind("live:", 0), 0u) << line;
     EXPECT_FALSE(log.empty());
@@ -339,45 +339,45 @@ struct PassCase {
     Log nextPass;
 };
 
-} // namespace
+}  // namespace
 
 TEST(UpdateManager, EnrolmentChangesDuringAPassNeverSkipOrRepeatAComponent) {
     const std::vector<PassCase> cases = {
-        {"self-disable", [](PassScene& s) { s["B"].setEnabled(false); }, {"A", "B", "C"}, {"A", "C"}},
-        {"disable a later one", [](PassScene& s) { s["C"].setEnabled(false); }, {"A", "B"}, {"A", "B"}},
-        {"disable an earlier one", [](PassScene& s) { s["A"].setEnabled(false); }, {"A", "B", "C"}, {"B", "C"}},
-        {"disable then enable an earlier one",
-         [](PassScene& s) {
-             s["A"].setEnabled(false);
-             s["A"].setEnabled(true);
-         },
-         {"A", "B", "C"},
-         {"B", "C", "A"}},
-        {"disable then enable a later one",
-         [](PassScene& s) {
-             s["C"].setEnabled(false);
-             s["C"].setEnabled(true);
-         },
-         {"A", "B", "C"},
-         {"A", "B", "C"}},
-        {"self-disable then enable",
-         [](PassScene& s) {
-             s["B"].setEnabled(false);
-             s["B"].setEnabled(true);
-         },
-         {"A", "B", "C"},
-         {"A", "C", "B"}},
-        // A started component enabled during the pass joins the end of the list and runs in this pass.
-        {"enable a started one",
-         [](PassScene& s) { s["D"].setEnabled(true); },
-         {"A", "B", "C", "D"},
-         {"A", "B", "C", "D"}},
-        // One created during the pass starts next frame and is first called then.
-        {"create a new one", [](PassScene& s) { s.Add("E"); }, {"A", "B", "C"}, {"A", "B", "C", "E"}},
-        {"withdraw and destroy an earlier one",
-         [](PassScene& s) { hv_UpdateManager::RemoveSpecificItemAndDestroyIt(s["A"]); },
-         {"A", "B", "C"},
-         {"B", "C"}},
+            {"self-disable", [](PassScene& s) { s["B"].setEnabled(false); }, {"A", "B", "C"}, {"A", "C"}},
+            {"disable a later one", [](PassScene& s) { s["C"].setEnabled(false); }, {"A", "B"}, {"A", "B"}},
+            {"disable an earlier one", [](PassScene& s) { s["A"].setEnabled(false); }, {"A", "B", "C"}, {"B", "C"}},
+            {"disable then enable an earlier one",
+             [](PassScene& s) {
+                 s["A"].setEnabled(false);
+                 s["A"].setEnabled(true);
+             },
+             {"A", "B", "C"},
+             {"B", "C", "A"}},
+            {"disable then enable a later one",
+             [](PassScene& s) {
+                 s["C"].setEnabled(false);
+                 s["C"].setEnabled(true);
+             },
+             {"A", "B", "C"},
+             {"A", "B", "C"}},
+            {"self-disable then enable",
+             [](PassScene& s) {
+                 s["B"].setEnabled(false);
+                 s["B"].setEnabled(true);
+             },
+             {"A", "B", "C"},
+             {"A", "C", "B"}},
+            // A started component enabled during the pass joins the end of the list and runs in this pass.
+            {"enable a started one",
+             [](PassScene& s) { s["D"].setEnabled(true); },
+             {"A", "B", "C", "D"},
+             {"A", "B", "C", "D"}},
+            // One created during the pass starts next frame and is first called then.
+            {"create a new one", [](PassScene& s) { s.Add("E"); }, {"A", "B", "C"}, {"A", "B", "C", "E"}},
+            {"withdraw and destroy an earlier one",
+             [](PassScene& s) { hv_UpdateManager::RemoveSpecificItemAndDestroyIt(s["A"]); },
+             {"A", "B", "C"},
+             {"B", "C"}},
     };
     for (const PassCase& c : cases) {
         SCOPED_TRACE(c.name);

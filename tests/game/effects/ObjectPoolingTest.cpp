@@ -40,7 +40,7 @@ hv_ObjectPooling& MakePool(std::vector<PreRegister> registrations) {
     return pool;
 }
 
-} // namespace
+}  // namespace
 
 TEST(ObjectPooling, CopiesWaitInactiveUnderThePoolAndAreEnabledWherePlaced) {
     hvtest::TestWorld tw;
@@ -69,7 +69,8 @@ TEST(ObjectPooling, RingOfThreeHandsOutOneTwoThreeOneAndRetakesAnActiveCopy) {
     RegisterTemplates(tw.world());
     hv_ObjectPooling& pool = MakePool({{"bullet", "BulletTemplate", 3}});
     std::vector<GameObject*> handed;
-    for (int i = 0; i < 4; ++i) handed.push_back(pool.Instantiate("bullet", Vector3(float(i), 0, 0), Quaternion::identity()));
+    for (int i = 0; i < 4; ++i)
+        handed.push_back(pool.Instantiate("bullet", Vector3(float(i), 0, 0), Quaternion::identity()));
     EXPECT_NE(handed[0], handed[1]);
     EXPECT_NE(handed[1], handed[2]);
     EXPECT_EQ(handed[3], handed[0]);
@@ -121,14 +122,16 @@ TEST(ObjectPooling, CopyDestroyedByOtherCodeIsRebuiltAtItsTurn) {
 TEST(ObjectPooling, UnknownNamesAndBadRegistrationsAreLoggedAndGiveNothing) {
     hvtest::TestWorld tw;
     RegisterTemplates(tw.world());
-    hv_ObjectPooling& pool = MakePool({{"blood", "", 4}, {"deathicon", "NoSuchTemplate", 2}, {"Bullet", "BulletTemplate", 0}});
+    hv_ObjectPooling& pool =
+            MakePool({{"blood", "", 4}, {"deathicon", "NoSuchTemplate", 2}, {"Bullet", "BulletTemplate", 0}});
     EXPECT_TRUE(pool.PoolObjectList.empty());
     EXPECT_TRUE(tw->logHistory().Contains("Pool object \"blood\" has no template assigned", engine::LogLevel::Error));
-    EXPECT_TRUE(tw->logHistory().Contains("Pool object \"deathicon\" has no template assigned", engine::LogLevel::Error));
+    EXPECT_TRUE(
+            tw->logHistory().Contains("Pool object \"deathicon\" has no template assigned", engine::LogLevel::Error));
     EXPECT_TRUE(tw->logHistory().Contains("Pool object \"Bullet\" needs at least one copy", engine::LogLevel::Error));
 
     pool.RegisterObject("bullet", "BulletTemplate", 1);
-    EXPECT_EQ(pool.Instantiate("Bullet", Vector3::zero(), Quaternion::identity()), nullptr); // case-sensitive
+    EXPECT_EQ(pool.Instantiate("Bullet", Vector3::zero(), Quaternion::identity()), nullptr);  // case-sensitive
     EXPECT_TRUE(tw->logHistory().Contains("Object Bullet has not been register for pooling.", engine::LogLevel::Error));
     EXPECT_EQ(pool.Instantiate("blood", Vector3::zero(), Quaternion::identity()), nullptr);
     EXPECT_NE(pool.Instantiate("bullet", Vector3::zero(), Quaternion::identity()), nullptr);

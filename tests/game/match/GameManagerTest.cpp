@@ -24,8 +24,9 @@ protected:
 };
 
 void AddWaitForTwo(engine::World& world) {
-    world.Static<engine::MapSceneHooks>().AddOnBuilt(
-        [](engine::World&, const engine::MapData&) { engine::GameObject::Create("WaitRule").AddComponent<WaitForTwo>(); });
+    world.Static<engine::MapSceneHooks>().AddOnBuilt([](engine::World&, const engine::MapData&) {
+        engine::GameObject::Create("WaitRule").AddComponent<WaitForTwo>();
+    });
 }
 
 engine::Transform& AddSpawn(Team team, const std::string& name) {
@@ -34,13 +35,14 @@ engine::Transform& AddSpawn(Team team, const std::string& name) {
     return point.transform();
 }
 
-} // namespace
+}  // namespace
 
 TEST(GameManager, SequentialTeamSpawnPicksStartAtIndexOne) {
     hvtest::TestWorld tw;
     tw->BeginConstruction();
     auto& manager = engine::GameObject::Create("GameManager").AddComponent<hv_GameManager>();
-    engine::Transform* points[] = {&AddSpawn(Team::Team2, "a"), &AddSpawn(Team::Team2, "b"), &AddSpawn(Team::Team2, "c")};
+    engine::Transform* points[] = {&AddSpawn(Team::Team2, "a"), &AddSpawn(Team::Team2, "b"),
+                                   &AddSpawn(Team::Team2, "c")};
     tw->EndConstruction();
     tw.Step(1);
     ASSERT_EQ(manager.ReconSpawnPoint.size(), 3u);
@@ -67,7 +69,8 @@ TEST(GameManager, WithoutARuleObjectKillsAndTimeOutOnlyLog) {
     Match m({.clients = 1});
     ASSERT_TRUE(m.StartAll(MatchRoom("DM", 600, 10)));
     m.net.Step(2);
-    EXPECT_TRUE(m.net.client(0).logHistory().Contains("No Game Mode has been assigned yet!", engine::LogLevel::Warning));
+    EXPECT_TRUE(
+            m.net.client(0).logHistory().Contains("No Game Mode has been assigned yet!", engine::LogLevel::Warning));
     m.net.With(0, [&] {
         m.gm(0)->OnLocalPlayerKill();
         m.gm(0)->OnGameTimeFinish(false);
@@ -75,8 +78,10 @@ TEST(GameManager, WithoutARuleObjectKillsAndTimeOutOnlyLog) {
     });
     EXPECT_TRUE(m.gm(0)->GameFinish);
     EXPECT_FALSE(m.gm(0)->isLocalPlayerWinner());
-    EXPECT_TRUE(m.net.client(0).logHistory().Contains("Kill not scored: no game mode is bound.", engine::LogLevel::Warning));
-    EXPECT_TRUE(m.net.client(0).logHistory().Contains("Round end not ruled: no game mode is bound.", engine::LogLevel::Warning));
+    EXPECT_TRUE(m.net.client(0).logHistory().Contains("Kill not scored: no game mode is bound.",
+                                                      engine::LogLevel::Warning));
+    EXPECT_TRUE(m.net.client(0).logHistory().Contains("Round end not ruled: no game mode is bound.",
+                                                      engine::LogLevel::Warning));
 }
 
 TEST(GameManager, SecondRuleObjectIsRefused) {
@@ -87,7 +92,8 @@ TEST(GameManager, SecondRuleObjectIsRefused) {
     m.net.With(0, [&] { second = &engine::GameObject::Create("Extra").AddComponent<hv_TeamDeathMatch>(); });
     m.net.Step(1);
     EXPECT_TRUE(m.net.client(0).logHistory().Contains(
-        "A GameMode has been assigned before, only 1 game mode can be assigned per match.", engine::LogLevel::Error));
+            "A GameMode has been assigned before, only 1 game mode can be assigned per match.",
+            engine::LogLevel::Error));
     EXPECT_NE(m.gm(0)->GameModeLogic(), static_cast<IGameMode*>(second));
 }
 

@@ -15,12 +15,15 @@ using matchtest::MatchRoom;
 namespace {
 
 void SetRoomInt(Match& m, size_t i, const char* key, int value) {
-    m.net.With(i, [&] { (void)realtime::Network::client().SetRoomProperties({{std::string(key), realtime::Value(int32_t(value))}}); });
+    m.net.With(i, [&] {
+        (void)realtime::Network::client().SetRoomProperties({{std::string(key), realtime::Value(int32_t(value))}});
+    });
 }
 
 void SetKills(Match& m, size_t i, int kills) {
     m.net.With(i, [&] {
-        (void)realtime::Network::client().SetLocalPlayerProperties({{std::string("Kills"), realtime::Value(int32_t(kills))}});
+        (void)realtime::Network::client().SetLocalPlayerProperties(
+                {{std::string("Kills"), realtime::Value(int32_t(kills))}});
     });
 }
 
@@ -29,7 +32,7 @@ T* Rules(Match& m, size_t i) {
     return m.net.With(i, [] { return dynamic_cast<T*>(hv_GameManager::Instance()->GameModeLogic()); });
 }
 
-} // namespace
+}  // namespace
 
 TEST(GameModes, WinnerSearchesWithoutPlayersOrScoresAreWellDefined) {
     hvtest::TestWorld tw;
@@ -55,7 +58,8 @@ TEST(GameModes, TeamDeathMatchEndsAtTheGoalAndNamesTheWinner) {
     EXPECT_FALSE(m.timer(2)->isFinish);
     EXPECT_EQ(m.net.With(2, [] { return engine::UIQuery().ReadText("TeamDeathMatchUI/Content/Team1ScoreText"); }), "9");
     m.net.With(0, [&] { m.gm(0)->OnLocalPlayerKill(); });  // Team1 reaches 10
-    ASSERT_TRUE(m.net.RunUntil([&] { return m.timer(0)->isFinish && m.timer(1)->isFinish && m.timer(2)->isFinish; }, 2.0));
+    ASSERT_TRUE(
+            m.net.RunUntil([&] { return m.timer(0)->isFinish && m.timer(1)->isFinish && m.timer(2)->isFinish; }, 2.0));
     EXPECT_EQ(Rules<hv_TeamDeathMatch>(m, 1)->GetWinnerTeam(), Team::Team1);
     EXPECT_TRUE(m.net.With(0, [&] { return m.gm(0)->isLocalPlayerWinner(); }));
     EXPECT_FALSE(m.net.With(1, [&] { return m.gm(1)->isLocalPlayerWinner(); }));
@@ -72,7 +76,8 @@ TEST(GameModes, TeamDeathMatchTieHasNoWinner) {
     SetRoomInt(m, 0, "rTs2", 3);
     m.net.StepSeconds(0.5);
     for (size_t i = 0; i < 3; ++i) m.net.With(i, [&, i] { m.timer(i)->FinishRound(); });
-    EXPECT_EQ(m.net.With(1, [] { return engine::UIQuery().ReadText("FinalPanel/FinalWinner"); }), "NO ONE WON THIS ROUND!");
+    EXPECT_EQ(m.net.With(1, [] { return engine::UIQuery().ReadText("FinalPanel/FinalWinner"); }),
+              "NO ONE WON THIS ROUND!");
     EXPECT_FALSE(m.net.With(0, [&] { return m.gm(0)->isLocalPlayerWinner(); }));
     EXPECT_FALSE(m.net.With(2, [&] { return m.gm(2)->isLocalPlayerWinner(); }));  // no side: no win on a tie
 }
@@ -95,12 +100,15 @@ TEST(GameModes, FreeForAllEndsWhenTheBestPlayerReachesTheGoal) {
     EXPECT_FALSE(m.timer(0)->isFinish);
     // Equal kills: the lower actor number leads, the same on every client.
     for (size_t i = 0; i < 3; ++i) EXPECT_EQ(Rules<hv_FreeForAll>(m, i)->GetBestPlayer().actorNumber(), 2) << i;
-    EXPECT_EQ(m.net.With(0, [] { return engine::UIQuery().ReadText("FreeForAllUI/Content/ScoreText"); }), "PLAYER STAR:\nPlayer2");
+    EXPECT_EQ(m.net.With(0, [] { return engine::UIQuery().ReadText("FreeForAllUI/Content/ScoreText"); }),
+              "PLAYER STAR:\nPlayer2");
     SetKills(m, 2, 5);
-    ASSERT_TRUE(m.net.RunUntil([&] { return m.timer(0)->isFinish && m.timer(1)->isFinish && m.timer(2)->isFinish; }, 2.0));
+    ASSERT_TRUE(
+            m.net.RunUntil([&] { return m.timer(0)->isFinish && m.timer(1)->isFinish && m.timer(2)->isFinish; }, 2.0));
     EXPECT_TRUE(m.net.With(2, [&] { return m.gm(2)->isLocalPlayerWinner(); }));
     EXPECT_FALSE(m.net.With(1, [&] { return m.gm(1)->isLocalPlayerWinner(); }));
-    EXPECT_EQ(m.net.With(0, [] { return engine::UIQuery().ReadText("FinalPanel/FinalWinner"); }), "PLAYER3 WON THIS ROUND!");
+    EXPECT_EQ(m.net.With(0, [] { return engine::UIQuery().ReadText("FinalPanel/FinalWinner"); }),
+              "PLAYER3 WON THIS ROUND!");
 }
 
 TEST(GameModes, ModeBoundObjectsAreActiveOnlyInTheirMode) {

@@ -30,7 +30,8 @@ struct MatchSetup {
     std::function<void(engine::World&)> extraHook = nullptr;
 };
 
-inline realtime::RoomOptions MatchRoom(const std::string& mode, int seconds, int goal, const std::string& map = "Arena") {
+inline realtime::RoomOptions MatchRoom(const std::string& mode, int seconds, int goal,
+                                       const std::string& map = "Arena") {
     realtime::RoomOptions options;
     options.customProperties.Set(std::string(game::PropertiesKeys::GameModeKey), realtime::Value(mode));
     options.customProperties.Set(std::string(game::PropertiesKeys::TimeRoomKey), realtime::Value(int32_t(seconds)));
@@ -65,9 +66,15 @@ public:
 
     hvtest::NetHarness net;
 
-    game::hv_GameManager* gm(size_t i) { return net.With(i, [] { return game::hv_GameManager::Instance(); }); }
-    game::hv_MatchTimeManager* timer(size_t i) { return net.With(i, [] { return game::hv_MatchTimeManager::Instance(); }); }
-    game::hv_UIReferences* ui(size_t i) { return net.With(i, [] { return game::hv_UIReferences::Instance(); }); }
+    game::hv_GameManager* gm(size_t i) {
+        return net.With(i, [] { return game::hv_GameManager::Instance(); });
+    }
+    game::hv_MatchTimeManager* timer(size_t i) {
+        return net.With(i, [] { return game::hv_MatchTimeManager::Instance(); });
+    }
+    game::hv_UIReferences* ui(size_t i) {
+        return net.With(i, [] { return game::hv_UIReferences::Instance(); });
+    }
 
     /// Client i's process hangs: it sends no goodbye, and the server drops it after its peer time-out.
     void Drop(size_t i) { net.SetTicking(i, false); }
@@ -87,7 +94,8 @@ public:
     bool JoinAndLoad(size_t i, const std::string& map = "Arena") {
         if (!net.roomClient(i).isConnectedAndReady() && !net.Connect(i)) return false;
         if (!net.With(i, [&] { return net.roomClient(i).JoinRoom("arena").ok(); })) return false;
-        if (!net.RunUntil([&] { return net.roomClient(i).state() != realtime::ConnectionState::Joining; })) return false;
+        if (!net.RunUntil([&] { return net.roomClient(i).state() != realtime::ConnectionState::Joining; }))
+            return false;
         return net.roomClient(i).inRoom() && LoadOn(i, map);
     }
     /// Client 0 creates the room and loads the map; the others join one by one.
@@ -104,4 +112,4 @@ public:
     }
 };
 
-} // namespace matchtest
+}  // namespace matchtest

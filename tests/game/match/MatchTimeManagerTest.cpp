@@ -9,9 +9,9 @@ using matchtest::MatchRoom;
 using matchtest::MatchSetup;
 
 TEST(MatchTime, FormatsMinutesAndSecondsRoundedUp) {
-    const std::pair<float, const char*> cases[] = {
-        {480.0f, "08:00"}, {479.2f, "08:00"}, {10.0f, "00:10"}, {0.3f, "00:01"}, {59.5f, "01:00"}, {3600.0f, "00:00"},
-        {3661.0f, "01:01"}};
+    const std::pair<float, const char*> cases[] = {{480.0f, "08:00"}, {479.2f, "08:00"}, {10.0f, "00:10"},
+                                                   {0.3f, "00:01"},   {59.5f, "01:00"},  {3600.0f, "00:00"},
+                                                   {3661.0f, "01:01"}};
     for (const auto& [seconds, text] : cases) EXPECT_EQ(hv_MatchTimeManager::FormatTime(seconds), text) << seconds;
 }
 
@@ -113,7 +113,8 @@ TEST(MatchTime, GoalAndTimeOutTogetherEndTheRoundOnce) {
     m.net.With(0, [] {
         (void)realtime::Network::client().SetRoomProperties({{std::string("rTs1"), realtime::Value(int32_t(3))}});
     });
-    ASSERT_TRUE(m.net.RunUntil([&] { return m.timer(1)->isFinish && m.timer(2)->isFinish && m.timer(0)->isFinish; }, 2.0));
+    ASSERT_TRUE(
+            m.net.RunUntil([&] { return m.timer(1)->isFinish && m.timer(2)->isFinish && m.timer(0)->isFinish; }, 2.0));
     for (size_t i = 0; i < 3; ++i) m.net.With(i, [&, i] { m.timer(i)->FinishRound(); });  // time runs out as well
     m.net.StepSeconds(1.5);
     for (size_t i = 0; i < 3; ++i) {
@@ -123,7 +124,6 @@ TEST(MatchTime, GoalAndTimeOutTogetherEndTheRoundOnce) {
     }
     EXPECT_TRUE(m.AllInState(MatchState::Finishing));
 }
-
 
 TEST(MatchTime, TenSecondsLeftShowAndEndTheRoundOnTimeEverywhere) {
     Match m;

@@ -65,30 +65,30 @@ struct MasterDropCase {
     std::function<bool(Match&)> reach;  // brings the room into the phase
 };
 
-} // namespace
+}  // namespace
 
 TEST(RoundFlow, NewMasterTakesOverWhateverPhaseTheMatchIsIn) {
     const std::vector<size_t> rest = {1, 2};
     const MasterDropCase cases[] = {
-        {"start countdown", true, 0,
-         [](Match& m) { return m.net.RunUntil([&] { return m.ui(1)->startCounts().size() == 2; }, 4.0); }},
-        {"playing", false, 0,
-         [](Match& m) {
-             m.net.StepSeconds(2.0);
-             return m.timer(1)->Initialized;
-         }},
-        {"end countdown", false, 1,
-         [](Match& m) {
-             if (!EndRoundByGoal(m, 2, {0, 1, 2})) return false;
-             m.net.StepSeconds(1.0);  // the switch comes well before the countdown ends
-             return true;
-         }},
-        {"between rounds", false, 1,
-         [](Match& m) {
-             if (!EndRoundByGoal(m, 2, {0, 1, 2})) return false;
-             // The switch comes after the others' end countdowns ran out.
-             return m.net.RunUntil([&] { return m.timer(1)->endCountdown() <= 1; }, 11.0);
-         }},
+            {"start countdown", true, 0,
+             [](Match& m) { return m.net.RunUntil([&] { return m.ui(1)->startCounts().size() == 2; }, 4.0); }},
+            {"playing", false, 0,
+             [](Match& m) {
+                 m.net.StepSeconds(2.0);
+                 return m.timer(1)->Initialized;
+             }},
+            {"end countdown", false, 1,
+             [](Match& m) {
+                 if (!EndRoundByGoal(m, 2, {0, 1, 2})) return false;
+                 m.net.StepSeconds(1.0);  // the switch comes well before the countdown ends
+                 return true;
+             }},
+            {"between rounds", false, 1,
+             [](Match& m) {
+                 if (!EndRoundByGoal(m, 2, {0, 1, 2})) return false;
+                 // The switch comes after the others' end countdowns ran out.
+                 return m.net.RunUntil([&] { return m.timer(1)->endCountdown() <= 1; }, 11.0);
+             }},
     };
     for (const MasterDropCase& c : cases) {
         SCOPED_TRACE(c.phase);
@@ -97,7 +97,8 @@ TEST(RoundFlow, NewMasterTakesOverWhateverPhaseTheMatchIsIn) {
         ASSERT_TRUE(c.reach(m));
         m.Drop(0);
         ASSERT_TRUE(m.net.RunUntil(
-            [&] { return m.SeesPlayers(1, 2) && m.SeesPlayers(2, 2) && m.net.roomClient(1).isMasterClient(); }, 6.0));
+                [&] { return m.SeesPlayers(1, 2) && m.SeesPlayers(2, 2) && m.net.roomClient(1).isMasterClient(); },
+                6.0));
 
         ASSERT_TRUE(m.net.RunUntil([&] { return PlayingTogether(m, rest, c.roundsBefore); }, 15.0));
         // The new master runs the rounds from here on.

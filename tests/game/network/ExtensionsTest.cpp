@@ -33,11 +33,15 @@ struct ThreeClients : ::testing::Test {
     void SetUp() override { ASSERT_TRUE(net.JoinAll("room")); }
     void Settle(double seconds = 0.3) { net.StepSeconds(seconds); }
     int32_t RoomInt(size_t client, std::string_view key) {
-        return net.roomClient(client).currentRoom().customProperties().GetAs<int32_t>(realtime::HashKey(key)).value_or(-1);
+        return net.roomClient(client)
+                .currentRoom()
+                .customProperties()
+                .GetAs<int32_t>(realtime::HashKey(key))
+                .value_or(-1);
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(ThreeClients, TheTwoTeamReadersDisagreeOnPurpose) {
     // Player 1 never joined a team; the others write what a client may write.
@@ -52,20 +56,22 @@ TEST_F(ThreeClients, TheTwoTeamReadersDisagreeOnPurpose) {
         Team helper;      // hv_NetworkHelper::GetTeamEnum
     };
     const std::vector<Case> cases = {
-        {"no team yet", PlayerOf(net, 0), Team::None, Team::All},
-        {"\"None\"", PlayerOf(net, 1), Team::None, Team::All},
-        {"an int instead of a name", PlayerOf(net, 2), Team::None, Team::All},
-        {"nobody", NetworkPlayer(), Team::None, Team::All},
+            {"no team yet", PlayerOf(net, 0), Team::None, Team::All},
+            {"\"None\"", PlayerOf(net, 1), Team::None, Team::All},
+            {"an int instead of a name", PlayerOf(net, 2), Team::None, Team::All},
+            {"nobody", NetworkPlayer(), Team::None, Team::All},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(hv_Extensions::GetPlayerTeam(c.player), c.extensions) << c.what;
         EXPECT_EQ(hv_NetworkHelper::GetTeamEnum(c.player), c.helper) << c.what;
     }
-    EXPECT_TRUE(net.client(0).logHistory().Contains("\"Team\" = 1 refused (expected Text, found Int32)", LogLevel::Warning));
+    EXPECT_TRUE(net.client(0).logHistory().Contains("\"Team\" = 1 refused (expected Text, found Int32)",
+                                                    LogLevel::Warning));
 
-    const std::vector<std::pair<const char*, std::pair<Team, Team>>> named = {
-        {"Team1", {Team::Team1, Team::Team1}}, {"Team2", {Team::Team2, Team::Team2}},
-        {"All", {Team::All, Team::All}},       {"team1", {Team::None, Team::All}}};
+    const std::vector<std::pair<const char*, std::pair<Team, Team>>> named = {{"Team1", {Team::Team1, Team::Team1}},
+                                                                              {"Team2", {Team::Team2, Team::Team2}},
+                                                                              {"All", {Team::All, Team::All}},
+                                                                              {"team1", {Team::None, Team::All}}};
     for (const auto& [text, expected] : named) {
         SetOwn(net, 1, {{"Team", Value(text)}});
         Settle();
@@ -133,9 +139,8 @@ TEST_F(ThreeClients, ConcurrentTeamScoreIncrementsFromTwoClientsAreNeverLost) {
         for (size_t scorer : {size_t{1}, size_t{2}}) {
             const int times = frame % 3 == 0 ? 2 : 1;
             for (int k = 0; k < times; ++k) {
-                ASSERT_TRUE(net.With(scorer, [] {
-                    return hv_Extensions::SetTeamScore(realtime::Network::room(), Team::Team1, 1);
-                }));
+                ASSERT_TRUE(net.With(
+                        scorer, [] { return hv_Extensions::SetTeamScore(realtime::Network::room(), Team::Team1, 1); }));
                 ++sent;
             }
         }
@@ -145,7 +150,8 @@ TEST_F(ThreeClients, ConcurrentTeamScoreIncrementsFromTwoClientsAreNeverLost) {
     Settle();
     for (size_t i = 0; i < 3; ++i) EXPECT_EQ(RoomInt(i, "rTs1"), sent) << "client " << i;
     for (size_t i : {size_t{1}, size_t{2}})
-        EXPECT_EQ(net.With(i, [] { return engine::World::current().System<TeamScoreCounter>().unconfirmed("rTs1"); }), 0);
+        EXPECT_EQ(net.With(i, [] { return engine::World::current().System<TeamScoreCounter>().unconfirmed("rTs1"); }),
+                  0);
     const uint64_t retries = net.With(1, [] { return engine::World::current().System<TeamScoreCounter>().retries(); }) +
                              net.With(2, [] { return engine::World::current().System<TeamScoreCounter>().retries(); });
     EXPECT_GT(retries, 0u) << "the increments did collide";
@@ -205,11 +211,14 @@ TEST_F(ThreeClients, CountersPostedTwiceInOneFrameAddUpAndForeignGarbageReadsAsZ
 }
 
 TEST_F(ThreeClients, EnumNumbersWithGapsSurviveTheRoomService) {
-    SetOwn(net, 1, {{"cause", EnumNumberValue(DamageCause::Explosion)}, {"fp", EnumNumberValue(PlayerFPState::FireAiming)}});
+    SetOwn(net, 1,
+           {{"cause", EnumNumberValue(DamageCause::Explosion)}, {"fp", EnumNumberValue(PlayerFPState::FireAiming)}});
     net.With(0, [&] {
-        return net.roomClient(0).SetRoomProperties({{"rTs", EnumNumberValue(RoomTimeState::Waiting)},
-                                                    {"rGpr", EnumNumberValue(RoundStyle::OneMacht)},
-                                                    {"RoomTime", Value(1234.5f)}}).ok();
+        return net.roomClient(0)
+                .SetRoomProperties({{"rTs", EnumNumberValue(RoomTimeState::Waiting)},
+                                    {"rGpr", EnumNumberValue(RoundStyle::OneMacht)},
+                                    {"RoomTime", Value(1234.5f)}})
+                .ok();
     });
     Settle();
     net.Use(2);
@@ -235,10 +244,15 @@ TEST_F(ThreeClients, TeamMatesShareTheLocalPlayersSide) {
 
 TEST_F(ThreeClients, TheCurrentRoomDecodesLikeAListedOne) {
     net.Use(0);
-    ASSERT_TRUE(net.roomClient(0).SetRoomProperties({{"rTr", Value(int32_t{300})}, {"rGm", Value("CTF")},
-                                                     {"rG", Value(int32_t{3})}, {"rMp", Value(int32_t{200})},
-                                                     {"rFf", Value(false)}, {"rWb", Value(false)},
-                                                     {"rAt", Value(true)}}).ok());
+    ASSERT_TRUE(net.roomClient(0)
+                        .SetRoomProperties({{"rTr", Value(int32_t{300})},
+                                            {"rGm", Value("CTF")},
+                                            {"rG", Value(int32_t{3})},
+                                            {"rMp", Value(int32_t{200})},
+                                            {"rFf", Value(false)},
+                                            {"rWb", Value(false)},
+                                            {"rAt", Value(true)}})
+                        .ok());
     Settle();
     net.Use(1);
     const std::optional<RoomProperties> info = hv_Extensions::GetRoomInfo(realtime::Network::room());
@@ -268,7 +282,7 @@ TEST(Extensions, NickNameAndRoleEscapesWhatOtherPlayersWrote) {
     EXPECT_EQ(hv_Extensions::NickNameAndRole(p), "<b>" + staffTag + "</b> Ann &amp; Bo") << "a tag of the asset";
     p.customProperties.Set("UserRole", Value("<color=#FF0000FF>[Owner]</color>"));
     EXPECT_EQ(hv_Extensions::NickNameAndRole(p), "<b>&lt;color=#FF0000FF>[Owner]&lt;/color></b> Ann &amp; Bo")
-        << "a made-up tag is shown as text";
+            << "a made-up tag is shown as text";
     EXPECT_EQ(engine::RichText::Strip(hv_Extensions::DisplayNickName(p)), "Ann & Bo");
 }
 
@@ -289,7 +303,7 @@ TEST(Extensions, TeamsAndModesComeFromTheSettingsAsset) {
     ASSERT_NE(hv_Extensions::GetGameModeInfo(GameMode::FFA), nullptr);
     EXPECT_EQ(hv_Extensions::GetGameModeInfo(GameMode::FFA)->gameMode, GameMode::FFA);
     const std::vector<std::pair<Team, Team>> opposite = {
-        {Team::Team1, Team::Team2}, {Team::Team2, Team::Team1}, {Team::None, Team::All}, {Team::All, Team::All}};
+            {Team::Team1, Team::Team2}, {Team::Team2, Team::Team1}, {Team::None, Team::All}, {Team::All, Team::All}};
     for (const auto& [team, expected] : opposite) EXPECT_EQ(hv_Extensions::OppsositeTeam(team), expected);
 }
 
@@ -310,7 +324,8 @@ TEST(TeamScore, RefusalsTheServiceLeavesUnansweredAreSentAgainToo) {
     int sent = 0;
     for (int frame = 0; frame < 40; ++frame) {
         for (size_t scorer : {size_t{0}, size_t{1}, size_t{2}}) {
-            ASSERT_TRUE(net.With(scorer, [] { return hv_Extensions::SetTeamScore(realtime::Network::room(), Team::Team2, 1); }));
+            ASSERT_TRUE(net.With(
+                    scorer, [] { return hv_Extensions::SetTeamScore(realtime::Network::room(), Team::Team2, 1); }));
             ++sent;
         }
         net.Step();
@@ -319,10 +334,11 @@ TEST(TeamScore, RefusalsTheServiceLeavesUnansweredAreSentAgainToo) {
         return net.roomClient(i).currentRoom().customProperties().GetAs<int32_t>("rTs2").value_or(-1);
     };
     ASSERT_TRUE(net.RunUntil([&] { return score(0) == sent && score(1) == sent && score(2) == sent; }, 10.0))
-        << "got " << score(0) << " of " << sent;
+            << "got " << score(0) << " of " << sent;
     EXPECT_GT(net.server().stats().traffic.errorRepliesSuppressed, 0u) << "refusals did go unanswered";
     for (size_t i : {0, 1, 2})
-        EXPECT_EQ(net.With(i, [] { return engine::World::current().System<TeamScoreCounter>().unconfirmed("rTs2"); }), 0);
+        EXPECT_EQ(net.With(i, [] { return engine::World::current().System<TeamScoreCounter>().unconfirmed("rTs2"); }),
+                  0);
     net.StepSeconds(3.0);
     EXPECT_EQ(score(0), sent) << "nothing is counted twice";
 }

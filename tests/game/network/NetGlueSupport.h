@@ -28,4 +28,4 @@ inline void SetOwn(hvtest::NetHarness& net, size_t index, const realtime::Hashta
     (void)client.SetPlayerProperties(client.currentRoom().localActorNumber(), properties);
 }
 
-} // namespace netglue
+}  // namespace netglue

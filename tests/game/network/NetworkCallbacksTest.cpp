@@ -33,14 +33,16 @@ struct WithHub : ::testing::Test {
             hv_NetworkCallbacks::PlayerPropertiesUpdate().Add([&lines](const realtime::Player& p, const Hashtable& c) {
                 lines.push_back("player " + p.nickName + " " + c.ToString());
             });
-            hv_NetworkCallbacks::PlayerLeftRoom().Add([&lines](const realtime::Player& p) { lines.push_back("left " + p.nickName); });
+            hv_NetworkCallbacks::PlayerLeftRoom().Add(
+                    [&lines](const realtime::Player& p) { lines.push_back("left " + p.nickName); });
             hv_NetworkCallbacks::PlayerEnteredRoom().Add(
-                [&lines](const realtime::Player& p) { lines.push_back("entered " + p.nickName); });
-            hv_NetworkCallbacks::RoomPropertiesUpdate().Add([&lines](const Hashtable& c) { lines.push_back("room " + c.ToString()); });
+                    [&lines](const realtime::Player& p) { lines.push_back("entered " + p.nickName); });
+            hv_NetworkCallbacks::RoomPropertiesUpdate().Add(
+                    [&lines](const Hashtable& c) { lines.push_back("room " + c.ToString()); });
             hv_NetworkCallbacks::LeftRoom().Add([&lines] { lines.push_back("we left"); });
             hv_NetworkCallbacks::JoinRoom().Add([&lines] { lines.push_back("we joined"); });
             hv_NetworkCallbacks::MasterClientSwitched().Add(
-                [&lines](const realtime::Player& p) { lines.push_back("master " + p.nickName); });
+                    [&lines](const realtime::Player& p) { lines.push_back("master " + p.nickName); });
             return &h;
         });
         Settle();
@@ -51,7 +53,7 @@ struct WithHub : ::testing::Test {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(WithHub, ForwardsTheRoomCallbacksOnlyWhileEnabled) {
     (void)net.roomClient(1).SetRoomProperties({{"rTs1", Value(int32_t{2})}});
@@ -69,7 +71,7 @@ TEST_F(WithHub, ForwardsTheRoomCallbacksOnlyWhileEnabled) {
     Settle();
     EXPECT_EQ(TakeHeard(), (std::vector<std::string>{"room {\"rTs1\": 4}"}));
     EXPECT_EQ(net.With(1, [] { return hv_NetworkCallbacks::RoomPropertiesUpdate().count(); }), 0u)
-        << "each world has its own events";
+            << "each world has its own events";
 }
 
 TEST_F(WithHub, PlayersComingAndGoingCarryTheirNickNames) {

@@ -40,14 +40,20 @@ struct EventsFixture : ::testing::Test {
             net.With(i, [] {
                 hv_NetworkEvents::CreateIfAbsent();
                 return hv_NetworkEvents::KillFeedReceived().Add(
-                    [](const KillFeed& line) { engine::WorldStatic<FeedLog>().lines.push_back(line); });
+                        [](const KillFeed& line) { engine::WorldStatic<FeedLog>().lines.push_back(line); });
             });
         Settle();
     }
     void Settle(double seconds = 0.3) { net.StepSeconds(seconds); }
-    hv_NetworkEvents& Hub(size_t i) { return *net.With(i, [] { return hv_NetworkEvents::Instance(); }); }
-    std::vector<KillFeed>& Feed(size_t i) { return net.With(i, [] { return std::ref(engine::WorldStatic<FeedLog>().lines); }); }
-    int StoredKick(size_t i) { return net.With(i, [] { return engine::PlayerPrefs::GetInt(PropertiesKeys::KickKey, 0); }); }
+    hv_NetworkEvents& Hub(size_t i) {
+        return *net.With(i, [] { return hv_NetworkEvents::Instance(); });
+    }
+    std::vector<KillFeed>& Feed(size_t i) {
+        return net.With(i, [] { return std::ref(engine::WorldStatic<FeedLog>().lines); });
+    }
+    int StoredKick(size_t i) {
+        return net.With(i, [] { return engine::PlayerPrefs::GetInt(PropertiesKeys::KickKey, 0); });
+    }
 };
 
 struct ThreeHubs : EventsFixture {};
@@ -64,15 +70,15 @@ struct ThreeHubsOnALossyNetwork : EventsFixture {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(ThreeHubs, AKickFromAPlayerWhoIsNotTheMasterIsIgnored) {
     ASSERT_TRUE(net.With(1, [&] { return Hub(1).KickPlayer(PlayerOf(net, 2)); }));
     Settle();
     EXPECT_TRUE(net.roomClient(2).inRoom());
     EXPECT_EQ(StoredKick(2), 0);
-    EXPECT_TRUE(net.client(2).logHistory().Contains("Ignored a kick from actor 2, who is not the master client (actor 1)",
-                                                    LogLevel::Warning));
+    EXPECT_TRUE(net.client(2).logHistory().Contains(
+            "Ignored a kick from actor 2, who is not the master client (actor 1)", LogLevel::Warning));
 }
 
 TEST_F(ThreeHubs, AKickFromTheMasterRemovesOnlyTheKickedPlayer) {
@@ -99,12 +105,12 @@ TEST_F(ThreeHubsOnALossyNetwork, KillFeedLinesReachEveryClientTheSenderIncludedI
     for (int n = 0; n < Lines; ++n)
         ASSERT_TRUE(net.With(1, [&] {
             return Hub(1).SendDataOverNetwork(
-                PropertiesKeys::KillFeedEvent,
-                MakeWeaponKillContent("Player2", "Victim" + std::to_string(n), n % 4, Team::Team2, n % 2 == 0));
+                    PropertiesKeys::KillFeedEvent,
+                    MakeWeaponKillContent("Player2", "Victim" + std::to_string(n), n % 4, Team::Team2, n % 2 == 0));
         }));
-    ASSERT_TRUE(net.RunUntil([&] { return Feed(0).size() == Lines && Feed(1).size() == Lines && Feed(2).size() == Lines; },
-                             20.0))
-        << Feed(0).size() << " " << Feed(1).size() << " " << Feed(2).size();
+    ASSERT_TRUE(net.RunUntil(
+            [&] { return Feed(0).size() == Lines && Feed(1).size() == Lines && Feed(2).size() == Lines; }, 20.0))
+            << Feed(0).size() << " " << Feed(1).size() << " " << Feed(2).size();
     EXPECT_GT(net.network().stats().retransmissions, 0u) << "the network did lose packets";
     for (size_t i = 0; i < 3; ++i)
         for (int n = 0; n < Lines; ++n) {
@@ -139,9 +145,11 @@ TEST_F(ThreeHubs, MalformedKillFeedLinesAreDroppedOneByOne) {
         for (const Hashtable& bad : {badKind, textKind, noKiller, badTeam, intHeadshot})
             EXPECT_TRUE(Hub(1).SendDataOverNetwork(PropertiesKeys::KillFeedEvent, bad));
         EXPECT_TRUE(realtime::Network::RaiseEvent(PropertiesKeys::KillFeedEvent, Value("not a table"),
-                                                  hv_NetworkEvents::EventsAll()).ok());
-        EXPECT_TRUE(Hub(1).SendDataOverNetwork(PropertiesKeys::KillFeedEvent,
-                                               MakeTeamHighlightContent("Player2", "Has committed suicide", Team::Team1)));
+                                                  hv_NetworkEvents::EventsAll())
+                            .ok());
+        EXPECT_TRUE(
+                Hub(1).SendDataOverNetwork(PropertiesKeys::KillFeedEvent,
+                                           MakeTeamHighlightContent("Player2", "Has committed suicide", Team::Team1)));
     });
     Settle();
     for (size_t i = 0; i < 3; ++i) {
@@ -178,13 +186,15 @@ TEST_F(ThreeHubs, AHandlerRegisteredTwiceRunsTwiceAndOneRemovalRemovesOneRegistr
     EXPECT_FALSE(net.With(0, [&] { return Hub(0).RemoveCallback(first); }));
     net.With(2, [&] { return Hub(2).SendDataOverNetwork(Code, {{"v", Value(int32_t{2})}}); });
     // Content that is not a table fails this event only.
-    net.With(2, [&] { return realtime::Network::RaiseEvent(Code, Value(int32_t{5}), hv_NetworkEvents::EventsAll()).ok(); });
+    net.With(2, [&] {
+        return realtime::Network::RaiseEvent(Code, Value(int32_t{5}), hv_NetworkEvents::EventsAll()).ok();
+    });
     net.With(2, [&] { return Hub(2).SendDataOverNetwork(Code, {{"v", Value(int32_t{3})}}); });
     Settle();
     EXPECT_EQ(calls, 4);
     EXPECT_EQ(values, (std::vector<int32_t>{1, 1, 2, 3}));
-    EXPECT_TRUE(net.client(0).logHistory().Contains("Network event 120 from actor 3 dropped: its content is not a table",
-                                                    LogLevel::Warning));
+    EXPECT_TRUE(net.client(0).logHistory().Contains(
+            "Network event 120 from actor 3 dropped: its content is not a table", LogLevel::Warning));
 }
 
 TEST_F(ThreeHubs, AHandlerOfADestroyedOwnerIsSkipped) {
@@ -262,11 +272,16 @@ TEST(NetworkEventsLife, TheLobbyBuildsTheHubFromItsTemplate) {
 TEST(NetworkEventPayloads, KillFeedContentsHoldExactlyTheDocumentedKeysAndTypes) {
     hvtest::TestWorld tw;
     const Hashtable kill = MakeWeaponKillContent("A", "B", 3, Team::Team2, true);
-    EXPECT_EQ(kill, (Hashtable{{"killer", Value("A")}, {"killed", Value("B")}, {"gunid", Value(int32_t{3})},
-                               {"team", Value(int32_t{2})}, {"headshot", Value(true)}, {"mt", Value(int32_t{0})}}));
-    EXPECT_EQ(MakeTeamHighlightContent("A", "joined", Team::All),
-              (Hashtable{{"killer", Value("A")}, {"message", Value("joined")}, {"team", Value(int32_t{3})},
-                         {"mt", Value(int32_t{1})}}));
+    EXPECT_EQ(kill, (Hashtable{{"killer", Value("A")},
+                               {"killed", Value("B")},
+                               {"gunid", Value(int32_t{3})},
+                               {"team", Value(int32_t{2})},
+                               {"headshot", Value(true)},
+                               {"mt", Value(int32_t{0})}}));
+    EXPECT_EQ(MakeTeamHighlightContent("A", "joined", Team::All), (Hashtable{{"killer", Value("A")},
+                                                                             {"message", Value("joined")},
+                                                                             {"team", Value(int32_t{3})},
+                                                                             {"mt", Value(int32_t{1})}}));
     EXPECT_EQ(MakeMessageContent("hi"), (Hashtable{{"message", Value("hi")}, {"mt", Value(int32_t{2})}}));
     const std::optional<KillFeed> message = ReadKillFeedContent(MakeMessageContent("<b>hi</b>"));
     ASSERT_TRUE(message);
@@ -301,11 +316,11 @@ TEST(NetworkEventPayloads, TheInitialSyncListSkipsEmptyAndForeignItemsAndRepeats
         std::vector<int32_t> actors;
     };
     const std::vector<Case> cases = {
-        {{{"playerID", Value("1,3")}}, {1, 3}},
-        {{{"playerID", Value("")}}, {}},
-        {{{"playerID", Value("2,,x,3,2, 4,-5,0,99999999999,7")}}, {2, 3, 7}},
-        {{{"playerID", Value(int32_t{3})}}, {}},
-        {{}, {}},
+            {{{"playerID", Value("1,3")}}, {1, 3}},
+            {{{"playerID", Value("")}}, {}},
+            {{{"playerID", Value("2,,x,3,2, 4,-5,0,99999999999,7")}}, {2, 3, 7}},
+            {{{"playerID", Value(int32_t{3})}}, {}},
+            {{}, {}},
     };
     for (const Case& c : cases) EXPECT_EQ(ReadWaitingInitialSyncContent(c.content), c.actors) << c.content.ToString();
     EXPECT_TRUE(tw->logHistory().Contains("\"playerID\" = \"x\" refused (not an actor number)", LogLevel::Warning));

@@ -21,7 +21,9 @@ using realtime::Value;
 
 namespace {
 
-hv_NetworkHelper& NewHelper(const char* name = "helper") { return GameObject::Create(name).AddComponent<hv_NetworkHelper>(); }
+hv_NetworkHelper& NewHelper(const char* name = "helper") {
+    return GameObject::Create(name).AddComponent<hv_NetworkHelper>();
+}
 
 /// An offline session in a room of its own (the local player is actor 1 and the master).
 void EnterOfflineRoom(hvtest::TestWorld& tw, const std::string& nick) {
@@ -37,7 +39,7 @@ void SetRoom(hvtest::TestWorld& tw, const realtime::Hashtable& properties) {
     tw.Step(2);
 }
 
-} // namespace
+}  // namespace
 
 static_assert(std::is_base_of_v<hv_NetworkHelper, hv_ManagedBehaviour>, "every managed component is networked");
 static_assert(std::is_base_of_v<realtime::NetworkBehaviour, hv_NetworkHelper>);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "NetGlueSupport.h"
 #include "engine/core/LogHistory.h"
 #include "engine/core/World.h"
 #include "game/core/GameData.h"
@@ -12,7 +13,6 @@
 #include "game/network/RoomProperties.h"
 #include "tests/support/TestWorld.h"
 #include "tests/support/net/NetHarness.h"
-#include "NetGlueSupport.h"
 
 using namespace game;
 using engine::LogLevel;
@@ -23,9 +23,9 @@ using realtime::Value;
 namespace {
 
 Hashtable GoodSettings() {
-    return Hashtable{{"rTr", Value(int32_t{600})}, {"rGm", Value("TDM")},      {"rLn", Value("Arena")},
-                     {"rGpr", Value(int32_t{0})},  {"rAt", Value(false)},      {"rCsn", Value("Old Arena")},
-                     {"rG", Value(int32_t{50})},   {"rFf", Value(true)},       {"rMp", Value(int32_t{250})},
+    return Hashtable{{"rTr", Value(int32_t{600})}, {"rGm", Value("TDM")}, {"rLn", Value("Arena")},
+                     {"rGpr", Value(int32_t{0})},  {"rAt", Value(false)}, {"rCsn", Value("Old Arena")},
+                     {"rG", Value(int32_t{50})},   {"rFf", Value(true)},  {"rMp", Value(int32_t{250})},
                      {"rWb", Value(true)}};
 }
 
@@ -50,7 +50,7 @@ RoomListing Without(std::string name, std::string_view key) {
     return Listing(std::move(name), std::move(p));
 }
 
-} // namespace
+}  // namespace
 
 TEST(RoomProperties, DecodesEveryFieldOfAListedRoom) {
     hvtest::TestWorld tw;
@@ -89,16 +89,16 @@ TEST(RoomProperties, MalformedEntriesAreSkippedOneByOneAndTheRestIsListed) {
     RoomListing removed = Listing("gone", GoodSettings());
     removed.removedFromList = true;
     const std::vector<RoomListing> list = {
-        Listing("first", GoodSettings()),
-        With("abc mode", "rGm", Value("abc")),
-        With("numeric mode", "rGm", Value(int32_t{1})),
-        Without("no time", "rTr"),
-        With("int friendly fire", "rFf", Value(int32_t{1})),
-        With("float goal", "rG", Value(50.0f)),
-        With("numeric map", "rCsn", Value(int32_t{3})),
-        Without("no bots key", "rWb"),
-        removed,
-        With("last", "rGm", Value("CTF")),
+            Listing("first", GoodSettings()),
+            With("abc mode", "rGm", Value("abc")),
+            With("numeric mode", "rGm", Value(int32_t{1})),
+            Without("no time", "rTr"),
+            With("int friendly fire", "rFf", Value(int32_t{1})),
+            With("float goal", "rG", Value(50.0f)),
+            With("numeric map", "rCsn", Value(int32_t{3})),
+            Without("no bots key", "rWb"),
+            removed,
+            With("last", "rGm", Value("CTF")),
     };
     const std::vector<RoomProperties> decoded = RoomProperties::ReadList(list);
     ASSERT_EQ(decoded.size(), 2u);
@@ -107,8 +107,10 @@ TEST(RoomProperties, MalformedEntriesAreSkippedOneByOneAndTheRestIsListed) {
     EXPECT_EQ(decoded[1].gameMode, GameMode::CTF);
 
     const engine::LogHistory& log = tw->logHistory();
-    EXPECT_TRUE(log.Contains("room \"abc mode\": \"rGm\" = \"abc\" refused (no such enumeration name)", LogLevel::Warning));
-    EXPECT_TRUE(log.Contains("room \"numeric mode\": \"rGm\" = 1 refused (expected Text, found Int32)", LogLevel::Warning));
+    EXPECT_TRUE(
+            log.Contains("room \"abc mode\": \"rGm\" = \"abc\" refused (no such enumeration name)", LogLevel::Warning));
+    EXPECT_TRUE(
+            log.Contains("room \"numeric mode\": \"rGm\" = 1 refused (expected Text, found Int32)", LogLevel::Warning));
     EXPECT_TRUE(log.Contains("room \"no time\": \"rTr\" is missing", LogLevel::Warning));
     EXPECT_TRUE(log.Contains("room \"int friendly fire\": \"rFf\" = 1 refused", LogLevel::Warning));
     EXPECT_TRUE(log.Contains("room \"no bots key\": \"rWb\" is missing", LogLevel::Warning));
@@ -120,8 +122,11 @@ TEST(RoomProperties, BotsAreOnlyForTeamDeathMatchAndFreeForAll) {
     hvtest::TestWorld tw;
     RoomProperties settings = *RoomProperties::Read(Listing("r", GoodSettings()));
     settings.withBots = true;
-    const std::vector<std::pair<GameMode, bool>> cases = {
-        {GameMode::TDM, true}, {GameMode::FFA, true}, {GameMode::CTF, false}, {GameMode::SND, false}, {GameMode::DM, false}};
+    const std::vector<std::pair<GameMode, bool>> cases = {{GameMode::TDM, true},
+                                                          {GameMode::FFA, true},
+                                                          {GameMode::CTF, false},
+                                                          {GameMode::SND, false},
+                                                          {GameMode::DM, false}};
     for (const auto& [mode, bots] : cases) {
         settings.gameMode = mode;
         const realtime::RoomOptions options = settings.CreateRoomOptions(RoundStyle::Rounds);
@@ -139,7 +144,7 @@ TEST(RoomProperties, CreationOptionsCarryTheSettingsListedInOrderAndKeepThePassw
     settings.maxPlayers = 10;
     const realtime::RoomOptions options = settings.CreateRoomOptions(RoundStyle::OneMacht);
     EXPECT_EQ(options.listedPropertyKeys, (std::vector<std::string>{"rTr", "rGm", "rLn", "rGpr", "rAt", "rCsn", "rG",
-                                                                     "rFf", "rMp", "rPsw", "rWb"}));
+                                                                    "rFf", "rMp", "rPsw", "rWb"}));
     EXPECT_EQ(options.password, "hunter2");
     EXPECT_FALSE(options.customProperties.Contains("rPsw"));
     EXPECT_EQ(options.maxPlayers, 10);
@@ -161,7 +166,8 @@ TEST(RoomProperties, CreationOptionsCarryTheSettingsListedInOrderAndKeepThePassw
 
 TEST(RoomProperties, ALobbyListsTheGoodRoomWhenAnotherClientPublishedGarbage) {
     hvtest::NetHarness net(netglue::Clients(3));
-    const std::optional<RoomProperties> settings = net.With(0, [] { return RoomProperties::Read(Listing("x", GoodSettings())); });
+    const std::optional<RoomProperties> settings =
+            net.With(0, [] { return RoomProperties::Read(Listing("x", GoodSettings())); });
     ASSERT_TRUE(settings);
     RoomProperties choices = *settings;
     choices.password = "hunter2";
@@ -177,7 +183,7 @@ TEST(RoomProperties, ALobbyListsTheGoodRoomWhenAnotherClientPublishedGarbage) {
     ASSERT_TRUE(net.roomClient(2).JoinLobby().ok());
     ASSERT_TRUE(net.RunUntil([&] { return net.roomClient(2).roomList().size() == 2; }, 5.0));
     const std::vector<RoomProperties> rooms =
-        net.With(2, [&] { return RoomProperties::ReadList(net.roomClient(2).roomList()); });
+            net.With(2, [&] { return RoomProperties::ReadList(net.roomClient(2).roomList()); });
     ASSERT_EQ(rooms.size(), 1u);
     EXPECT_EQ(rooms[0].room.name, "good");
     EXPECT_EQ(rooms[0].gameMode, GameMode::TDM);

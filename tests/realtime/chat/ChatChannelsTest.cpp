@@ -29,11 +29,11 @@ TEST(ChatChannels, SubscribeReplaysTheAskedNumberWithinTheHistoryCap) {
         std::vector<std::string> expected;
     };
     const std::vector<Case> cases = {
-        {0, {}},
-        {3, Numbered("alice", 6, 8)},
-        {5, Numbered("alice", 4, 8)},
-        {100, Numbered("alice", 4, 8)},  // only the last historyLength are kept
-        {-7, {}},                        // clamped by the client
+            {0, {}},
+            {3, Numbered("alice", 6, 8)},
+            {5, Numbered("alice", 4, 8)},
+            {100, Numbered("alice", 4, 8)},  // only the last historyLength are kept
+            {-7, {}},                        // clamped by the client
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].asked);

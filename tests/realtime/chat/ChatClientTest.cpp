@@ -106,9 +106,9 @@ TEST(ChatClient, SurvivesTheServerGoingAway) {
         ClientDisconnectCause cause;
     };
     const std::vector<Case> cases = {
-        {"shutdown", Loss::Shutdown, ClientDisconnectCause::ServerShutdown},
-        {"destroyed", Loss::Destroyed, ClientDisconnectCause::ServerShutdown},
-        {"hung", Loss::Hung, ClientDisconnectCause::Timeout},
+            {"shutdown", Loss::Shutdown, ClientDisconnectCause::ServerShutdown},
+            {"destroyed", Loss::Destroyed, ClientDisconnectCause::ServerShutdown},
+            {"hung", Loss::Hung, ClientDisconnectCause::Timeout},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -119,8 +119,10 @@ TEST(ChatClient, SurvivesTheServerGoingAway) {
         ASSERT_TRUE(alice->PublishMessage("lobby", "before").ok());
         h.Settle();
 
-        if (c.loss == Loss::Hung) h.setServerPaused(true);
-        else h.DestroyServer(c.loss == Loss::Shutdown);
+        if (c.loss == Loss::Hung)
+            h.setServerPaused(true);
+        else
+            h.DestroyServer(c.loss == Loss::Shutdown);
         ASSERT_TRUE(h.StepUntil([&] { return alice->state() == ChatState::Disconnected; }, 30.0));
         EXPECT_EQ(alice->disconnectCause(), c.cause);
         EXPECT_EQ(alice.events.disconnects, std::vector<ClientDisconnectCause>{c.cause});
@@ -132,7 +134,8 @@ TEST(ChatClient, SurvivesTheServerGoingAway) {
         h.StartServer();
         ASSERT_TRUE(alice->Connect().ok());
         ASSERT_TRUE(h.StepUntil([&] { return alice->isConnected(); }))
-            << ToString(alice->state()) << " " << ToString(alice->disconnectCause()) << " users " << h.server().stats().users;
+                << ToString(alice->state()) << " " << ToString(alice->disconnectCause()) << " users "
+                << h.server().stats().users;
         ASSERT_TRUE(alice->Subscribe({"lobby"}).ok());
         h.Settle();
         ASSERT_TRUE(alice->PublishMessage("lobby", "after").ok());
@@ -163,15 +166,15 @@ TEST(ChatClientParts, ConfigsNameTheirBadFields) {
         void (*spoil)(ChatServerConfig&);
     };
     const std::vector<Case> cases = {
-        {"historyLength", [](ChatServerConfig& c) { c.historyLength = MaxChatHistory + 1; }},
-        {"historyLength", [](ChatServerConfig& c) { c.historyLength = 0; }},
-        {"maxMessageBytes", [](ChatServerConfig& c) { c.maxMessageBytes = MaxChatMessageBytes + 1; }},
-        {"maxFriends", [](ChatServerConfig& c) { c.maxFriends = MaxStatusFriends + 1; }},
-        {"messagesPerSecond", [](ChatServerConfig& c) { c.messagesPerSecond = 0.0; }},
-        {"messageBurst", [](ChatServerConfig& c) { c.messageBurst = std::nan(""); }},
-        {"peer.maxFrameBytes", [](ChatServerConfig& c) { c.peer.maxFrameBytes = 2048; }},
-        {"port", [](ChatServerConfig& c) { c.port = 0; }},
-        {"peer.logLevel", [](ChatServerConfig& c) { c.peer.logLevel = "loud"; }},
+            {"historyLength", [](ChatServerConfig& c) { c.historyLength = MaxChatHistory + 1; }},
+            {"historyLength", [](ChatServerConfig& c) { c.historyLength = 0; }},
+            {"maxMessageBytes", [](ChatServerConfig& c) { c.maxMessageBytes = MaxChatMessageBytes + 1; }},
+            {"maxFriends", [](ChatServerConfig& c) { c.maxFriends = MaxStatusFriends + 1; }},
+            {"messagesPerSecond", [](ChatServerConfig& c) { c.messagesPerSecond = 0.0; }},
+            {"messageBurst", [](ChatServerConfig& c) { c.messageBurst = std::nan(""); }},
+            {"peer.maxFrameBytes", [](ChatServerConfig& c) { c.peer.maxFrameBytes = 2048; }},
+            {"port", [](ChatServerConfig& c) { c.port = 0; }},
+            {"peer.logLevel", [](ChatServerConfig& c) { c.peer.logLevel = "loud"; }},
     };
     for (const Case& c : cases) {
         ChatServerConfig config;

@@ -16,7 +16,8 @@ void ChatRecorder::OnGetMessages(const std::string& channel, const std::vector<s
                                  const std::vector<Value>& messages) {
     ++messageCallbacks;
     EXPECT_EQ(senders.size(), messages.size());
-    for (size_t i = 0; i < messages.size() && i < senders.size(); ++i) lines.push_back(Line{senders[i], messages[i], channel});
+    for (size_t i = 0; i < messages.size() && i < senders.size(); ++i)
+        lines.push_back(Line{senders[i], messages[i], channel});
 }
 
 std::vector<std::string> ChatRecorder::Texts(const std::string& channel) const {
@@ -121,4 +122,4 @@ bool ChatHarness::StepUntil(const std::function<bool()>& done, double maxSeconds
     return true;
 }
 
-} // namespace hvtest
+}  // namespace hvtest

@@ -37,8 +37,8 @@ struct ChatRecorder : realtime::ChatListener {
     std::vector<realtime::ChatState> states;
     std::vector<std::pair<std::vector<std::string>, std::vector<bool>>> subscribed;
     std::vector<std::vector<std::string>> unsubscribed;
-    std::vector<Line> lines;         // public messages, one per message, in callback order
-    size_t messageCallbacks = 0;     // OnGetMessages calls
+    std::vector<Line> lines;      // public messages, one per message, in callback order
+    size_t messageCallbacks = 0;  // OnGetMessages calls
     std::vector<Line> privates;
     std::vector<Status> statuses;
     std::vector<Error> errors;
@@ -52,10 +52,12 @@ struct ChatRecorder : realtime::ChatListener {
     void OnUnsubscribed(const std::vector<std::string>& channels) override { unsubscribed.push_back(channels); }
     void OnGetMessages(const std::string& channel, const std::vector<std::string>& senders,
                        const std::vector<realtime::Value>& messages) override;
-    void OnPrivateMessage(const std::string& sender, const realtime::Value& message, const std::string& channel) override {
+    void OnPrivateMessage(const std::string& sender, const realtime::Value& message,
+                          const std::string& channel) override {
         privates.push_back(Line{sender, message, channel});
     }
-    void OnStatusUpdate(const std::string& user, int32_t status, bool gotMessage, const realtime::Value& message) override {
+    void OnStatusUpdate(const std::string& user, int32_t status, bool gotMessage,
+                        const realtime::Value& message) override {
         statuses.push_back(Status{user, status, gotMessage, message});
     }
     void OnChatError(realtime::MessageType operation, realtime::ErrorCode code, const std::string&) override {
@@ -123,4 +125,4 @@ private:
 /// A quiet logger for clients and servers under test.
 std::shared_ptr<spdlog::logger> QuietLogger();
 
-} // namespace hvtest
+}  // namespace hvtest

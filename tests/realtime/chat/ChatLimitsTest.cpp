@@ -11,7 +11,8 @@ using namespace realtime;
 
 /// Two users subscribed to "lobby".
 struct TwoInLobby {
-    explicit TwoInLobby(ChatServerConfig config) : h(config), alice(h.ConnectedUser("alice")), bob(h.ConnectedUser("bob")) {
+    explicit TwoInLobby(ChatServerConfig config)
+            : h(config), alice(h.ConnectedUser("alice")), bob(h.ConnectedUser("bob")) {
         EXPECT_TRUE(alice->Subscribe({"lobby"}).ok());
         EXPECT_TRUE(bob->Subscribe({"lobby"}).ok());
         h.Settle();
@@ -43,13 +44,14 @@ TEST(ChatLimits, OversizeMessagesAreRefusedAndOthersGoOn) {
     EXPECT_EQ(t.h.server().stats().oversizeMessages, 3u);
 
     // Over the protocol's size the client refuses at once, and a hand-made frame is refused by the server.
-    EXPECT_EQ(t.alice->PublishMessage("lobby", std::string(MaxChatMessageBytes + 1, 'z')).code(), ErrorCode::TooManyElements);
+    EXPECT_EQ(t.alice->PublishMessage("lobby", std::string(MaxChatMessageBytes + 1, 'z')).code(),
+              ErrorCode::TooManyElements);
     RawProtocolClient& raw = t.h.AddRaw();
     raw.Send(ChatConnect{ProtocolVersion, "mallory", "m", "1.0"});
     raw.SendRaw(HostileFrame::Message(static_cast<uint8_t>(MessageType::ChatPublish), 2)
-                    .Text("lobby")
-                    .Text(std::string(MaxChatMessageBytes + 100, 'z'))
-                    .bytes());
+                        .Text("lobby")
+                        .Text(std::string(MaxChatMessageBytes + 100, 'z'))
+                        .bytes());
     t.h.Settle();
     const ChatError* error = raw.Last<ChatError>();
     ASSERT_NE(error, nullptr);
@@ -68,7 +70,8 @@ TEST(ChatLimits, MessagesBeyondTheRateAreRefusedAndOthersGoOn) {
     ASSERT_TRUE(t.bob->PublishMessage("lobby", "bob's").ok());
     t.h.Settle();
 
-    EXPECT_EQ(t.bob.events.Texts("lobby"), (std::vector<std::string>{"alice: m1", "alice: m2", "alice: m3", "bob: bob's"}));
+    EXPECT_EQ(t.bob.events.Texts("lobby"),
+              (std::vector<std::string>{"alice: m1", "alice: m2", "alice: m3", "bob: bob's"}));
     ASSERT_EQ(t.alice.events.errors.size(), 2u);
     EXPECT_EQ(t.alice.events.ErrorCount(ErrorCode::RateLimited), 2u);
     EXPECT_EQ(t.alice.events.errors[0].operation, MessageType::ChatPublish);
@@ -125,18 +128,23 @@ TEST(ChatLimits, MalformedAndOutOfPlaceFramesAreRefusedWithTheirReason) {
     };
     const auto publish = Encoded(ChatPublish{"lobby", Value("hello")});
     const std::vector<Case> cases = {
-        {"truncated", Truncated(publish, publish.size() - 2), MessageType::ChatPublish, ErrorCode::Truncated},
-        {"trailing", WithTrailingBytes(publish), MessageType::ChatPublish, ErrorCode::TrailingBytes},
-        {"unknown type", UnknownTypeFrame(), MessageType::ChatError, ErrorCode::UnknownMessageType},
-        {"not an array", NotAnArrayFrame(), MessageType::ChatError, ErrorCode::Malformed},
-        {"history out of range",
-         HostileFrame::Message(static_cast<uint8_t>(MessageType::ChatSubscribe), 2).Array(1).Text("x").Int(MaxChatHistory + 1).bytes(),
-         MessageType::ChatSubscribe, ErrorCode::OutOfRange},
-        {"forged channel message", Encoded(ChatMessages{"lobby", {ChatEntry{"alice", Value("forged"), 99}}}),
-         MessageType::ChatMessages, ErrorCode::InvalidOperation},
-        {"room-service request", Encoded(Connect{ProtocolVersion, "1.0", "nick", "", ""}), MessageType::Connect, ErrorCode::InvalidOperation},
-        {"second connect", Encoded(ChatConnect{ProtocolVersion, "alice", "a", "1.0"}), MessageType::ChatConnect,
-         ErrorCode::InvalidOperation},
+            {"truncated", Truncated(publish, publish.size() - 2), MessageType::ChatPublish, ErrorCode::Truncated},
+            {"trailing", WithTrailingBytes(publish), MessageType::ChatPublish, ErrorCode::TrailingBytes},
+            {"unknown type", UnknownTypeFrame(), MessageType::ChatError, ErrorCode::UnknownMessageType},
+            {"not an array", NotAnArrayFrame(), MessageType::ChatError, ErrorCode::Malformed},
+            {"history out of range",
+             HostileFrame::Message(static_cast<uint8_t>(MessageType::ChatSubscribe), 2)
+                     .Array(1)
+                     .Text("x")
+                     .Int(MaxChatHistory + 1)
+                     .bytes(),
+             MessageType::ChatSubscribe, ErrorCode::OutOfRange},
+            {"forged channel message", Encoded(ChatMessages{"lobby", {ChatEntry{"alice", Value("forged"), 99}}}),
+             MessageType::ChatMessages, ErrorCode::InvalidOperation},
+            {"room-service request", Encoded(Connect{ProtocolVersion, "1.0", "nick", "", ""}), MessageType::Connect,
+             ErrorCode::InvalidOperation},
+            {"second connect", Encoded(ChatConnect{ProtocolVersion, "alice", "a", "1.0"}), MessageType::ChatConnect,
+             ErrorCode::InvalidOperation},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -165,11 +173,11 @@ TEST(ChatLimits, RandomAndSpoiledFramesNeverBreakTheServer) {
     RawProtocolClient& raw = t.h.AddRaw();
     raw.Send(ChatConnect{ProtocolVersion, "mallory", "m", "1.0"});
     const std::vector<std::vector<uint8_t>> valid = {
-        Encoded(ChatSubscribe{{"lobby", "x"}, 5}),
-        Encoded(ChatPublish{"lobby", Value(Hashtable{{"a", Value(ValueArray{Value(1.5f), Value("t")})}})}),
-        Encoded(ChatPrivateMessage{"alice", Value(Bytes{1, 2, 3}), false}),
-        Encoded(ChatSetStatus{2, Value("hi"), std::vector<std::string>{"alice", "bob"}}),
-        Encoded(ChatUnsubscribe{{"x"}}),
+            Encoded(ChatSubscribe{{"lobby", "x"}, 5}),
+            Encoded(ChatPublish{"lobby", Value(Hashtable{{"a", Value(ValueArray{Value(1.5f), Value("t")})}})}),
+            Encoded(ChatPrivateMessage{"alice", Value(Bytes{1, 2, 3}), false}),
+            Encoded(ChatSetStatus{2, Value("hi"), std::vector<std::string>{"alice", "bob"}}),
+            Encoded(ChatUnsubscribe{{"x"}}),
     };
     const uint64_t seed = FuzzSeed(20240601);
     SCOPED_TRACE(testing::Message() << "HV_FUZZ_SEED=" << seed);

@@ -28,7 +28,8 @@ TEST(ChatOverUdp, TwoClientsChatThroughTheServer) {
     ChatRecorder aliceEvents, bobEvents;
     ChatClient alice(ChatClientSettings{"alice", "Alice", "1.0", address}, std::make_unique<EnetClientTransport>(),
                      QuietLogger());
-    ChatClient bob(ChatClientSettings{"bob", "Bob", "1.0", address}, std::make_unique<EnetClientTransport>(), QuietLogger());
+    ChatClient bob(ChatClientSettings{"bob", "Bob", "1.0", address}, std::make_unique<EnetClientTransport>(),
+                   QuietLogger());
     alice.AddListener(&aliceEvents);
     bob.AddListener(&bobEvents);
     const auto runUntil = [&](const std::function<bool()>& done) {
@@ -56,7 +57,8 @@ TEST(ChatOverUdp, TwoClientsChatThroughTheServer) {
     EXPECT_EQ(aliceEvents.privates[0].channel, "alice:bob");
 
     server.Shutdown();
-    ASSERT_TRUE(runUntil([&] { return alice.state() == ChatState::Disconnected && bob.state() == ChatState::Disconnected; }));
+    ASSERT_TRUE(runUntil(
+            [&] { return alice.state() == ChatState::Disconnected && bob.state() == ChatState::Disconnected; }));
     EXPECT_EQ(alice.disconnectCause(), ClientDisconnectCause::ServerShutdown);
 }
 

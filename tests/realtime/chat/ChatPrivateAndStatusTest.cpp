@@ -82,15 +82,15 @@ TEST(ChatStatus, FollowersSeeChangesAndOthersSeeNothing) {
     };
     const ValueArray list{Value("i am state 0"), Value("busy")};
     const std::vector<Step> steps = {
-        {ChatUserStatus::Online, Value("ready"), true, ChatUserStatus::Online, Value("ready")},
-        {ChatUserStatus::Online, Value("ready"), false, 0, Value()},             // the same again: nothing changed
-        {ChatUserStatus::Online, Value(), false, 0, Value()},                    // nothing changed
-        {ChatUserStatus::Away, Value(), true, ChatUserStatus::Away, Value()},    // the message stands
-        {ChatUserStatus::Invisible, Value("hidden"), true, ChatUserStatus::Offline, Value()},
-        {ChatUserStatus::Invisible, Value("still hidden"), false, 0, Value()},
-        // Back from hiding: the message set meanwhile comes along, since followers never saw it.
-        {ChatUserStatus::Playing, Value(), true, ChatUserStatus::Playing, Value("still hidden")},
-        {42, Value(list), true, 42, Value(list)},  // the game's own numbers and message lists
+            {ChatUserStatus::Online, Value("ready"), true, ChatUserStatus::Online, Value("ready")},
+            {ChatUserStatus::Online, Value("ready"), false, 0, Value()},           // the same again: nothing changed
+            {ChatUserStatus::Online, Value(), false, 0, Value()},                  // nothing changed
+            {ChatUserStatus::Away, Value(), true, ChatUserStatus::Away, Value()},  // the message stands
+            {ChatUserStatus::Invisible, Value("hidden"), true, ChatUserStatus::Offline, Value()},
+            {ChatUserStatus::Invisible, Value("still hidden"), false, 0, Value()},
+            // Back from hiding: the message set meanwhile comes along, since followers never saw it.
+            {ChatUserStatus::Playing, Value(), true, ChatUserStatus::Playing, Value("still hidden")},
+            {42, Value(list), true, 42, Value(list)},  // the game's own numbers and message lists
     };
     for (size_t i = 0; i < steps.size(); ++i) {
         SCOPED_TRACE(i);

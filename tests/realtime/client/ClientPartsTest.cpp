@@ -19,20 +19,20 @@ TEST(ClientSettings, ValidateNamesEachBadField) {
         void (*spoil)(ClientSettings&);
     };
     const Case cases[] = {
-        {"appVersion", [](ClientSettings& s) { s.appVersion.clear(); }},
-        {"appVersion", [](ClientSettings& s) { s.appVersion = std::string(MaxAppVersionBytes + 1, 'v'); }},
-        {"nickName", [](ClientSettings& s) { s.nickName = std::string(MaxNickNameBytes + 1, 'n'); }},
-        {"nickName", [](ClientSettings& s) { s.nickName = "\xff\xfe"; }},
-        {"userId", [](ClientSettings& s) { s.userId = std::string(MaxUserIdBytes + 1, 'u'); }},
-        {"regionCode", [](ClientSettings& s) { s.regionCode = std::string(MaxRegionCodeBytes + 1, 'r'); }},
-        {"serverAddress", [](ClientSettings& s) { s.serverAddress.clear(); }},
-        {"connectTimeoutSeconds", [](ClientSettings& s) { s.connectTimeoutSeconds = 0.0; }},
-        {"serverTimeoutSeconds", [](ClientSettings& s) { s.serverTimeoutSeconds = NAN; }},
-        {"pingIntervalSeconds", [](ClientSettings& s) { s.pingIntervalSeconds = -1.0; }},
-        {"pingIntervalSeconds", [](ClientSettings& s) { s.pingIntervalSeconds = s.serverTimeoutSeconds; }},
-        {"disconnectTimeoutSeconds", [](ClientSettings& s) { s.disconnectTimeoutSeconds = 100.0; }},
-        {"channelCount", [](ClientSettings& s) { s.channelCount = 1; }},
-        {"codecLimits.maxFrameBytes", [](ClientSettings& s) { s.codecLimits.maxFrameBytes = 10; }},
+            {"appVersion", [](ClientSettings& s) { s.appVersion.clear(); }},
+            {"appVersion", [](ClientSettings& s) { s.appVersion = std::string(MaxAppVersionBytes + 1, 'v'); }},
+            {"nickName", [](ClientSettings& s) { s.nickName = std::string(MaxNickNameBytes + 1, 'n'); }},
+            {"nickName", [](ClientSettings& s) { s.nickName = "\xff\xfe"; }},
+            {"userId", [](ClientSettings& s) { s.userId = std::string(MaxUserIdBytes + 1, 'u'); }},
+            {"regionCode", [](ClientSettings& s) { s.regionCode = std::string(MaxRegionCodeBytes + 1, 'r'); }},
+            {"serverAddress", [](ClientSettings& s) { s.serverAddress.clear(); }},
+            {"connectTimeoutSeconds", [](ClientSettings& s) { s.connectTimeoutSeconds = 0.0; }},
+            {"serverTimeoutSeconds", [](ClientSettings& s) { s.serverTimeoutSeconds = NAN; }},
+            {"pingIntervalSeconds", [](ClientSettings& s) { s.pingIntervalSeconds = -1.0; }},
+            {"pingIntervalSeconds", [](ClientSettings& s) { s.pingIntervalSeconds = s.serverTimeoutSeconds; }},
+            {"disconnectTimeoutSeconds", [](ClientSettings& s) { s.disconnectTimeoutSeconds = 100.0; }},
+            {"channelCount", [](ClientSettings& s) { s.channelCount = 1; }},
+            {"codecLimits.maxFrameBytes", [](ClientSettings& s) { s.codecLimits.maxFrameBytes = 10; }},
     };
     for (const Case& c : cases) {
         ClientSettings settings;
@@ -162,5 +162,5 @@ TEST(ListenerList, ChangesDuringDispatchAreSafe) {
     EXPECT_EQ(c.joined, 1);
 }
 
-} // namespace
-} // namespace realtime
+}  // namespace
+}  // namespace realtime

@@ -66,5 +66,5 @@ TEST(ClientSession, EachMessageTravelsOnItsLane) {
     EXPECT_TRUE(sawReliable);
 }
 
-} // namespace
-} // namespace realtime
+}  // namespace
+}  // namespace realtime

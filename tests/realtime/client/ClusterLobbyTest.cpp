@@ -173,7 +173,7 @@ TEST(ClusterRooms, JoinRandomHonoursFiltersAndSkipsPasswordAndClosedRooms) {
     EXPECT_EQ(joinRandom(Hashtable{{"rGm", "FFA"}}, 8), "ffa");
     EXPECT_EQ(joinRandom(Hashtable{{"rGm", "FFA"}}, 4), "<none>");
     EXPECT_EQ(joinRandom(Hashtable{{"rGm", "CTF"}}, 0), "<none>");
-    EXPECT_EQ(joinRandom(Hashtable{{"rGm", int32_t{1}}}, 0), "<none>");  // the type is part of the match
+    EXPECT_EQ(joinRandom(Hashtable{{"rGm", int32_t{1}}}, 0), "<none>");        // the type is part of the match
     EXPECT_EQ(joinRandom(Hashtable{{"rPsw", ""}, {"rGm", "TDM"}}, 4), "tdm");  // the server's "no password" marker
     const auto& failure = cluster.recorder(joiner).failures;
     ASSERT_FALSE(failure.empty());
@@ -203,7 +203,7 @@ TEST(ClusterRooms, PasswordsAndTakenNamesAreRefusedWithTheServersText) {
         EXPECT_FALSE(cluster.client(who).inRoom());
         EXPECT_EQ(cluster.client(who).state(), ConnectionState::ConnectedToMaster);
         return cluster.recorder(who).failures.size() > before ? cluster.recorder(who).failures[before]
-                                                               : testing::RecordingListener::Failure{};
+                                                              : testing::RecordingListener::Failure{};
     };
     auto noPassword = failedJoin(guest, "");
     EXPECT_EQ(noPassword.kind, "JoinRoomFailed");
@@ -260,5 +260,5 @@ TEST(ClusterLobby, FriendsAnswerInRequestOrderAndLobbyComesBackAfterLeaving) {
     EXPECT_LT(cluster.recorder(a).IndexOf("LeftRoom"), cluster.recorder(a).IndexOf("JoinedLobby"));
 }
 
-} // namespace
-} // namespace realtime
+}  // namespace
+}  // namespace realtime

@@ -68,7 +68,9 @@ TEST_F(RoomFixture, PropertiesApplyLocallyAtOnceAndEchoOncePerWriteEverywhere) {
     }
 
     // Two compare-and-set increments race in one frame: exactly one wins, the loser changes nothing.
-    for (size_t i : {1u, 2u}) ASSERT_TRUE(c(i).SetRoomProperties(Hashtable{{"teamScore", int32_t{1}}}, Hashtable{{"teamScore", int32_t{0}}}).ok());
+    for (size_t i : {1u, 2u})
+        ASSERT_TRUE(c(i).SetRoomProperties(Hashtable{{"teamScore", int32_t{1}}}, Hashtable{{"teamScore", int32_t{0}}})
+                            .ok());
     cluster.RunFor(0.5);
     const size_t losses = cluster.recorder(1).writeFailures.size() + cluster.recorder(2).writeFailures.size();
     EXPECT_EQ(losses, 1u);
@@ -198,7 +200,8 @@ TEST_F(RoomFixture, PausedClientHoldsEverythingInOrderAndSurvivesPastTheTimeout)
     EXPECT_TRUE(cluster.recorder(1).lines.empty());
     EXPECT_FALSE(paused.currentRoom().customProperties().Contains("WaitingState"));
     EXPECT_EQ(paused.heldMessageCount(), 4u);
-    EXPECT_GE(paused.stats().pingsSent - pingsBefore, static_cast<uint64_t>(pause / paused.settings().pingIntervalSeconds) - 1);
+    EXPECT_GE(paused.stats().pingsSent - pingsBefore,
+              static_cast<uint64_t>(pause / paused.settings().pingIntervalSeconds) - 1);
     EXPECT_EQ(cluster.server().stats().traffic.peersTimedOut, 0u);
 
     paused.SetMessageQueueRunning(true);
@@ -230,14 +233,17 @@ TEST(ClusterServerLoss, ClientsEndWithACauseWhateverWayTheServerGoes) {
         bool shutdown;
         ClientDisconnectCause cause;
     };
-    for (const Case& way : {Case{true, ClientDisconnectCause::ServerShutdown}, Case{false, ClientDisconnectCause::Timeout}}) {
+    for (const Case& way :
+         {Case{true, ClientDisconnectCause::ServerShutdown}, Case{false, ClientDisconnectCause::Timeout}}) {
         ClientCluster cluster;
         const size_t a = cluster.AddClient("A"), b = cluster.AddClient("B");
         ASSERT_TRUE(cluster.ConnectAll());
         ASSERT_TRUE(cluster.CreateRoom(a, "r"));
         ASSERT_TRUE(cluster.JoinRoom(b, "r"));
-        if (way.shutdown) cluster.ShutdownServer();
-        else cluster.FreezeServer();
+        if (way.shutdown)
+            cluster.ShutdownServer();
+        else
+            cluster.FreezeServer();
         ASSERT_TRUE(cluster.RunUntil([&] {
             return cluster.client(a).state() == ConnectionState::Disconnected &&
                    cluster.client(b).state() == ConnectionState::Disconnected;
@@ -255,5 +261,5 @@ TEST(ClusterServerLoss, ClientsEndWithACauseWhateverWayTheServerGoes) {
     }
 }
 
-} // namespace
-} // namespace realtime
+}  // namespace
+}  // namespace realtime

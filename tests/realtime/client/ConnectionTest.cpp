@@ -54,10 +54,10 @@ TEST(RoomClientConnection, RefusedSessionEndsWithItsCause) {
         ClientDisconnectCause cause;
     };
     const Case cases[] = {
-        {ErrorCode::ProtocolVersionMismatch, ClientDisconnectCause::ProtocolVersionMismatch},
-        {ErrorCode::NotAllowed, ClientDisconnectCause::Refused},  // application version not served
-        {ErrorCode::ServerFull, ClientDisconnectCause::ServerFull},
-        {ErrorCode::UserIdTaken, ClientDisconnectCause::UserIdTaken},
+            {ErrorCode::ProtocolVersionMismatch, ClientDisconnectCause::ProtocolVersionMismatch},
+            {ErrorCode::NotAllowed, ClientDisconnectCause::Refused},  // application version not served
+            {ErrorCode::ServerFull, ClientDisconnectCause::ServerFull},
+            {ErrorCode::UserIdTaken, ClientDisconnectCause::UserIdTaken},
     };
     for (const Case& c : cases) {
         ScriptedRig rig;
@@ -65,7 +65,7 @@ TEST(RoomClientConnection, RefusedSessionEndsWithItsCause) {
         rig.server.connectAnswer.message = "no";
         ASSERT_TRUE(rig.client->ConnectUsingSettings().ok());
         ASSERT_TRUE(rig.RunUntil([&] { return rig.client->state() == ConnectionState::Disconnected; }))
-            << ToString(c.refusal);
+                << ToString(c.refusal);
         EXPECT_EQ(rig.client->disconnectCause(), c.cause) << ToString(c.refusal);
         EXPECT_EQ(rig.recorder.disconnects, std::vector<ClientDisconnectCause>{c.cause});
         EXPECT_EQ(rig.recorder.Count("ConnectedToMaster"), 0u);
@@ -132,8 +132,8 @@ TEST(RoomClientConnection, ServerClosingWithoutNoticeIsKicked) {
 TEST(RoomClientConnection, UndecodableAndMisdirectedFramesAreCountedAndDropped) {
     ScriptedRig rig;
     ASSERT_TRUE(rig.Connect());
-    rig.server.SendRaw({0xc1});                        // not msgpack
-    rig.server.SendRaw({0x92, 0xcc, 0xfa, 0x01});      // unknown message type 250
+    rig.server.SendRaw({0xc1});                                 // not msgpack
+    rig.server.SendRaw({0x92, 0xcc, 0xfa, 0x01});               // unknown message type 250
     rig.server.SendRaw(EncodeMessage(JoinLobby{"x"}).value());  // a client-to-server message
     rig.server.SendRaw(EncodeMessage(ChatError{}).value());     // the chat service's
     rig.server.Send(LobbyJoined{""});
@@ -180,5 +180,5 @@ TEST(RoomClientConnection, ServerTimeConvergesUnderLatencyAndJitter) {
     EXPECT_LE(rig.client->ping(), 160);
 }
 
-} // namespace
-} // namespace realtime
+}  // namespace
+}  // namespace realtime

@@ -27,11 +27,11 @@ TEST(KeepAlive, QuietClientStaysConnectedUnderLossAndJitter) {
         ASSERT_TRUE(cluster.Connect(quiet)) << "seed " << seed;
         ASSERT_TRUE(cluster.CreateRoom(quiet, "quiet")) << "seed " << seed;
         cluster.RunFor(30.0);
-        EXPECT_TRUE(cluster.client(quiet).inRoom()) << "seed " << seed << ": "
-                                                    << ToString(cluster.client(quiet).disconnectCause());
+        EXPECT_TRUE(cluster.client(quiet).inRoom())
+                << "seed " << seed << ": " << ToString(cluster.client(quiet).disconnectCause());
         EXPECT_TRUE(cluster.recorder(quiet).disconnects.empty()) << "seed " << seed;
     }
 }
 
-} // namespace
-} // namespace realtime
+}  // namespace
+}  // namespace realtime

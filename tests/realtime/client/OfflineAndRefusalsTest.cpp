@@ -105,8 +105,8 @@ TEST(OfflineMode, TheRoomServersRulesHold) {
     EXPECT_EQ(client.localPlayer().customProperties.GetAs<std::string>("Team"), "Team1");
 
     rig.recorder.Clear();
-    const Result<uint32_t> oversize =
-        client.SetLocalPlayerProperties(Hashtable{{"Bio", std::string(4 * ServerConfig{}.maxPlayerPropertiesBytes, 'x')}});
+    const Result<uint32_t> oversize = client.SetLocalPlayerProperties(
+            Hashtable{{"Bio", std::string(4 * ServerConfig{}.maxPlayerPropertiesBytes, 'x')}});
     ASSERT_TRUE(oversize.ok());
     EXPECT_TRUE(client.localPlayer().customProperties.Contains("Bio"));  // applied locally at once
     rig.Step();
@@ -189,5 +189,5 @@ TEST(Listeners, RemovedDuringACallbackAreNotCalledAgain) {
     EXPECT_EQ(late.lines, std::vector<std::string>{"ConnectedToMaster"});
 }
 
-} // namespace
-} // namespace realtime
+}  // namespace
+}  // namespace realtime

@@ -126,5 +126,5 @@ TEST(PausedQueue, ConnectionLossWaitsBehindTheHeldMessages) {
     EXPECT_FALSE(client.currentRoom().isValid());
 }
 
-} // namespace
-} // namespace realtime
+}  // namespace
+}  // namespace realtime

@@ -47,7 +47,9 @@ protected:
         rig.server.Send(PropertiesChanged{write.targetActor, write.properties, sender, write.requestId});
     }
 
-    std::optional<int32_t> RoomInt(const char* key) { return client().currentRoom().customProperties().GetAs<int32_t>(key); }
+    std::optional<int32_t> RoomInt(const char* key) {
+        return client().currentRoom().customProperties().GetAs<int32_t>(key);
+    }
     RoomClient& client() { return *rig.client; }
 
     ScriptedRig rig;
@@ -56,7 +58,7 @@ protected:
 TEST_F(PropertiesTest, OwnWriteReadsAtOnceAndReportsOnceAtTheEcho) {
     Result<uint32_t> id = client().SetRoomProperties(Hashtable{{"a", int32_t{1}}, {"f", 1.5f}, {"b", true}});
     ASSERT_TRUE(id.ok());
-    EXPECT_EQ(RoomInt("a"), 1);  // before any Service
+    EXPECT_EQ(RoomInt("a"), 1);                                                            // before any Service
     EXPECT_EQ(client().currentRoom().customProperties().GetAs<std::string>("keep"), "k");  // merged
     const SetProperties write = ReceivedWrite(*id);
     EXPECT_EQ(write.targetActor, 0);
@@ -233,14 +235,14 @@ TEST(LocalPlayerProperties, JoinRequestsCarryThemAndNothingIsWrittenAfterTheJoin
         return messages.back().playerProperties;
     };
     const std::vector<Case> cases = {
-        {"CreateRoom", [](RoomClient& c) { return c.CreateRoom("r"); },
-         [&](const ScriptedServer& s) { return last(s.Received<CreateRoom>()); }},
-        {"JoinRoom", [](RoomClient& c) { return c.JoinRoom("r"); },
-         [&](const ScriptedServer& s) { return last(s.Received<JoinRoom>()); }},
-        {"JoinRandomRoom", [](RoomClient& c) { return c.JoinRandomRoom(); },
-         [&](const ScriptedServer& s) { return last(s.Received<JoinRandomRoom>()); }},
-        {"JoinOrCreateRoom", [](RoomClient& c) { return c.JoinOrCreateRoom("r"); },
-         [&](const ScriptedServer& s) { return last(s.Received<JoinOrCreateRoom>()); }},
+            {"CreateRoom", [](RoomClient& c) { return c.CreateRoom("r"); },
+             [&](const ScriptedServer& s) { return last(s.Received<CreateRoom>()); }},
+            {"JoinRoom", [](RoomClient& c) { return c.JoinRoom("r"); },
+             [&](const ScriptedServer& s) { return last(s.Received<JoinRoom>()); }},
+            {"JoinRandomRoom", [](RoomClient& c) { return c.JoinRandomRoom(); },
+             [&](const ScriptedServer& s) { return last(s.Received<JoinRandomRoom>()); }},
+            {"JoinOrCreateRoom", [](RoomClient& c) { return c.JoinOrCreateRoom("r"); },
+             [&](const ScriptedServer& s) { return last(s.Received<JoinOrCreateRoom>()); }},
     };
     const Hashtable mine{{"Team", "Team1"}, {"Kills", int32_t{0}}};
     for (const Case& c : cases) {
@@ -313,5 +315,5 @@ TEST(PropertyEcho, EachWriterKnowsItsOwnEchoByRequestId) {
     cluster.client(b).RemoveListener(&appliedB);
 }
 
-} // namespace
-} // namespace realtime
+}  // namespace
+}  // namespace realtime

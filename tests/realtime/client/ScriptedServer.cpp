@@ -24,7 +24,8 @@ void ScriptedServer::Poll(double nowSeconds) {
                 if (std::holds_alternative<Connect>(message) && answerConnect) {
                     ConnectResult answer = connectAnswer;
                     if (answer.serverTime == 0.0) answer.serverTime = now - serverClockStart;
-                    if (answer.userId.empty() && answer.result == ErrorCode::Ok) answer.userId = std::get<Connect>(message).nickName;
+                    if (answer.userId.empty() && answer.result == ErrorCode::Ok)
+                        answer.userId = std::get<Connect>(message).nickName;
                     Send(answer);
                 } else if (const Ping* ping = std::get_if<Ping>(&message); ping && answerPings) {
                     Send(Pong{ping->clientTime, now - serverClockStart});
@@ -41,9 +42,10 @@ void ScriptedServer::Send(const AnyMessage& message, uint8_t eventChannel) {
     ASSERT_TRUE(frame.ok()) << frame.error().ToString();
     const bool unreliable = LaneFor(message) == DeliveryLane::Unreliable;
     const uint8_t channel = unreliable ? static_cast<uint8_t>(1 + eventChannel % 3) : ControlChannel;
-    EXPECT_TRUE(transport->Send(peer, channel, unreliable ? DeliveryKind::UnreliableSequenced : DeliveryKind::Reliable,
-                                frame.value())
-                    .ok());
+    EXPECT_TRUE(transport
+                        ->Send(peer, channel, unreliable ? DeliveryKind::UnreliableSequenced : DeliveryKind::Reliable,
+                               frame.value())
+                        .ok());
 }
 
 void ScriptedServer::SendRaw(const std::vector<uint8_t>& bytes) {
@@ -52,7 +54,7 @@ void ScriptedServer::SendRaw(const std::vector<uint8_t>& bytes) {
 
 size_t ScriptedServer::CountReceived(MessageType type) const {
     return static_cast<size_t>(
-        std::count_if(received.begin(), received.end(), [&](const AnyMessage& m) { return TypeOf(m) == type; }));
+            std::count_if(received.begin(), received.end(), [&](const AnyMessage& m) { return TypeOf(m) == type; }));
 }
 
 ClientSettings ScriptedRig::DefaultSettings() {
@@ -121,4 +123,4 @@ bool ScriptedRig::EnterRoom(int32_t actor, std::vector<PlayerInfo> others, Hasht
     return RunUntil([&] { return client->inRoom(); });
 }
 
-} // namespace realtime::testing
+}  // namespace realtime::testing

@@ -75,4 +75,4 @@ public:
     double now = 50.0;
 };
 
-} // namespace realtime::testing
+}  // namespace realtime::testing

@@ -155,22 +155,25 @@ TEST(Codec, RefusesOutOfRangeFieldsAtTheSender) {
     badPlayer.players = {PlayerInfo{1, std::string(65, 'n'), "", {}, false}};
 
     const std::vector<Case> cases = {
-        {"long nick", Connect{ProtocolVersion, "1", std::string(65, 'n'), "", ""}, ErrorCode::TextTooLong,
-         "Connect.nickName"},
-        {"missing app version", Connect{ProtocolVersion, "", "n", "", ""}, ErrorCode::OutOfRange, "Connect.appVersion"},
-        {"invalid UTF-8", Connect{ProtocolVersion, "1", "\xc0\xaf", "", ""}, ErrorCode::InvalidUtf8, "Connect.nickName"},
-        {"empty join name", JoinRoom{"", "", false, {}}, ErrorCode::OutOfRange, "JoinRoom.roomName"},
-        {"max players", CreateRoom{"r", tooMany, {}}, ErrorCode::OutOfRange, "CreateRoom.options.maxPlayers"},
-        {"many targets", manyTargets, ErrorCode::TooManyElements, "RaiseEvent.targetActors"},
-        {"actor zero", badTarget, ErrorCode::OutOfRange, "RaiseEvent.targetActors"},
-        {"channel", badChannel, ErrorCode::OutOfRange, "RaiseEvent.channel"},
-        {"unknown enum value", badEnum, ErrorCode::OutOfRange, "RaiseEvent.receivers"},
-        {"NaN time", Ping{std::nan("")}, ErrorCode::OutOfRange, "Ping.clientTime"},
-        {"nested list", badPlayer, ErrorCode::TextTooLong, "RoomJoined.players[0].nickName"},
-        {"chat message size", ChatPublish{"general", Value(std::string(MaxChatMessageBytes, 'm'))},
-         ErrorCode::TooManyElements, "ChatPublish.message"},
-        {"history", ChatSubscribe{{"general"}, MaxChatHistory + 1}, ErrorCode::OutOfRange, "ChatSubscribe.historyCount"},
-        {"empty channel", ChatSubscribe{{""}, 0}, ErrorCode::OutOfRange, "ChatSubscribe.channels"},
+            {"long nick", Connect{ProtocolVersion, "1", std::string(65, 'n'), "", ""}, ErrorCode::TextTooLong,
+             "Connect.nickName"},
+            {"missing app version", Connect{ProtocolVersion, "", "n", "", ""}, ErrorCode::OutOfRange,
+             "Connect.appVersion"},
+            {"invalid UTF-8", Connect{ProtocolVersion, "1", "\xc0\xaf", "", ""}, ErrorCode::InvalidUtf8,
+             "Connect.nickName"},
+            {"empty join name", JoinRoom{"", "", false, {}}, ErrorCode::OutOfRange, "JoinRoom.roomName"},
+            {"max players", CreateRoom{"r", tooMany, {}}, ErrorCode::OutOfRange, "CreateRoom.options.maxPlayers"},
+            {"many targets", manyTargets, ErrorCode::TooManyElements, "RaiseEvent.targetActors"},
+            {"actor zero", badTarget, ErrorCode::OutOfRange, "RaiseEvent.targetActors"},
+            {"channel", badChannel, ErrorCode::OutOfRange, "RaiseEvent.channel"},
+            {"unknown enum value", badEnum, ErrorCode::OutOfRange, "RaiseEvent.receivers"},
+            {"NaN time", Ping{std::nan("")}, ErrorCode::OutOfRange, "Ping.clientTime"},
+            {"nested list", badPlayer, ErrorCode::TextTooLong, "RoomJoined.players[0].nickName"},
+            {"chat message size", ChatPublish{"general", Value(std::string(MaxChatMessageBytes, 'm'))},
+             ErrorCode::TooManyElements, "ChatPublish.message"},
+            {"history", ChatSubscribe{{"general"}, MaxChatHistory + 1}, ErrorCode::OutOfRange,
+             "ChatSubscribe.historyCount"},
+            {"empty channel", ChatSubscribe{{""}, 0}, ErrorCode::OutOfRange, "ChatSubscribe.channels"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -229,5 +232,5 @@ TEST(Codec, DescribeMasksPasswordsAndNamesFields) {
     EXPECT_NE(Describe(create).find("options={maxPlayers=0"), std::string::npos) << Describe(create);
 }
 
-} // namespace
-} // namespace realtime
+}  // namespace
+}  // namespace realtime

@@ -84,8 +84,9 @@ TEST_F(CodecFuzz, TruncatedAndMutatedFramesNeverCrash) {
             for (int e = 0; e < edits; ++e) {
                 switch ((i + e) % 3) {
                 case 0: mutated[position(m_random) % mutated.size()] = static_cast<uint8_t>(byte(m_random)); break;
-                case 1: mutated.insert(mutated.begin() + static_cast<long>(position(m_random) % mutated.size()),
-                                       static_cast<uint8_t>(byte(m_random)));
+                case 1:
+                    mutated.insert(mutated.begin() + static_cast<long>(position(m_random) % mutated.size()),
+                                   static_cast<uint8_t>(byte(m_random)));
                     break;
                 default:
                     if (mutated.size() > 1)
@@ -98,8 +99,8 @@ TEST_F(CodecFuzz, TruncatedAndMutatedFramesNeverCrash) {
                 ExpectStable(*decoded);
             }
             if (::testing::Test::HasFailure()) {
-                ADD_FAILURE() << "replay with HV_FUZZ_SEED=" << m_seed << " (" << ToString(TypeOf(sample)) << ", "
-                              << i << ")";
+                ADD_FAILURE() << "replay with HV_FUZZ_SEED=" << m_seed << " (" << ToString(TypeOf(sample)) << ", " << i
+                              << ")";
                 return;
             }
         }
@@ -108,5 +109,5 @@ TEST_F(CodecFuzz, TruncatedAndMutatedFramesNeverCrash) {
     EXPECT_GT(decodedMutations, 0u);
 }
 
-} // namespace
-} // namespace realtime
+}  // namespace
+}  // namespace realtime

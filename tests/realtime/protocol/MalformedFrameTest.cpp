@@ -28,13 +28,13 @@ std::vector<uint8_t> JoinRoomFrame(const std::function<void(Packer&)>& fields, u
 
 std::vector<uint8_t> GoodJoinRoom() {
     return JoinRoomFrame(
-        [](Packer& pk) {
-            PackText(pk, "Arena");
-            PackText(pk, "");
-            pk.pack_false();
-        pk.pack_map(0);
-        },
-        4);
+            [](Packer& pk) {
+                PackText(pk, "Arena");
+                PackText(pk, "");
+                pk.pack_false();
+                pk.pack_map(0);
+            },
+            4);
 }
 
 // EventData whose content is `depth` nested tables.
@@ -95,86 +95,101 @@ std::vector<MalformedCase> Cases() {
     cases.push_back({"unknown type", Pack([](Packer& pk) {
                          pk.pack_array(1);
                          pk.pack_uint8(250);
-                     }), ErrorCode::UnknownMessageType});
+                     }),
+                     ErrorCode::UnknownMessageType});
     cases.push_back({"type zero", Pack([](Packer& pk) {
                          pk.pack_array(1);
                          pk.pack_uint8(0);
-                     }), ErrorCode::UnknownMessageType});
+                     }),
+                     ErrorCode::UnknownMessageType});
     cases.push_back({"type as text", Pack([](Packer& pk) {
                          pk.pack_array(1);
                          PackText(pk, "JoinRoom");
-                     }), ErrorCode::UnknownMessageType});
-    cases.push_back({"wrong type in a field", JoinRoomFrame(
-                                                  [](Packer& pk) {
-                                                      pk.pack_int32(5);
-                                                      PackText(pk, "");
-                                                      pk.pack_false();
-                                                  pk.pack_map(0);
-                                                  },
-                                                  4),
+                     }),
+                     ErrorCode::UnknownMessageType});
+    cases.push_back({"wrong type in a field",
+                     JoinRoomFrame(
+                             [](Packer& pk) {
+                                 pk.pack_int32(5);
+                                 PackText(pk, "");
+                                 pk.pack_false();
+                                 pk.pack_map(0);
+                             },
+                             4),
                      ErrorCode::WrongType});
-    cases.push_back({"bool given as int", JoinRoomFrame(
-                                              [](Packer& pk) {
-                                                  PackText(pk, "Arena");
-                                                  PackText(pk, "");
-                                                  pk.pack_int32(0);
-                                              pk.pack_map(0);
-                                              },
-                                              4),
+    cases.push_back({"bool given as int",
+                     JoinRoomFrame(
+                             [](Packer& pk) {
+                                 PackText(pk, "Arena");
+                                 PackText(pk, "");
+                                 pk.pack_int32(0);
+                                 pk.pack_map(0);
+                             },
+                             4),
                      ErrorCode::WrongType});
-    cases.push_back({"missing field", JoinRoomFrame(
-                                          [](Packer& pk) {
-                                              PackText(pk, "Arena");
-                                              PackText(pk, "");
-                                              pk.pack_false();
-                                          },
-                                          3),
+    cases.push_back({"missing field",
+                     JoinRoomFrame(
+                             [](Packer& pk) {
+                                 PackText(pk, "Arena");
+                                 PackText(pk, "");
+                                 pk.pack_false();
+                             },
+                             3),
                      ErrorCode::FieldCountMismatch});
-    cases.push_back({"extra field", JoinRoomFrame(
-                                        [](Packer& pk) {
-                                            PackText(pk, "Arena");
-                                            PackText(pk, "");
-                                            pk.pack_false();
-                                            pk.pack_map(0);
-                                            pk.pack_nil();
-                                        },
-                                        5),
+    cases.push_back({"extra field",
+                     JoinRoomFrame(
+                             [](Packer& pk) {
+                                 PackText(pk, "Arena");
+                                 PackText(pk, "");
+                                 pk.pack_false();
+                                 pk.pack_map(0);
+                                 pk.pack_nil();
+                             },
+                             5),
                      ErrorCode::FieldCountMismatch});
-    cases.push_back({"oversize text", JoinRoomFrame(
-                                          [](Packer& pk) {
-                                              PackText(pk, std::string(MaxRoomNameBytes + 1, 'r'));
-                                              PackText(pk, "");
-                                              pk.pack_false();
-                                          pk.pack_map(0);
-                                          },
-                                          4),
+    cases.push_back({"oversize text",
+                     JoinRoomFrame(
+                             [](Packer& pk) {
+                                 PackText(pk, std::string(MaxRoomNameBytes + 1, 'r'));
+                                 PackText(pk, "");
+                                 pk.pack_false();
+                                 pk.pack_map(0);
+                             },
+                             4),
                      ErrorCode::TextTooLong});
-    cases.push_back({"invalid UTF-8 text", JoinRoomFrame(
-                                               [](Packer& pk) {
-                                                   PackText(pk, "\xe2\x82");
-                                                   PackText(pk, "");
-                                                   pk.pack_false();
-                                               pk.pack_map(0);
-                                               },
-                                               4),
+    cases.push_back({"invalid UTF-8 text",
+                     JoinRoomFrame(
+                             [](Packer& pk) {
+                                 PackText(pk, "\xe2\x82");
+                                 PackText(pk, "");
+                                 pk.pack_false();
+                                 pk.pack_map(0);
+                             },
+                             4),
                      ErrorCode::InvalidUtf8});
     cases.push_back({"content one level too deep", EventWithDepth(9), ErrorCode::TooDeep});
     cases.push_back({"extremely deep nesting", Pack([](Packer& pk) {
                          for (int i = 0; i < 100000; ++i) pk.pack_array(1);
                          pk.pack_nil();
-                     }), ErrorCode::FrameTooLarge});
+                     }),
+                     ErrorCode::FrameTooLarge});
     cases.push_back({"deep nesting within the frame size", Pack([](Packer& pk) {
                          pk.pack_array(7);
                          pk.pack_uint8(TypeByte(MessageType::EventData));
                          pk.pack_uint8(1);
                          for (int i = 0; i < 60000; ++i) pk.pack_array(1);
                          pk.pack_nil();
-                     }), ErrorCode::TooDeep});
-    cases.push_back({"huge declared array", {0x92, 0x0c, 0xdd, 0xff, 0xff, 0xff, 0xff, 0x01}, ErrorCode::TooManyElements});
-    cases.push_back({"declared array longer than the frame", {0x92, 0x0c, 0xdc, 0x00, 0xc8, 0x01, 0x02}, ErrorCode::Truncated});
-    cases.push_back({"huge declared map", {0x92, 0x0c, 0xdf, 0x7f, 0xff, 0xff, 0xff, 0x01}, ErrorCode::TooManyElements});
+                     }),
+                     ErrorCode::TooDeep});
+    cases.push_back(
+            {"huge declared array", {0x92, 0x0c, 0xdd, 0xff, 0xff, 0xff, 0xff, 0x01}, ErrorCode::TooManyElements});
+    cases.push_back(
+            {"declared array longer than the frame", {0x92, 0x0c, 0xdc, 0x00, 0xc8, 0x01, 0x02}, ErrorCode::Truncated});
+    cases.push_back(
+            {"huge declared map", {0x92, 0x0c, 0xdf, 0x7f, 0xff, 0xff, 0xff, 0x01}, ErrorCode::TooManyElements});
     cases.push_back({"huge declared text", {0x93, 0x06, 0xdb, 0xff, 0xff, 0xff, 0xff, 'a'}, ErrorCode::Truncated});
-    cases.push_back({"huge declared ext", {0x92, 0x0c, 0xc9, 0xff, 0xff, 0xff, 0xff, 0x04, 0x00}, ErrorCode::Truncated});
+    cases.push_back(
+            {"huge declared ext", {0x92, 0x0c, 0xc9, 0xff, 0xff, 0xff, 0xff, 0x04, 0x00}, ErrorCode::Truncated});
     cases.push_back({"reserved byte 0xc1", {0x92, 0x1e, 0xc1}, ErrorCode::Malformed});
     cases.push_back({"frame above the limit", std::vector<uint8_t>(64 * 1024 + 1, 0xc0), ErrorCode::FrameTooLarge});
     cases.push_back({"time given as text", PingWith([](Packer& pk) { PackText(pk, "5"); }), ErrorCode::WrongType});
@@ -186,38 +201,44 @@ std::vector<MalformedCase> Cases() {
                          PackText(pk, "Red");
                          PackText(pk, "Team");
                          PackText(pk, "Blue");
-                     }), ErrorCode::DuplicateKey});
+                     }),
+                     ErrorCode::DuplicateKey});
     cases.push_back({"bool property key", SetPropertiesWith([](Packer& pk) {
                          pk.pack_map(1);
                          pk.pack_true();
                          pk.pack_int32(1);
-                     }), ErrorCode::WrongType});
-    cases.push_back({"properties not a table", SetPropertiesWith([](Packer& pk) { pk.pack_array(0); }),
+                     }),
                      ErrorCode::WrongType});
+    cases.push_back(
+            {"properties not a table", SetPropertiesWith([](Packer& pk) { pk.pack_array(0); }), ErrorCode::WrongType});
     cases.push_back({"enum out of range", Pack([](Packer& pk) {
                          pk.pack_array(3);
                          pk.pack_uint8(TypeByte(MessageType::DisconnectNotice));
                          pk.pack_uint8(200);
                          PackText(pk, "");
-                     }), ErrorCode::OutOfRange});
+                     }),
+                     ErrorCode::OutOfRange});
     cases.push_back({"enum negative", Pack([](Packer& pk) {
                          pk.pack_array(3);
                          pk.pack_uint8(TypeByte(MessageType::DisconnectNotice));
                          pk.pack_int32(-1);
                          PackText(pk, "");
-                     }), ErrorCode::OutOfRange});
+                     }),
+                     ErrorCode::OutOfRange});
     cases.push_back({"actor number zero", Pack([](Packer& pk) {
                          pk.pack_array(3);
                          pk.pack_uint8(TypeByte(MessageType::PlayerLeft));
                          pk.pack_int32(0);
                          pk.pack_false();
-                     }), ErrorCode::OutOfRange});
+                     }),
+                     ErrorCode::OutOfRange});
     cases.push_back({"uint32 field above range", Pack([](Packer& pk) {
                          pk.pack_array(3);
                          pk.pack_uint8(TypeByte(MessageType::PlayerLeft));
                          pk.pack_uint64(0xFFFFFFFFFFFFFFFFull);
                          pk.pack_false();
-                     }), ErrorCode::OutOfRange});
+                     }),
+                     ErrorCode::OutOfRange});
     cases.push_back({"nested struct with too few fields", Pack([](Packer& pk) {
                          pk.pack_array(3);
                          pk.pack_uint8(TypeByte(MessageType::CreateRoom));
@@ -226,25 +247,29 @@ std::vector<MalformedCase> Cases() {
                          pk.pack_int32(4);
                          pk.pack_true();
                          pk.pack_true();
-                     }), ErrorCode::FieldCountMismatch});
+                     }),
+                     ErrorCode::FieldCountMismatch});
     cases.push_back({"list element not a struct", Pack([](Packer& pk) {
                          pk.pack_array(2);
                          pk.pack_uint8(TypeByte(MessageType::FriendsResult));
                          pk.pack_array(1);
                          PackText(pk, "bob");
-                     }), ErrorCode::WrongType});
+                     }),
+                     ErrorCode::WrongType});
     cases.push_back({"too many list entries", Pack([](Packer& pk) {
                          pk.pack_array(2);
                          pk.pack_uint8(TypeByte(MessageType::FindFriends));
                          pk.pack_array(static_cast<uint32_t>(MaxFriendQueries + 1));
                          for (size_t i = 0; i <= MaxFriendQueries; ++i) PackText(pk, "u");
-                     }), ErrorCode::TooManyElements});
+                     }),
+                     ErrorCode::TooManyElements});
     cases.push_back({"chat message over its size", Pack([](Packer& pk) {
                          pk.pack_array(3);
                          pk.pack_uint8(TypeByte(MessageType::ChatPublish));
                          PackText(pk, "general");
                          PackText(pk, std::string(MaxChatMessageBytes, 'm'));
-                     }), ErrorCode::TooManyElements});
+                     }),
+                     ErrorCode::TooManyElements});
     return cases;
 }
 
@@ -273,16 +298,16 @@ TEST(Codec, HandBuiltGoodFrameDecodes) {
 
 TEST(Codec, ErrorsNameTheField) {
     auto decoded = DecodeMessage(JoinRoomFrame(
-        [](Packer& pk) {
-            PackText(pk, "Arena");
-            PackText(pk, std::string(MaxPasswordBytes + 1, 'p'));
-            pk.pack_false();
-        pk.pack_map(0);
-        },
-        4));
+            [](Packer& pk) {
+                PackText(pk, "Arena");
+                PackText(pk, std::string(MaxPasswordBytes + 1, 'p'));
+                pk.pack_false();
+                pk.pack_map(0);
+            },
+            4));
     ASSERT_FALSE(decoded.ok());
     EXPECT_NE(decoded.error().message.find("JoinRoom.password"), std::string::npos) << decoded.error().message;
 }
 
-} // namespace
-} // namespace realtime
+}  // namespace
+}  // namespace realtime

@@ -26,26 +26,30 @@ TEST(RoomRules, RaiseEventOptionCombinations) {
         ErrorCode code;
     };
     const std::vector<Case> cases = {
-        {"plain", [](RaiseEvent&) {}, ErrorCode::Ok},
-        {"cached", [](RaiseEvent& e) { e.caching = EventCaching::AddToRoomCache; }, ErrorCode::Ok},
-        {"cached and targeted",
-         [](RaiseEvent& e) {
-             e.caching = EventCaching::AddToRoomCacheGlobal;
-             e.targetActors = {2};
-         },
-         ErrorCode::InvalidOperation},
-        {"cached and unreliable",
-         [](RaiseEvent& e) {
-             e.caching = EventCaching::AddToRoomCache;
-             e.reliable = false;
-         },
-         ErrorCode::InvalidOperation},
-        {"targeted removal", [](RaiseEvent& e) { e.caching = EventCaching::RemoveFromRoomCache; e.targetActors = {2}; },
-         ErrorCode::Ok},
-        {"channel too high", [](RaiseEvent& e) { e.channel = MaxEventChannel + 1; }, ErrorCode::OutOfRange},
-        {"target 0", [](RaiseEvent& e) { e.targetActors = {0}; }, ErrorCode::OutOfRange},
-        {"too many targets", [](RaiseEvent& e) { e.targetActors.assign(MaxTargetActors + 1, 1); },
-         ErrorCode::TooManyElements},
+            {"plain", [](RaiseEvent&) {}, ErrorCode::Ok},
+            {"cached", [](RaiseEvent& e) { e.caching = EventCaching::AddToRoomCache; }, ErrorCode::Ok},
+            {"cached and targeted",
+             [](RaiseEvent& e) {
+                 e.caching = EventCaching::AddToRoomCacheGlobal;
+                 e.targetActors = {2};
+             },
+             ErrorCode::InvalidOperation},
+            {"cached and unreliable",
+             [](RaiseEvent& e) {
+                 e.caching = EventCaching::AddToRoomCache;
+                 e.reliable = false;
+             },
+             ErrorCode::InvalidOperation},
+            {"targeted removal",
+             [](RaiseEvent& e) {
+                 e.caching = EventCaching::RemoveFromRoomCache;
+                 e.targetActors = {2};
+             },
+             ErrorCode::Ok},
+            {"channel too high", [](RaiseEvent& e) { e.channel = MaxEventChannel + 1; }, ErrorCode::OutOfRange},
+            {"target 0", [](RaiseEvent& e) { e.targetActors = {0}; }, ErrorCode::OutOfRange},
+            {"too many targets", [](RaiseEvent& e) { e.targetActors.assign(MaxTargetActors + 1, 1); },
+             ErrorCode::TooManyElements},
     };
     for (const Case& k : cases) {
         RaiseEvent event;

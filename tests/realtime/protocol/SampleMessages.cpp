@@ -127,13 +127,15 @@ std::vector<AnyMessage> SampleMessages() {
     out.push_back(ChatSetStatus{2, Value(std::vector<std::string>{"in lobby", "ready"}),
                                 std::vector<std::string>{"bob", "carol"}});
     out.push_back(ChatConnectResult{ErrorCode::UserIdTaken, "alex-42 is already connected", 8.0});
-    out.push_back(ChatSubscribed{{ChatChannelResult{"general", ErrorCode::Ok}, ChatChannelResult{"secret", ErrorCode::NotAllowed}}});
+    out.push_back(ChatSubscribed{
+            {ChatChannelResult{"general", ErrorCode::Ok}, ChatChannelResult{"secret", ErrorCode::NotAllowed}}});
     out.push_back(ChatUnsubscribed{{"trade"}});
-    out.push_back(ChatMessages{"general", {ChatEntry{"bob", Value("hello"), 1}, ChatEntry{"carol", Value(int32_t{5}), 2}}});
+    out.push_back(
+            ChatMessages{"general", {ChatEntry{"bob", Value("hello"), 1}, ChatEntry{"carol", Value(int32_t{5}), 2}}});
     out.push_back(ChatPrivateMessageReceived{"bob", "alex-42", "alex-42:bob", Value("psst")});
     out.push_back(ChatStatusUpdate{"bob", 2, true, Value("afk")});
     out.push_back(ChatError{MessageType::ChatPublish, ErrorCode::NotSubscribed, "not in channel trade"});
     return out;
 }
 
-} // namespace realtime::testing
+}  // namespace realtime::testing

@@ -11,4 +11,4 @@ Hashtable RichTable();
 /// One filled-in sample of every message type, with non-default values in every field.
 std::vector<AnyMessage> SampleMessages();
 
-} // namespace realtime::testing
+}  // namespace realtime::testing

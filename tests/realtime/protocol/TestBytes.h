@@ -25,4 +25,4 @@ inline void PackText(Packer& pk, const std::string& s) {
     pk.pack_str_body(s.data(), static_cast<uint32_t>(s.size()));
 }
 
-} // namespace realtime::testing
+}  // namespace realtime::testing

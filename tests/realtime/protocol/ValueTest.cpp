@@ -42,49 +42,49 @@ Hashtable Nested(int depth) {
 
 TEST(Value, EveryTypeSurvivesARoundTripExactly) {
     const std::vector<Value> cases = {
-        Value(),
-        Value(true),
-        Value(false),
-        Value(uint8_t{0}),
-        Value(uint8_t{255}),
-        Value(int16_t{-32768}),
-        Value(int16_t{32767}),
-        Value(int32_t{0}),
-        Value(int32_t{-1}),
-        Value(int32_t{127}),
-        Value(int32_t{128}),
-        Value(std::numeric_limits<int32_t>::min()),
-        Value(std::numeric_limits<int32_t>::max()),
-        Value(int64_t{5}),
-        Value(std::numeric_limits<int64_t>::min()),
-        Value(std::numeric_limits<int64_t>::max()),
-        Value(1.5f),
-        Value(-0.0f),
-        Value(std::numeric_limits<float>::infinity()),
-        Value(std::numeric_limits<float>::denorm_min()),
-        Value(FloatFromBits(0x7fc12345)),  // quiet NaN with a payload
-        Value(FloatFromBits(0x7f800001)),  // signalling NaN
-        Value(0.1),
-        Value(DoubleFromBits(0x7ff8000000abcdefULL)),
-        Value(""),
-        Value("héllo wörld"),
-        Value(std::string(300, 'z')),
-        Value(std::string(70000 / 8, 'q')),
-        Value(Bytes{}),
-        Value(Bytes{0, 1, 2, 255}),
-        Value(Vector3{1.0f, -2.0f, 3.25f}),
-        Value(Vector3{FloatFromBits(0x7f800001), -0.0f, 0.0f}),
-        Value(Quaternion{0.1f, 0.2f, 0.3f, 0.9f}),
-        Value(std::vector<int32_t>{}),
-        Value(std::vector<int32_t>{1, -1, std::numeric_limits<int32_t>::min()}),
-        Value(std::vector<float>{0.5f, FloatFromBits(0x7fc00001)}),
-        Value(std::vector<std::string>{}),
-        Value(std::vector<std::string>{"a", std::string(31, 'b'), std::string(32, 'c'), std::string(256, 'd'), ""}),
-        Value(ValueArray{}),
-        Value(ValueArray{Value(uint8_t{1}), Value(ValueArray{Value(true), Value()}), Value("x")}),
-        Value(Hashtable{}),
-        Value(testing::RichTable()),
-        Value(Nested(8)),
+            Value(),
+            Value(true),
+            Value(false),
+            Value(uint8_t{0}),
+            Value(uint8_t{255}),
+            Value(int16_t{-32768}),
+            Value(int16_t{32767}),
+            Value(int32_t{0}),
+            Value(int32_t{-1}),
+            Value(int32_t{127}),
+            Value(int32_t{128}),
+            Value(std::numeric_limits<int32_t>::min()),
+            Value(std::numeric_limits<int32_t>::max()),
+            Value(int64_t{5}),
+            Value(std::numeric_limits<int64_t>::min()),
+            Value(std::numeric_limits<int64_t>::max()),
+            Value(1.5f),
+            Value(-0.0f),
+            Value(std::numeric_limits<float>::infinity()),
+            Value(std::numeric_limits<float>::denorm_min()),
+            Value(FloatFromBits(0x7fc12345)),  // quiet NaN with a payload
+            Value(FloatFromBits(0x7f800001)),  // signalling NaN
+            Value(0.1),
+            Value(DoubleFromBits(0x7ff8000000abcdefULL)),
+            Value(""),
+            Value("héllo wörld"),
+            Value(std::string(300, 'z')),
+            Value(std::string(70000 / 8, 'q')),
+            Value(Bytes{}),
+            Value(Bytes{0, 1, 2, 255}),
+            Value(Vector3{1.0f, -2.0f, 3.25f}),
+            Value(Vector3{FloatFromBits(0x7f800001), -0.0f, 0.0f}),
+            Value(Quaternion{0.1f, 0.2f, 0.3f, 0.9f}),
+            Value(std::vector<int32_t>{}),
+            Value(std::vector<int32_t>{1, -1, std::numeric_limits<int32_t>::min()}),
+            Value(std::vector<float>{0.5f, FloatFromBits(0x7fc00001)}),
+            Value(std::vector<std::string>{}),
+            Value(std::vector<std::string>{"a", std::string(31, 'b'), std::string(32, 'c'), std::string(256, 'd'), ""}),
+            Value(ValueArray{}),
+            Value(ValueArray{Value(uint8_t{1}), Value(ValueArray{Value(true), Value()}), Value("x")}),
+            Value(Hashtable{}),
+            Value(testing::RichTable()),
+            Value(Nested(8)),
     };
     for (const Value& v : cases) {
         SCOPED_TRACE(v.ToString().substr(0, 120));
@@ -118,21 +118,21 @@ TEST(Value, EncodingMatchesTheDocumentedWireForm) {
         std::vector<uint8_t> bytes;
     };
     const std::vector<Case> cases = {
-        {Value(int32_t{5}), {0x05}},
-        {Value(int32_t{-1}), {0xff}},
-        {Value(true), {0xc3}},
-        {Value(), {0xc0}},
-        {Value(1.0f), {0xca, 0x3f, 0x80, 0x00, 0x00}},
-        {Value(uint8_t{9}), {0xd4, 0x01, 0x09}},
-        {Value(int16_t{-2}), {0xd5, 0x02, 0xff, 0xfe}},
-        {Value(int64_t{1}), {0xd7, 0x03, 0, 0, 0, 0, 0, 0, 0, 1}},
-        {Value(Vector3{1.0f, 0.0f, 0.0f}), {0xc7, 12, 0x04, 0x3f, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-        {Value(Quaternion{}), {0xd8, 0x05, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x3f, 0x80, 0, 0}},
-        {Value(std::vector<int32_t>{1}), {0xd6, 0x06, 0, 0, 0, 1}},
-        {Value(std::vector<float>{1.0f}), {0xd6, 0x07, 0x3f, 0x80, 0, 0}},
-        {Value(std::vector<std::string>{"a"}), {0xc7, 0x03, 0x08, 0x91, 0xa1, 'a'}},
-        {Value(1.0), {0xcb, 0x3f, 0xf0, 0, 0, 0, 0, 0, 0}},
-        {Value(Hashtable{{1, Value("a")}}), {0x81, 0x01, 0xa1, 'a'}},
+            {Value(int32_t{5}), {0x05}},
+            {Value(int32_t{-1}), {0xff}},
+            {Value(true), {0xc3}},
+            {Value(), {0xc0}},
+            {Value(1.0f), {0xca, 0x3f, 0x80, 0x00, 0x00}},
+            {Value(uint8_t{9}), {0xd4, 0x01, 0x09}},
+            {Value(int16_t{-2}), {0xd5, 0x02, 0xff, 0xfe}},
+            {Value(int64_t{1}), {0xd7, 0x03, 0, 0, 0, 0, 0, 0, 0, 1}},
+            {Value(Vector3{1.0f, 0.0f, 0.0f}), {0xc7, 12, 0x04, 0x3f, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+            {Value(Quaternion{}), {0xd8, 0x05, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x3f, 0x80, 0, 0}},
+            {Value(std::vector<int32_t>{1}), {0xd6, 0x06, 0, 0, 0, 1}},
+            {Value(std::vector<float>{1.0f}), {0xd6, 0x07, 0x3f, 0x80, 0, 0}},
+            {Value(std::vector<std::string>{"a"}), {0xc7, 0x03, 0x08, 0x91, 0xa1, 'a'}},
+            {Value(1.0), {0xcb, 0x3f, 0xf0, 0, 0, 0, 0, 0, 0}},
+            {Value(Hashtable{{1, Value("a")}}), {0x81, 0x01, 0xa1, 'a'}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value.ToString());
@@ -223,13 +223,13 @@ TEST(Value, EncoderRefusesWhatTheDecoderWouldRefuse) {
         ErrorCode code;
     };
     const std::vector<Case> cases = {
-        {"too deep", Value(Nested(9)), ErrorCode::TooDeep},
-        {"invalid UTF-8 text", Value(std::string("\xc3\x28")), ErrorCode::InvalidUtf8},
-        {"invalid UTF-8 key", Value(Hashtable{{std::string("\xff"), Value(1)}}), ErrorCode::InvalidUtf8},
-        {"long key", Value(Hashtable{{std::string(129, 'k'), Value(1)}}), ErrorCode::TextTooLong},
-        {"long text", Value(std::string(16 * 1024 + 1, 't')), ErrorCode::TextTooLong},
-        {"long bytes", Value(Bytes(32 * 1024 + 1, 0)), ErrorCode::TooManyElements},
-        {"big int array", Value(std::vector<int32_t>(1025, 0)), ErrorCode::TooManyElements},
+            {"too deep", Value(Nested(9)), ErrorCode::TooDeep},
+            {"invalid UTF-8 text", Value(std::string("\xc3\x28")), ErrorCode::InvalidUtf8},
+            {"invalid UTF-8 key", Value(Hashtable{{std::string("\xff"), Value(1)}}), ErrorCode::InvalidUtf8},
+            {"long key", Value(Hashtable{{std::string(129, 'k'), Value(1)}}), ErrorCode::TextTooLong},
+            {"long text", Value(std::string(16 * 1024 + 1, 't')), ErrorCode::TextTooLong},
+            {"long bytes", Value(Bytes(32 * 1024 + 1, 0)), ErrorCode::TooManyElements},
+            {"big int array", Value(std::vector<int32_t>(1025, 0)), ErrorCode::TooManyElements},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -256,44 +256,53 @@ TEST(Value, DecoderRefusesMalformedValues) {
         });
     };
     const std::vector<Case> cases = {
-        {"depth 9", nestedMaps(9), ErrorCode::TooDeep},
-        {"uint above int32", Pack([](Packer& pk) { pk.pack_uint32(0x80000000u); }), ErrorCode::OutOfRange},
-        {"int below int32", Pack([](Packer& pk) { pk.pack_int64(-0x80000001LL); }), ErrorCode::OutOfRange},
-        {"duplicate key", Pack([](Packer& pk) {
-             pk.pack_map(2);
-             PackText(pk, "a");
-             pk.pack_int32(1);
-             PackText(pk, "a");
-             pk.pack_int32(2);
-         }), ErrorCode::DuplicateKey},
-        {"bool key", Pack([](Packer& pk) {
-             pk.pack_map(1);
-             pk.pack_true();
-             pk.pack_int32(1);
-         }), ErrorCode::WrongType},
-        {"unknown ext", Pack([](Packer& pk) {
-             pk.pack_ext(1, 42);
-             pk.pack_ext_body("x", 1);
-         }), ErrorCode::WrongType},
-        {"short vector", Pack([](Packer& pk) {
-             pk.pack_ext(8, 4);
-             pk.pack_ext_body("12345678", 8);
-         }), ErrorCode::Malformed},
-        {"ragged int array", Pack([](Packer& pk) {
-             pk.pack_ext(5, 6);
-             pk.pack_ext_body("12345", 5);
-         }), ErrorCode::Malformed},
-        {"text array of ints", Pack([](Packer& pk) {
-             pk.pack_ext(2, 8);
-             pk.pack_ext_body("\x91\x01", 2);
-         }), ErrorCode::WrongType},
-        {"text array cut short", Pack([](Packer& pk) {
-             pk.pack_ext(3, 8);
-             pk.pack_ext_body("\x92\xa1" "a", 3);
-         }), ErrorCode::Truncated},
-        {"invalid UTF-8", Pack([](Packer& pk) { PackText(pk, "\xed\xa0\x80"); }), ErrorCode::InvalidUtf8},
-        {"trailing", {0x01, 0x02}, ErrorCode::TrailingBytes},
-        {"empty", {}, ErrorCode::Truncated},
+            {"depth 9", nestedMaps(9), ErrorCode::TooDeep},
+            {"uint above int32", Pack([](Packer& pk) { pk.pack_uint32(0x80000000u); }), ErrorCode::OutOfRange},
+            {"int below int32", Pack([](Packer& pk) { pk.pack_int64(-0x80000001LL); }), ErrorCode::OutOfRange},
+            {"duplicate key", Pack([](Packer& pk) {
+                 pk.pack_map(2);
+                 PackText(pk, "a");
+                 pk.pack_int32(1);
+                 PackText(pk, "a");
+                 pk.pack_int32(2);
+             }),
+             ErrorCode::DuplicateKey},
+            {"bool key", Pack([](Packer& pk) {
+                 pk.pack_map(1);
+                 pk.pack_true();
+                 pk.pack_int32(1);
+             }),
+             ErrorCode::WrongType},
+            {"unknown ext", Pack([](Packer& pk) {
+                 pk.pack_ext(1, 42);
+                 pk.pack_ext_body("x", 1);
+             }),
+             ErrorCode::WrongType},
+            {"short vector", Pack([](Packer& pk) {
+                 pk.pack_ext(8, 4);
+                 pk.pack_ext_body("12345678", 8);
+             }),
+             ErrorCode::Malformed},
+            {"ragged int array", Pack([](Packer& pk) {
+                 pk.pack_ext(5, 6);
+                 pk.pack_ext_body("12345", 5);
+             }),
+             ErrorCode::Malformed},
+            {"text array of ints", Pack([](Packer& pk) {
+                 pk.pack_ext(2, 8);
+                 pk.pack_ext_body("\x91\x01", 2);
+             }),
+             ErrorCode::WrongType},
+            {"text array cut short", Pack([](Packer& pk) {
+                 pk.pack_ext(3, 8);
+                 pk.pack_ext_body("\x92\xa1"
+                                  "a",
+                                  3);
+             }),
+             ErrorCode::Truncated},
+            {"invalid UTF-8", Pack([](Packer& pk) { PackText(pk, "\xed\xa0\x80"); }), ErrorCode::InvalidUtf8},
+            {"trailing", {0x01, 0x02}, ErrorCode::TrailingBytes},
+            {"empty", {}, ErrorCode::Truncated},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -313,5 +322,5 @@ TEST(Value, DepthLimitFollowsCodecLimits) {
     EXPECT_EQ(DecodeValue(*deep, shallow).code(), ErrorCode::TooDeep);
 }
 
-} // namespace
-} // namespace realtime
+}  // namespace
+}  // namespace realtime

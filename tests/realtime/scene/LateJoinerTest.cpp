@@ -53,10 +53,11 @@ TEST(LateJoiner, GetsCachedInstantiationsAndBufferedCallsInOrderBeforeLiveTraffi
 
     ASSERT_TRUE(net.JoinRoom(2, "room"));
     ASSERT_TRUE(net.RunUntil([&] { return LogOf(net.client(2)).Has("probe:Mark live from 1"); }, 3.0));
-    EXPECT_EQ(LogOf(net.client(2)).With("probe:"),
-              (std::vector<std::string>{"probe:Awake view=1001 mine=0 owner=1", "probe:Mark a1 from 1",
-                                        "probe:Awake view=2001 mine=0 owner=2", "probe:Mark b1 from 2",
-                                        "probe:Mark a2 from 1", "probe:Start", "probe:Start", "probe:Mark live from 1"}));
+    EXPECT_EQ(
+            LogOf(net.client(2)).With("probe:"),
+            (std::vector<std::string>{"probe:Awake view=1001 mine=0 owner=1", "probe:Mark a1 from 1",
+                                      "probe:Awake view=2001 mine=0 owner=2", "probe:Mark b1 from 2",
+                                      "probe:Mark a2 from 1", "probe:Start", "probe:Start", "probe:Mark live from 1"}));
     EXPECT_FALSE(LogOf(net.client(2)).Has("probe:Mark unbuffered from 1"));
     // The creator's own copy saw its creation as its own.
     EXPECT_TRUE(LogOf(net.client(0)).Has("probe:Awake view=1001 mine=1 owner=1"));
@@ -89,8 +90,12 @@ TEST(NetworkInstantiate, RefusesUnknownTemplatesAndIdsOutsideTheSendersRange) {
     net.Use(1);
     EXPECT_EQ(Network::InstantiateRoomObject("Probe", {}, Identity), nullptr) << "room objects are the master's";
     // A forged instantiation claiming actor 1's ids, sent by actor 2.
-    realtime::Hashtable forged{{"v", 1005},           {"n", "Probe"},           {"p", realtime::Vector3{}},
-                               {"r", realtime::Quaternion{}}, {"ids", std::vector<int32_t>{1005}}, {"g", uint8_t{0}},
+    realtime::Hashtable forged{{"v", 1005},
+                               {"n", "Probe"},
+                               {"p", realtime::Vector3{}},
+                               {"r", realtime::Quaternion{}},
+                               {"ids", std::vector<int32_t>{1005}},
+                               {"g", uint8_t{0}},
                                {"room", false}};
     ASSERT_TRUE(Network::client().RaiseEvent(realtime::NetworkEventCodes::Instantiate, realtime::Value(forged),
                                              realtime::RaiseEventOptions::To(realtime::ReceiverGroup::Others)));
@@ -129,7 +134,7 @@ TEST(NetworkDestroy, RemovesTheObjectAndItsCachedCallsEverywhere) {
     EXPECT_TRUE(net.With(2, [&] { return NetworkView::Find(keptId) != nullptr; }));
     EXPECT_EQ(LogOf(net.client(2)).With("probe:Count"), (std::vector<std::string>{"probe:Count 1"}));
     EXPECT_FALSE(net.client(2).logHistory().Contains("unknown view", engine::LogLevel::Warning))
-        << "nor any buffered call of it";
+            << "nor any buffered call of it";
 }
 
 TEST(NetworkDestroy, LeavesAChildThatWasDetachedBefore) {
@@ -283,7 +288,8 @@ TEST(MasterSwitch, TheNewMasterTakesOverSceneViewsAndALeaversObjects) {
 
     net.Disconnect(0);
     ASSERT_TRUE(net.RunUntil(
-        [&] { return net.roomClient(1).isMasterClient() && net.roomClient(2).currentRoom().playerCount() == 2; }, 3.0));
+            [&] { return net.roomClient(1).isMasterClient() && net.roomClient(2).currentRoom().playerCount() == 2; },
+            3.0));
     EXPECT_TRUE(mine(1, 1)) << "the scene view goes to the new master";
     EXPECT_FALSE(mine(2, 1));
     EXPECT_TRUE(net.With(1, [&] { return NetworkView::Find(bodyId) != nullptr; })) << "the room keeps objects";
@@ -292,4 +298,4 @@ TEST(MasterSwitch, TheNewMasterTakesOverSceneViewsAndALeaversObjects) {
     EXPECT_EQ(net.With(1, [&] { return NetworkView::Find(bodyId)->ownerActorNumber(); }), 1) << "the owner stays";
 }
 
-} // namespace
+}  // namespace

@@ -94,7 +94,7 @@ TEST_F(ViewFixture, EveryArgumentTypeArrivesAsSent) {
     view.RPC("Typed", RpcTarget::All, 7, uint8_t{200}, true, 1.5f, std::string("text"), engine::Vector3{1, 2, 3},
              engine::Quaternion{0, 0, 0, 1}, std::vector<int32_t>{4, 5, 6}, realtime::NetworkPlayer(2));
     EXPECT_TRUE(LogOf(tw.world()).Has("p:Typed 7 200 true 1.5 'text' (1,2,3) (0,0,0,1) [4,5,6] p2"))
-        << fmt::format("{}", fmt::join(LogOf(tw.world()).lines, " | "));
+            << fmt::format("{}", fmt::join(LogOf(tw.world()).lines, " | "));
 }
 
 struct BadCall {
@@ -106,11 +106,17 @@ struct BadCall {
 
 TEST_F(ViewFixture, BadCallsAreLoggedAndDropped) {
     const std::vector<BadCall> cases = {
-        {"unknown name", "NoSuchMethod", {}, "RPC 'NoSuchMethod' on view 3 ('p') dropped: no component registers"},
-        {"float for int", "Count", {realtime::Value(1.5f)}, "arguments (float32) do not match the handler's (int32)"},
-        {"too many", "Count", {realtime::Value(1), realtime::Value(2)}, "arguments (int32, int32) do not match"},
-        {"too few", "Mark", {}, "arguments () do not match the handler's (text)"},
-        {"byte for int", "Count", {realtime::Value(uint8_t{1})}, "arguments (byte) do not match the handler's (int32)"},
+            {"unknown name", "NoSuchMethod", {}, "RPC 'NoSuchMethod' on view 3 ('p') dropped: no component registers"},
+            {"float for int",
+             "Count",
+             {realtime::Value(1.5f)},
+             "arguments (float32) do not match the handler's (int32)"},
+            {"too many", "Count", {realtime::Value(1), realtime::Value(2)}, "arguments (int32, int32) do not match"},
+            {"too few", "Mark", {}, "arguments () do not match the handler's (text)"},
+            {"byte for int",
+             "Count",
+             {realtime::Value(uint8_t{1})},
+             "arguments (byte) do not match the handler's (int32)"},
     };
     NetworkView& view = MakeView("p", 3);
     for (const BadCall& c : cases) {
@@ -156,4 +162,4 @@ TEST(NetworkStream, ReadsBackWhatWasWrittenAndFailsSoftOnMismatch) {
     EXPECT_EQ(reader.Receive<int32_t>(), 0) << "reading past the end gives the default";
 }
 
-} // namespace
+}  // namespace

@@ -91,7 +91,7 @@ TEST(SceneLoad, HeldMessagesArriveInTheNewSceneAfterItsObjectsStarted) {
     const scenetest::CallLog& log = LogOf(net.client(1));
     EXPECT_EQ(net.client(1).scenes().activeScene().name(), "Arena");
     EXPECT_LT(log.IndexOf("manager:Start"), log.IndexOf("manager:Mark state from 1"))
-        << "the buffered call waits until the scene has started";
+            << "the buffered call waits until the scene has started";
     EXPECT_LT(log.IndexOf("manager:Mark state from 1"), log.IndexOf("probe:Awake view=1001 mine=0 owner=1"));
     EXPECT_LT(log.IndexOf("probe:Awake view=1001 mine=0 owner=1"), log.IndexOf("manager:Mark live from 1"));
     EXPECT_EQ(net.Count<scenetest::Probe>(1), 3u) << "manager, flag and the replayed probe live in the arena";
@@ -120,7 +120,8 @@ TEST(SceneLoad, WithoutThePauseTheReplayLandsInTheOldSceneAndIsLost) {
     net.Step();
     ASSERT_TRUE(net.With(1, [] { return engine::SceneManager::LoadScene("Arena"); }));
     net.StepSeconds(0.5);
-    EXPECT_EQ(net.Count<scenetest::Probe>(1), 2u) << "only the scene's own objects: the replayed one died with the lobby";
+    EXPECT_EQ(net.Count<scenetest::Probe>(1), 2u)
+            << "only the scene's own objects: the replayed one died with the lobby";
     net.With(1, [&] { Network::RemoveCallbackTarget(&late); });
 }
 
@@ -160,7 +161,7 @@ TEST(SceneLoad, AJoinerThatLoadsTheMapAfterJoiningGetsWhatWasSpawnedBefore) {
               (std::vector<std::string>{"manager:Mark start from 1", "manager:Mark live from 1"}));
     EXPECT_LT(log.IndexOf("manager:Start"), log.IndexOf("body:Awake view=1001 mine=0 owner=1"));
     EXPECT_LT(log.IndexOf("body:Awake view=1001 mine=0 owner=1"), log.IndexOf("manager:Mark start from 1"))
-        << "in the room's order";
+            << "in the room's order";
     EXPECT_FALSE(net.client(1).logHistory().Contains("dropped", engine::LogLevel::Warning));
     EXPECT_TRUE(Network::isMessageQueueRunning());
 }
@@ -184,4 +185,4 @@ TEST(SceneLoad, AnUnknownSceneLeavesTheQueueRunning) {
     EXPECT_TRUE(Network::isMessageQueueRunning());
 }
 
-} // namespace
+}  // namespace

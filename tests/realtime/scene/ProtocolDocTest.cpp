@@ -155,7 +155,7 @@ void ExpectMessageTable(const Document& doc, const std::string& where, const std
         std::string type = row.type;
         const std::string orNil = " or nil";
         const bool docOptional =
-            type.size() > orNil.size() && type.compare(type.size() - orNil.size(), orNil.size(), orNil) == 0;
+                type.size() > orNil.size() && type.compare(type.size() - orNil.size(), orNil.size(), orNil) == 0;
         if (docOptional) type.resize(type.size() - orNil.size());
         EXPECT_EQ(docOptional, field.optional) << sectionName << "." << field.name << ": '" << row.type << "'";
         if (field.kind == "record") {
@@ -165,8 +165,8 @@ void ExpectMessageTable(const Document& doc, const std::string& where, const std
                                          << "' links no record";
             ExpectMessageTable(doc, where + " > " + field.name, record, field.record);
         } else if (field.kind == "uint (enum)") {
-            EXPECT_TRUE(type.rfind("uint (", 0) == 0 && type.back() == ')') << sectionName << "." << field.name << ": '"
-                                                                             << row.type << "'";
+            EXPECT_TRUE(type.rfind("uint (", 0) == 0 && type.back() == ')')
+                    << sectionName << "." << field.name << ": '" << row.type << "'";
         } else {
             EXPECT_EQ(type, field.kind) << sectionName << "." << field.name;
         }
@@ -183,7 +183,7 @@ void ExpectEveryMessage(const Document& doc, std::index_sequence<I...>) {
         auto found = doc.find(name);
         if (found != doc.end()) {
             EXPECT_EQ(found->second.suffix, "(" + std::to_string(static_cast<int>(decltype(message)::Type)) + ")")
-                << name << ": the heading gives the message number";
+                    << name << ": the heading gives the message number";
         }
     };
     (one(std::variant_alternative_t<I, realtime::AnyMessage>{}), ...);
@@ -207,7 +207,7 @@ void ExpectPayloadTable(const Document& doc, const std::string& heading) {
     for (size_t i = 0; i < fields.size(); ++i) {
         EXPECT_EQ(rows[i].key, fields[i].name) << "field " << i;
         const std::string type =
-            std::string(realtime::ToString(fields[i].type)) + (fields[i].optional ? ", optional" : "");
+                std::string(realtime::ToString(fields[i].type)) + (fields[i].optional ? ", optional" : "");
         EXPECT_EQ(rows[i].type, type) << fields[i].name;
     }
 }
@@ -224,4 +224,4 @@ TEST(ProtocolDoc, EveryScenePayloadTableListsThePayloadsFields) {
     ExpectPayloadTable<realtime::DestroyPayload>(doc, EventHeading(Codes::Destroy));
 }
 
-} // namespace
+}  // namespace

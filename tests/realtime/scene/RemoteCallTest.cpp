@@ -32,35 +32,37 @@ struct TargetCase {
     const char* name;
     size_t sender;
     std::optional<RpcTarget> target;
-    int32_t player;           // the target player when target is empty
-    std::vector<bool> runs;   // per client
+    int32_t player;          // the target player when target is empty
+    std::vector<bool> runs;  // per client
 };
 
 TEST_F(ThreeClients, EachTargetReachesExactlyItsClients) {
     const std::vector<TargetCase> cases = {
-        {"All from a non-master", 1, RpcTarget::All, 0, {true, true, true}},
-        {"Others", 1, RpcTarget::Others, 0, {true, false, true}},
-        {"MasterClient from a non-master", 2, RpcTarget::MasterClient, 0, {true, false, false}},
-        {"MasterClient from the master", 0, RpcTarget::MasterClient, 0, {true, false, false}},
-        {"one other player", 0, std::nullopt, 3, {false, false, true}},
-        {"the local player", 1, std::nullopt, 2, {false, true, false}},
-        {"AllBuffered", 2, RpcTarget::AllBuffered, 0, {true, true, true}},
-        {"OthersBuffered", 2, RpcTarget::OthersBuffered, 0, {true, true, false}},
-        {"AllViaServer", 1, RpcTarget::AllViaServer, 0, {true, true, true}},
-        {"AllBufferedViaServer", 0, RpcTarget::AllBufferedViaServer, 0, {true, true, true}},
+            {"All from a non-master", 1, RpcTarget::All, 0, {true, true, true}},
+            {"Others", 1, RpcTarget::Others, 0, {true, false, true}},
+            {"MasterClient from a non-master", 2, RpcTarget::MasterClient, 0, {true, false, false}},
+            {"MasterClient from the master", 0, RpcTarget::MasterClient, 0, {true, false, false}},
+            {"one other player", 0, std::nullopt, 3, {false, false, true}},
+            {"the local player", 1, std::nullopt, 2, {false, true, false}},
+            {"AllBuffered", 2, RpcTarget::AllBuffered, 0, {true, true, true}},
+            {"OthersBuffered", 2, RpcTarget::OthersBuffered, 0, {true, true, false}},
+            {"AllViaServer", 1, RpcTarget::AllViaServer, 0, {true, true, true}},
+            {"AllBufferedViaServer", 0, RpcTarget::AllBufferedViaServer, 0, {true, true, true}},
     };
     for (const TargetCase& c : cases) {
         SCOPED_TRACE(c.name);
         for (size_t i = 0; i < 3; ++i) LogOf(net.client(i)).lines.clear();
         net.With(c.sender, [&] {
-            if (c.target) Manager(c.sender).RPC("Mark", *c.target, std::string(c.name));
-            else Manager(c.sender).RPC("Mark", NetworkPlayer(c.player), std::string(c.name));
+            if (c.target)
+                Manager(c.sender).RPC("Mark", *c.target, std::string(c.name));
+            else
+                Manager(c.sender).RPC("Mark", NetworkPlayer(c.player), std::string(c.name));
         });
         Settle();
         const std::string expected = fmt::format("manager:Mark {} from {}", c.name, c.sender + 1);
         for (size_t i = 0; i < 3; ++i)
             EXPECT_EQ(Marks(i), c.runs[i] ? std::vector<std::string>{expected} : std::vector<std::string>{})
-                << "client " << i;
+                    << "client " << i;
     }
 }
 
@@ -79,7 +81,8 @@ TEST_F(ThreeClients, ViaServerCallsRunInServerOrderOnEveryClientTheSendersInclud
     for (int round = 0; round < 3; ++round)
         for (size_t i = 0; i < 3; ++i)
             net.With(i, [&] { Manager(i).RPC("Mark", RpcTarget::AllViaServer, fmt::format("r{}c{}", round, i)); });
-    ASSERT_TRUE(net.RunUntil([&] { return Marks(0).size() == 9 && Marks(1).size() == 9 && Marks(2).size() == 9; }, 3.0));
+    ASSERT_TRUE(
+            net.RunUntil([&] { return Marks(0).size() == 9 && Marks(1).size() == 9 && Marks(2).size() == 9; }, 3.0));
     EXPECT_EQ(Marks(0), Marks(1));
     EXPECT_EQ(Marks(0), Marks(2));
     // One sender's calls keep their order.
@@ -94,8 +97,9 @@ TEST_F(ThreeClients, TheReceiverLearnsTheServerStampedSenderAndSendTime) {
     struct Timed : realtime::NetworkBehaviour {
         Timed() { RegisterRpc("When", &Timed::When); }
         void When(const realtime::MessageInfo& info) {
-            LogOf(engine::World::current()).lines.push_back(fmt::format("when {} {:.2f} {}", info.sender.actorNumber(),
-                                                                        info.sentServerTime, info.view->viewID()));
+            LogOf(engine::World::current())
+                    .lines.push_back(fmt::format("when {} {:.2f} {}", info.sender.actorNumber(), info.sentServerTime,
+                                                 info.view->viewID()));
         }
     };
     for (size_t i = 0; i < 3; ++i) net.With(i, [&] { Manager(i).gameObject().AddComponent<Timed>(); });
@@ -124,14 +128,14 @@ TEST_F(ThreeClients, BadRemoteCallsAreLoggedAndDroppedWithoutHarm) {
     using realtime::Value;
     using realtime::ValueArray;
     const std::vector<Raw> cases = {
-        {"unknown view", Value(Hashtable{{"v", 999}, {"m", "Mark"}, {"a", ValueArray{Value("x")}}}),
-         "RPC 'Mark' from actor 2 for unknown view 999 dropped"},
-        {"unknown name", Value(Hashtable{{"v", 1}, {"m", "Nope"}, {"a", ValueArray{}}}),
-         "RPC 'Nope' on view 1 ('Manager') dropped: no component registers"},
-        {"wrong type", Value(Hashtable{{"v", 1}, {"m", "Count"}, {"a", ValueArray{Value("seven")}}}),
-         "RPC 'Count' on view 1 ('Manager') dropped: arguments (text) do not match the handler's (int32)"},
-        {"not a table", Value(int32_t{5}), "malformed remote call from actor 2 dropped"},
-        {"arguments not a list", Value(Hashtable{{"v", 1}, {"m", "Count"}, {"a", 3}}), "malformed remote call"},
+            {"unknown view", Value(Hashtable{{"v", 999}, {"m", "Mark"}, {"a", ValueArray{Value("x")}}}),
+             "RPC 'Mark' from actor 2 for unknown view 999 dropped"},
+            {"unknown name", Value(Hashtable{{"v", 1}, {"m", "Nope"}, {"a", ValueArray{}}}),
+             "RPC 'Nope' on view 1 ('Manager') dropped: no component registers"},
+            {"wrong type", Value(Hashtable{{"v", 1}, {"m", "Count"}, {"a", ValueArray{Value("seven")}}}),
+             "RPC 'Count' on view 1 ('Manager') dropped: arguments (text) do not match the handler's (int32)"},
+            {"not a table", Value(int32_t{5}), "malformed remote call from actor 2 dropped"},
+            {"arguments not a list", Value(Hashtable{{"v", 1}, {"m", "Count"}, {"a", 3}}), "malformed remote call"},
     };
     for (const Raw& c : cases) {
         SCOPED_TRACE(c.name);
@@ -152,7 +156,8 @@ TEST_F(ThreeClients, BadRemoteCallsAreLoggedAndDroppedWithoutHarm) {
 
 TEST_F(ThreeClients, PlayersAreLookedUpInTheRoomAtEveryCall) {
     net.Use(1);
-    EXPECT_EQ(Network::playerList(), (std::vector<NetworkPlayer>{NetworkPlayer(1), NetworkPlayer(2), NetworkPlayer(3)}));
+    EXPECT_EQ(Network::playerList(),
+              (std::vector<NetworkPlayer>{NetworkPlayer(1), NetworkPlayer(2), NetworkPlayer(3)}));
     EXPECT_EQ(Network::otherPlayers(), (std::vector<NetworkPlayer>{NetworkPlayer(1), NetworkPlayer(3)}));
     EXPECT_EQ(Network::localPlayer(), NetworkPlayer(2));
     EXPECT_EQ(Network::masterClient(), NetworkPlayer(1));
@@ -194,7 +199,7 @@ TEST_F(ThreeClients, RemovedBufferedCallsOfAViewAreNotReplayed) {
     ASSERT_TRUE(net.JoinRoom(2, "room"));
     net.StepSeconds(0.5);
     EXPECT_EQ(LogOf(net.client(2)).With("manager:"), (std::vector<std::string>{"manager:Count 3"}))
-        << "only the call buffered after the removal";
+            << "only the call buffered after the removal";
 }
 
-} // namespace
+}  // namespace

@@ -27,9 +27,12 @@ TEST(ScenePayloads, WriteTheTablesTheLayerHasAlwaysSent) {
     spawn.position = {1, 2, 3};
     spawn.viewIDs = {2001, 2002};
     spawn.group = 4;
-    Hashtable expected{{"v", 2001},           {"n", "Body"},
-                       {"p", realtime::Vector3{1, 2, 3}}, {"r", realtime::Quaternion{}},
-                       {"ids", std::vector<int32_t>{2001, 2002}}, {"g", uint8_t{4}},
+    Hashtable expected{{"v", 2001},
+                       {"n", "Body"},
+                       {"p", realtime::Vector3{1, 2, 3}},
+                       {"r", realtime::Quaternion{}},
+                       {"ids", std::vector<int32_t>{2001, 2002}},
+                       {"g", uint8_t{4}},
                        {"room", false}};
     EXPECT_EQ(*realtime::EncodePayload(spawn), Value(expected)) << "no data: no \"d\"";
     spawn.data = ValueArray{Value(true)};
@@ -45,7 +48,7 @@ TEST(ScenePayloads, WriteTheTablesTheLayerHasAlwaysSent) {
 
 TEST(ScenePayloads, TheWriterRefusesWhatAReaderWould) {
     realtime::Result<Value> tooLong =
-        realtime::EncodePayload(realtime::RemoteCallPayload{1, std::string(300, 'm'), {}});
+            realtime::EncodePayload(realtime::RemoteCallPayload{1, std::string(300, 'm'), {}});
     ASSERT_FALSE(tooLong);
     EXPECT_EQ(tooLong.error().message, "RemoteCall.m: 300 bytes is outside [1, 256]");
 }
@@ -66,37 +69,43 @@ TEST(ScenePayloads, TheReaderNamesTheFieldThatIsWrong) {
         table.Erase(key);
         return Value(std::move(table));
     };
-    const Hashtable spawn{{"v", 1001}, {"n", "Body"}, {"p", realtime::Vector3{}}, {"r", realtime::Quaternion{}},
-                          {"ids", std::vector<int32_t>{1001}}, {"g", uint8_t{0}}, {"room", false}};
+    const Hashtable spawn{{"v", 1001},
+                          {"n", "Body"},
+                          {"p", realtime::Vector3{}},
+                          {"r", realtime::Quaternion{}},
+                          {"ids", std::vector<int32_t>{1001}},
+                          {"g", uint8_t{0}},
+                          {"room", false}};
     using realtime::DestroyPayload;
     using realtime::InstantiationPayload;
     using realtime::RemoteCallPayload;
     using realtime::StreamRecordPayload;
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {ErrorOf<RemoteCallPayload>(Value(call)), "read"},
-        {ErrorOf<RemoteCallPayload>(Value(5)), "RemoteCall: expected Hashtable, got Int32"},
-        {ErrorOf<RemoteCallPayload>(with(call, "v", "1001")), "RemoteCall.v: expected Int32, got Text"},
-        {ErrorOf<RemoteCallPayload>(with(call, "v", 0)), "RemoteCall.v: 0 is outside [1, 2147483647]"},
-        {ErrorOf<RemoteCallPayload>(without(call, "m")), "RemoteCall.m: missing"},
-        {ErrorOf<RemoteCallPayload>(with(call, "m", "")), "RemoteCall.m: 0 bytes is outside [1, 256]"},
-        {ErrorOf<RemoteCallPayload>(with(call, "a", Hashtable{})), "RemoteCall.a: expected ValueArray, got Hashtable"},
-        {ErrorOf<RemoteCallPayload>(with(call, "extra", 1)), "read"},
-        {ErrorOf<InstantiationPayload>(Value(spawn)), "read"},
-        {ErrorOf<InstantiationPayload>(with(spawn, "ids", std::vector<int32_t>{})),
-         "Instantiation.ids: 0 entries is outside [1, 999]"},
-        {ErrorOf<InstantiationPayload>(with(spawn, "ids", std::vector<int32_t>{1001, -1})),
-         "Instantiation.ids: -1 is outside [1, 2147483647]"},
-        {ErrorOf<InstantiationPayload>(with(spawn, "g", 0)), "Instantiation.g: expected Byte, got Int32"},
-        {ErrorOf<InstantiationPayload>(with(spawn, "p", realtime::Quaternion{})),
-         "Instantiation.p: expected Vector3, got Quaternion"},
-        {ErrorOf<InstantiationPayload>(with(spawn, "d", 1)), "Instantiation.d: expected ValueArray, got Int32"},
-        {ErrorOf<DestroyPayload>(Value(Hashtable{{"v", 5}, {"k", true}})), "Destroy.k: expected Int32, got Bool"},
-        {ErrorOf<StreamRecordPayload>(Value(ValueArray{Value(1001), Value(1), Value(ValueArray{})})), "read"},
-        {ErrorOf<StreamRecordPayload>(Value(ValueArray{Value(1001), Value(1), Value(ValueArray{}), Value(2)})),
-         "StreamRecord: 4 fields where 3 were expected"},
-        {ErrorOf<StreamRecordPayload>(Value(ValueArray{Value(1001), Value(1)})), "StreamRecord.values: missing"},
-        {ErrorOf<StreamRecordPayload>(Value(ValueArray{Value(1001), Value(1.0), Value(ValueArray{})})),
-         "StreamRecord.sequence: expected Int32, got Float64"},
+            {ErrorOf<RemoteCallPayload>(Value(call)), "read"},
+            {ErrorOf<RemoteCallPayload>(Value(5)), "RemoteCall: expected Hashtable, got Int32"},
+            {ErrorOf<RemoteCallPayload>(with(call, "v", "1001")), "RemoteCall.v: expected Int32, got Text"},
+            {ErrorOf<RemoteCallPayload>(with(call, "v", 0)), "RemoteCall.v: 0 is outside [1, 2147483647]"},
+            {ErrorOf<RemoteCallPayload>(without(call, "m")), "RemoteCall.m: missing"},
+            {ErrorOf<RemoteCallPayload>(with(call, "m", "")), "RemoteCall.m: 0 bytes is outside [1, 256]"},
+            {ErrorOf<RemoteCallPayload>(with(call, "a", Hashtable{})),
+             "RemoteCall.a: expected ValueArray, got Hashtable"},
+            {ErrorOf<RemoteCallPayload>(with(call, "extra", 1)), "read"},
+            {ErrorOf<InstantiationPayload>(Value(spawn)), "read"},
+            {ErrorOf<InstantiationPayload>(with(spawn, "ids", std::vector<int32_t>{})),
+             "Instantiation.ids: 0 entries is outside [1, 999]"},
+            {ErrorOf<InstantiationPayload>(with(spawn, "ids", std::vector<int32_t>{1001, -1})),
+             "Instantiation.ids: -1 is outside [1, 2147483647]"},
+            {ErrorOf<InstantiationPayload>(with(spawn, "g", 0)), "Instantiation.g: expected Byte, got Int32"},
+            {ErrorOf<InstantiationPayload>(with(spawn, "p", realtime::Quaternion{})),
+             "Instantiation.p: expected Vector3, got Quaternion"},
+            {ErrorOf<InstantiationPayload>(with(spawn, "d", 1)), "Instantiation.d: expected ValueArray, got Int32"},
+            {ErrorOf<DestroyPayload>(Value(Hashtable{{"v", 5}, {"k", true}})), "Destroy.k: expected Int32, got Bool"},
+            {ErrorOf<StreamRecordPayload>(Value(ValueArray{Value(1001), Value(1), Value(ValueArray{})})), "read"},
+            {ErrorOf<StreamRecordPayload>(Value(ValueArray{Value(1001), Value(1), Value(ValueArray{}), Value(2)})),
+             "StreamRecord: 4 fields where 3 were expected"},
+            {ErrorOf<StreamRecordPayload>(Value(ValueArray{Value(1001), Value(1)})), "StreamRecord.values: missing"},
+            {ErrorOf<StreamRecordPayload>(Value(ValueArray{Value(1001), Value(1.0), Value(ValueArray{})})),
+             "StreamRecord.sequence: expected Int32, got Float64"},
     };
     for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(cases[i].first, cases[i].second) << "case " << i;
 }
@@ -106,12 +115,12 @@ TEST(ScenePayloads, AMalformedCallIsDroppedNamingTheField) {
     ASSERT_TRUE(net.JoinAll("room"));
     net.Use(1);
     ASSERT_TRUE(realtime::Network::client().RaiseEvent(
-        realtime::NetworkEventCodes::RemoteCall, Value(Hashtable{{"v", "one"}, {"m", "Mark"}, {"a", ValueArray{}}}),
-        realtime::RaiseEventOptions::To(realtime::ReceiverGroup::Others)));
+            realtime::NetworkEventCodes::RemoteCall, Value(Hashtable{{"v", "one"}, {"m", "Mark"}, {"a", ValueArray{}}}),
+            realtime::RaiseEventOptions::To(realtime::ReceiverGroup::Others)));
     net.StepSeconds(0.3);
     EXPECT_TRUE(
-        net.client(0).logHistory().Contains("RemoteCall.v: expected Int32, got Text", engine::LogLevel::Warning));
+            net.client(0).logHistory().Contains("RemoteCall.v: expected Int32, got Text", engine::LogLevel::Warning));
     EXPECT_EQ(net.net(0).stats().callsDropped, 1u);
 }
 
-} // namespace
+}  // namespace

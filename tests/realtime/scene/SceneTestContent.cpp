@@ -29,7 +29,7 @@ BodySettings& BodySettingsOf(engine::World& world) { return world.Static<BodySet
 
 namespace {
 void Write(const std::string& line) { LogOf(engine::World::current()).lines.push_back(line); }
-} // namespace
+}  // namespace
 
 Probe::Probe() {
     RegisterRpc("Mark", &Probe::Mark);
@@ -79,7 +79,7 @@ engine::GameObject& MakeProbe(const std::string& name, const std::string& tag) {
     return root;
 }
 
-} // namespace
+}  // namespace
 
 void RegisterContent(engine::World& world, size_t) {
     world.templates().Register("Probe", [](engine::World&) -> engine::GameObject& {
@@ -122,4 +122,4 @@ void RegisterContent(engine::World& world, size_t) {
     });
 }
 
-} // namespace scenetest
+}  // namespace scenetest

@@ -70,4 +70,4 @@ struct BodySettings {
 };
 BodySettings& BodySettingsOf(engine::World& world);
 
-} // namespace scenetest
+}  // namespace scenetest

@@ -55,8 +55,8 @@ TEST_P(SmootherConvergence, CopiesFollowTheOwnerAndSettleOnItsPose) {
         owner->transform().setRotation(engine::Quaternion::Euler(0, frame * 0.9f, 0));
         net.Step();
         if (frame > 40 && copy->hasReceived())
-            worstLag = std::max(worstLag, engine::Vector3::Distance(copy->transform().position(),
-                                                                    owner->transform().position()));
+            worstLag = std::max(worstLag,
+                                engine::Vector3::Distance(copy->transform().position(), owner->transform().position()));
     }
     ASSERT_TRUE(copy->hasReceived());
     EXPECT_LT(worstLag, 1.5f) << "the copy keeps up while moving";
@@ -67,20 +67,23 @@ TEST_P(SmootherConvergence, CopiesFollowTheOwnerAndSettleOnItsPose) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Modes, SmootherConvergence,
-    ::testing::Values(
-        SmootherCase{"None", realtime::PositionInterpolation::None, realtime::PositionExtrapolation::None, false,
-                     realtime::RotationInterpolation::None},
-        SmootherCase{"MoveTowards", realtime::PositionInterpolation::MoveTowards, realtime::PositionExtrapolation::None,
-                     false, realtime::RotationInterpolation::RotateTowards},
-        SmootherCase{"Lerp", realtime::PositionInterpolation::Lerp, realtime::PositionExtrapolation::None, false,
-                     realtime::RotationInterpolation::Lerp},
-        SmootherCase{"EstimatedSpeed", realtime::PositionInterpolation::EstimatedSpeed,
-                     realtime::PositionExtrapolation::EstimatedSpeed, false,
-                     realtime::RotationInterpolation::RotateTowards},
-        SmootherCase{"SentVelocity", realtime::PositionInterpolation::Lerp,
-                     realtime::PositionExtrapolation::SynchronizedVelocity, true, realtime::RotationInterpolation::Lerp}),
-    [](const ::testing::TestParamInfo<SmootherCase>& info) { return std::string(info.param.name); });
+        Modes, SmootherConvergence,
+        ::testing::Values(SmootherCase{"None", realtime::PositionInterpolation::None,
+                                       realtime::PositionExtrapolation::None, false,
+                                       realtime::RotationInterpolation::None},
+                          SmootherCase{"MoveTowards", realtime::PositionInterpolation::MoveTowards,
+                                       realtime::PositionExtrapolation::None, false,
+                                       realtime::RotationInterpolation::RotateTowards},
+                          SmootherCase{"Lerp", realtime::PositionInterpolation::Lerp,
+                                       realtime::PositionExtrapolation::None, false,
+                                       realtime::RotationInterpolation::Lerp},
+                          SmootherCase{"EstimatedSpeed", realtime::PositionInterpolation::EstimatedSpeed,
+                                       realtime::PositionExtrapolation::EstimatedSpeed, false,
+                                       realtime::RotationInterpolation::RotateTowards},
+                          SmootherCase{"SentVelocity", realtime::PositionInterpolation::Lerp,
+                                       realtime::PositionExtrapolation::SynchronizedVelocity, true,
+                                       realtime::RotationInterpolation::Lerp}),
+        [](const ::testing::TestParamInfo<SmootherCase>& info) { return std::string(info.param.name); });
 
 TEST(PositionSmoother, TeleportsBeyondTheDistanceAndExtrapolatesFromTheSendTime) {
     realtime::PositionSmootherSettings settings;
@@ -175,4 +178,4 @@ TEST_F(CounterStreams, OnChangeSendsOnlyWhenTheRecordDiffersAndAgainForNewcomers
     EXPECT_EQ(Copy().records, before + 1);
 }
 
-} // namespace
+}  // namespace

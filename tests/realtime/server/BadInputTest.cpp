@@ -62,18 +62,19 @@ TEST_F(BadInput, MalformedFramesAreRefusedCountedAndChangeNothing) {
     const std::vector<uint8_t> join = Encoded(JoinRoom{"r1", "", false, {}});
     const std::vector<uint8_t> props = Encoded(SetProperties{1, 0, Hashtable{{"k", Value(int32_t{2})}}, {}, true});
     const std::vector<Case> cases = {
-        {"empty frame", {}, ErrorCode::Truncated, MessageType::OperationError},
-        {"truncated", Truncated(props, props.size() - 3), ErrorCode::Truncated, MessageType::SetProperties},
-        {"trailing bytes", WithTrailingBytes(props), ErrorCode::TrailingBytes, MessageType::SetProperties},
-        {"unknown type", UnknownTypeFrame(29), ErrorCode::UnknownMessageType, MessageType::OperationError},
-        {"not an array", NotAnArrayFrame(), ErrorCode::Malformed, MessageType::OperationError},
-        {"missing field", JoinRoomMissingField(), ErrorCode::FieldCountMismatch, MessageType::JoinRoom},
-        {"wrong field type", SetPropertiesWithTextActor(), ErrorCode::WrongType, MessageType::SetProperties},
-        {"enum out of range", RaiseEventWithReceivers(9), ErrorCode::OutOfRange, MessageType::RaiseEvent},
-        {"invalid UTF-8", ConnectWithInvalidUtf8(), ErrorCode::InvalidUtf8, MessageType::Connect},
-        {"too deep", DeeplyNestedRaiseEvent(40), ErrorCode::TooDeep, MessageType::RaiseEvent},
-        {"lying length", LyingLengthFrame(), ErrorCode::Truncated, MessageType::JoinRoom},
-        {"oversize", OversizeRaiseEvent(config.peer.maxFrameBytes + 100), ErrorCode::FrameTooLarge, MessageType::RaiseEvent},
+            {"empty frame", {}, ErrorCode::Truncated, MessageType::OperationError},
+            {"truncated", Truncated(props, props.size() - 3), ErrorCode::Truncated, MessageType::SetProperties},
+            {"trailing bytes", WithTrailingBytes(props), ErrorCode::TrailingBytes, MessageType::SetProperties},
+            {"unknown type", UnknownTypeFrame(29), ErrorCode::UnknownMessageType, MessageType::OperationError},
+            {"not an array", NotAnArrayFrame(), ErrorCode::Malformed, MessageType::OperationError},
+            {"missing field", JoinRoomMissingField(), ErrorCode::FieldCountMismatch, MessageType::JoinRoom},
+            {"wrong field type", SetPropertiesWithTextActor(), ErrorCode::WrongType, MessageType::SetProperties},
+            {"enum out of range", RaiseEventWithReceivers(9), ErrorCode::OutOfRange, MessageType::RaiseEvent},
+            {"invalid UTF-8", ConnectWithInvalidUtf8(), ErrorCode::InvalidUtf8, MessageType::Connect},
+            {"too deep", DeeplyNestedRaiseEvent(40), ErrorCode::TooDeep, MessageType::RaiseEvent},
+            {"lying length", LyingLengthFrame(), ErrorCode::Truncated, MessageType::JoinRoom},
+            {"oversize", OversizeRaiseEvent(config.peer.maxFrameBytes + 100), ErrorCode::FrameTooLarge,
+             MessageType::RaiseEvent},
     };
     ASSERT_FALSE(join.empty());
     for (const Case& k : cases) {
@@ -91,7 +92,8 @@ TEST_F(BadInput, MalformedFramesAreRefusedCountedAndChangeNothing) {
         EXPECT_TRUE(a->received().empty()) << "another client was affected";
         EXPECT_TRUE(RoomSnapshot::Of(*RoomNamed("r1")) == before);
         const ServerStats statsAfter = server->stats();
-        EXPECT_EQ(statsAfter.traffic.refusedFor(ErrorCode::MalformedMessage), statsBefore.traffic.refusedFor(ErrorCode::MalformedMessage) + 1);
+        EXPECT_EQ(statsAfter.traffic.refusedFor(ErrorCode::MalformedMessage),
+                  statsBefore.traffic.refusedFor(ErrorCode::MalformedMessage) + 1);
         EXPECT_EQ(statsAfter.traffic.malformedFor(k.reason), statsBefore.traffic.malformedFor(k.reason) + 1);
         EXPECT_EQ(statsAfter.traffic.malformedFrames, statsBefore.traffic.malformedFrames + 1);
     }
@@ -120,18 +122,18 @@ TEST_F(BadInput, OutOfPlaceRequestsAreRefusedWithTheirReason) {
         ErrorCode code;
     };
     const std::vector<Case> cases = {
-        {&outside, RaiseEvent{}, ErrorCode::NotInRoom},
-        {&outside, SetProperties{1, 0, Hashtable{{"k", Value(int32_t{9})}}, {}, true}, ErrorCode::NotInRoom},
-        {&outside, SetRoomFlags{1, false, false}, ErrorCode::NotInRoom},
-        {&outside, SetMasterClient{1}, ErrorCode::NotInRoom},
-        {&outside, LeaveRoom{}, ErrorCode::NotInRoom},
-        {&outside, LeaveLobby{}, ErrorCode::NotInLobby},
-        {b, JoinLobby{}, ErrorCode::AlreadyInRoom},
-        {b, JoinRoom{"r1", "", false, {}}, ErrorCode::AlreadyInRoom},
-        {b, Connect{ProtocolVersion, TestAppVersion, "Again", "", ""}, ErrorCode::InvalidOperation},
-        {b, RoomJoined{"r1", 1, 1, {}, {}, {}, false, 0.0}, ErrorCode::InvalidOperation},
-        {b, PropertiesChanged{0, Hashtable{{"k", Value(int32_t{9})}}, 1, 0}, ErrorCode::InvalidOperation},
-        {b, ChatPublish{"general", Value("hi")}, ErrorCode::InvalidOperation},
+            {&outside, RaiseEvent{}, ErrorCode::NotInRoom},
+            {&outside, SetProperties{1, 0, Hashtable{{"k", Value(int32_t{9})}}, {}, true}, ErrorCode::NotInRoom},
+            {&outside, SetRoomFlags{1, false, false}, ErrorCode::NotInRoom},
+            {&outside, SetMasterClient{1}, ErrorCode::NotInRoom},
+            {&outside, LeaveRoom{}, ErrorCode::NotInRoom},
+            {&outside, LeaveLobby{}, ErrorCode::NotInLobby},
+            {b, JoinLobby{}, ErrorCode::AlreadyInRoom},
+            {b, JoinRoom{"r1", "", false, {}}, ErrorCode::AlreadyInRoom},
+            {b, Connect{ProtocolVersion, TestAppVersion, "Again", "", ""}, ErrorCode::InvalidOperation},
+            {b, RoomJoined{"r1", 1, 1, {}, {}, {}, false, 0.0}, ErrorCode::InvalidOperation},
+            {b, PropertiesChanged{0, Hashtable{{"k", Value(int32_t{9})}}, 1, 0}, ErrorCode::InvalidOperation},
+            {b, ChatPublish{"general", Value("hi")}, ErrorCode::InvalidOperation},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(Describe(k.message));
@@ -285,21 +287,34 @@ TEST_F(BadInput, RandomAndSpoiledFramesNeverBreakTheServer) {
     InRoom();
     auto& fuzzer = Login("Fuzz");
     Join(fuzzer, "r1");
-    RaiseEvent cached{7, Value(Hashtable{{"view", Value(int32_t{1})}}), ReceiverGroup::All, {}, true, 0,
-                      EventCaching::AddToRoomCache, {}};
+    RaiseEvent cached{7,
+                      Value(Hashtable{{"view", Value(int32_t{1})}}),
+                      ReceiverGroup::All,
+                      {},
+                      true,
+                      0,
+                      EventCaching::AddToRoomCache,
+                      {}};
     const std::vector<std::vector<uint8_t>> corpus = {
-        Encoded(Connect{ProtocolVersion, TestAppVersion, "Fuzz", "", "eu"}),
-        Encoded(CreateRoom{"f", {}, {}}),
-        Encoded(JoinRoom{"r1", "pw", true, {}}),
-        Encoded(JoinRandomRoom{Hashtable{{"k", Value(int32_t{1})}}, 4, MatchmakingMode::RandomMatching, {}}),
-        Encoded(SetProperties{1, 1, Hashtable{{"k", Value(2.5f)}, {"v", Value(Vector3{1, 2, 3})}}, Hashtable{}, true}),
-        Encoded(SetRoomFlags{1, true, std::nullopt}),
-        Encoded(cached),
-        Encoded(RaiseEvent{9, Value(std::vector<int32_t>{1, 2}), ReceiverGroup::Others, {1, 2}, false, 3,
-                           EventCaching::DoNotCache, {}}),
-        Encoded(FindFriends{{"a", "b"}}),
-        Encoded(JoinLobby{"x"}),
-        Encoded(Ping{1.0}),
+            Encoded(Connect{ProtocolVersion, TestAppVersion, "Fuzz", "", "eu"}),
+            Encoded(CreateRoom{"f", {}, {}}),
+            Encoded(JoinRoom{"r1", "pw", true, {}}),
+            Encoded(JoinRandomRoom{Hashtable{{"k", Value(int32_t{1})}}, 4, MatchmakingMode::RandomMatching, {}}),
+            Encoded(SetProperties{1, 1, Hashtable{{"k", Value(2.5f)}, {"v", Value(Vector3{1, 2, 3})}}, Hashtable{},
+                                  true}),
+            Encoded(SetRoomFlags{1, true, std::nullopt}),
+            Encoded(cached),
+            Encoded(RaiseEvent{9,
+                               Value(std::vector<int32_t>{1, 2}),
+                               ReceiverGroup::Others,
+                               {1, 2},
+                               false,
+                               3,
+                               EventCaching::DoNotCache,
+                               {}}),
+            Encoded(FindFriends{{"a", "b"}}),
+            Encoded(JoinLobby{"x"}),
+            Encoded(Ping{1.0}),
     };
     for (int i = 0; i < 3000; ++i) {
         std::vector<uint8_t> frame = random.Below(4) == 0 ? RandomBytes(random, random.Below(64))

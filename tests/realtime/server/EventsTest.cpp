@@ -65,10 +65,10 @@ TEST_F(Events, ReceiverGroupsReachTheRightPlayers) {
         std::vector<RawProtocolClient*> reached;
     };
     const std::vector<Case> cases = {
-        {ReceiverGroup::Others, b, {a, c}},
-        {ReceiverGroup::All, b, {a, b, c}},
-        {ReceiverGroup::MasterClient, b, {a}},
-        {ReceiverGroup::MasterClient, a, {a}},
+            {ReceiverGroup::Others, b, {a, c}},
+            {ReceiverGroup::All, b, {a, b, c}},
+            {ReceiverGroup::MasterClient, b, {a}},
+            {ReceiverGroup::MasterClient, a, {a}},
     };
     for (const Case& k : cases) {
         ClearAll();
@@ -132,7 +132,8 @@ TEST_F(Events, OneSendersTrafficKeepsItsOrderAcrossEventsAndProperties) {
     Step();
     std::vector<std::string> seen;
     for (const AnyMessage& m : a->received()) {
-        if (const auto* e = std::get_if<EventData>(&m)) seen.push_back("event " + std::to_string(*e->content.Get<int32_t>()));
+        if (const auto* e = std::get_if<EventData>(&m))
+            seen.push_back("event " + std::to_string(*e->content.Get<int32_t>()));
         if (const auto* p = std::get_if<PropertiesChanged>(&m))
             seen.push_back("property " + std::to_string(*p->properties.GetAs<int32_t>("i")));
     }
@@ -240,22 +241,25 @@ TEST_F(Events, CacheRemovalByCodeSenderAndContent) {
     CacheFilter byRoom;  // sender 0 with a code: the room's entries are matched by owner too
     byRoom.code = 32;
     const std::vector<Case> cases = {
-        {"code", byCode, {30, 30, 32}},
-        {"sender", bySender, {30, 32}},
-        {"view", byView, {30, 32}},
-        {"code and view", byCodeAndView, {31, 30, 32}},
-        {"room entry by code", byRoom, {30, 31, 30}},
-        {"everything", CacheFilter{}, {}},
+            {"code", byCode, {30, 30, 32}},
+            {"sender", bySender, {30, 32}},
+            {"view", byView, {30, 32}},
+            {"code and view", byCodeAndView, {31, 30, 32}},
+            {"room entry by code", byRoom, {30, 31, 30}},
+            {"everything", CacheFilter{}, {}},
     };
     int round = 0;
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         ServerFixture::Boot(TestConfig());
         SetUpRoom({});
-        a->Send(Event(30, Value(Hashtable{{"view", Value(int32_t{1001})}}), ReceiverGroup::Others, EventCaching::AddToRoomCache));
-        b->Send(Event(31, Value(Hashtable{{"view", Value(int32_t{1001})}}), ReceiverGroup::Others, EventCaching::AddToRoomCache));
+        a->Send(Event(30, Value(Hashtable{{"view", Value(int32_t{1001})}}), ReceiverGroup::Others,
+                      EventCaching::AddToRoomCache));
+        b->Send(Event(31, Value(Hashtable{{"view", Value(int32_t{1001})}}), ReceiverGroup::Others,
+                      EventCaching::AddToRoomCache));
         Step();
-        b->Send(Event(30, Value(Hashtable{{"view", Value(int32_t{2002})}}), ReceiverGroup::Others, EventCaching::AddToRoomCache));
+        b->Send(Event(30, Value(Hashtable{{"view", Value(int32_t{2002})}}), ReceiverGroup::Others,
+                      EventCaching::AddToRoomCache));
         c->Send(Event(32, Value(int32_t{0}), ReceiverGroup::Others, EventCaching::AddToRoomCacheGlobal));
         Step();
         a->Send(CacheRemoval(k.filter));  // the master may remove anyone's entries
@@ -352,15 +356,18 @@ TEST_F(Events, AMemberHoldsOnlyItsShareOfTheCacheAndTheMasterKeepsItsReserve) {
     ServerFixture::Boot(small);
     SetUpRoom({});
     // Each member holds two entries at most; together the members leave the master's quarter free.
-    for (int i = 0; i < 3; ++i) b->Send(Event(80, Value(int32_t{i}), ReceiverGroup::Others, EventCaching::AddToRoomCache));
+    for (int i = 0; i < 3; ++i)
+        b->Send(Event(80, Value(int32_t{i}), ReceiverGroup::Others, EventCaching::AddToRoomCache));
     Step();
     ASSERT_NE(LastError(*b), nullptr);
     EXPECT_EQ(LastError(*b)->code, ErrorCode::QueueFull);
     EXPECT_EQ(RoomNamed("r1")->cache().size(), 2u);
-    for (int i = 0; i < 2; ++i) c->Send(Event(81, Value(int32_t{i}), ReceiverGroup::Others, EventCaching::AddToRoomCacheGlobal));
+    for (int i = 0; i < 2; ++i)
+        c->Send(Event(81, Value(int32_t{i}), ReceiverGroup::Others, EventCaching::AddToRoomCacheGlobal));
     Step();
     EXPECT_EQ(LastError(*c), nullptr);
-    for (int i = 0; i < 4; ++i) a->Send(Event(82, Value(int32_t{i}), ReceiverGroup::Others, EventCaching::AddToRoomCache));
+    for (int i = 0; i < 4; ++i)
+        a->Send(Event(82, Value(int32_t{i}), ReceiverGroup::Others, EventCaching::AddToRoomCache));
     Step();
     EXPECT_EQ(LastError(*a), nullptr) << "the master can still instantiate";
     EXPECT_EQ(RoomNamed("r1")->cache().size(), 8u);
@@ -371,7 +378,8 @@ TEST_F(Events, AFullCacheRefusesNewEntriesAndForwardsNothing) {
     small.maxCachedEventsPerRoom = 2;
     ServerFixture::Boot(small);
     SetUpRoom({});
-    for (int i = 0; i < 3; ++i) a->Send(Event(40, Value(int32_t{i}), ReceiverGroup::Others, EventCaching::AddToRoomCache));
+    for (int i = 0; i < 3; ++i)
+        a->Send(Event(40, Value(int32_t{i}), ReceiverGroup::Others, EventCaching::AddToRoomCache));
     Step();
     ASSERT_NE(LastError(*a), nullptr);
     EXPECT_EQ(LastError(*a)->code, ErrorCode::QueueFull);

@@ -123,13 +123,13 @@ TEST_F(LobbyFixture, JoinRandomHonoursFiltersMaxPlayersAndFlags) {
         const char* room;  // null: no match
     };
     const std::vector<Case> cases = {
-        {Hashtable{{"rGm", Value("FFA")}}, 0, "ffa8"},
-        {Hashtable{{"rGm", Value("FFA")}}, 4, nullptr},
-        {Hashtable{{"rGm", Value("TDM")}}, 4, "tdm4"},
-        {Hashtable{{"rGm", Value("CTF")}}, 0, nullptr},
-        {Hashtable{{"rPsw", Value("")}, {"rGm", Value("TDM")}}, 0, "tdm4"},
-        {Hashtable{{"rGm", Value(int32_t{1})}}, 0, nullptr},  // the type must match too
-        {Hashtable{{"missing", Value()}, {"rGm", Value("FFA")}}, 8, "ffa8"},
+            {Hashtable{{"rGm", Value("FFA")}}, 0, "ffa8"},
+            {Hashtable{{"rGm", Value("FFA")}}, 4, nullptr},
+            {Hashtable{{"rGm", Value("TDM")}}, 4, "tdm4"},
+            {Hashtable{{"rGm", Value("CTF")}}, 0, nullptr},
+            {Hashtable{{"rPsw", Value("")}, {"rGm", Value("TDM")}}, 0, "tdm4"},
+            {Hashtable{{"rGm", Value(int32_t{1})}}, 0, nullptr},  // the type must match too
+            {Hashtable{{"missing", Value()}, {"rGm", Value("FFA")}}, 8, "ffa8"},
     };
     int n = 0;
     for (const Case& k : cases) {
@@ -203,7 +203,7 @@ TEST(RoomListFrames, LongListsAreSplitIntoFramesThatFit) {
     for (size_t i = 0; i < frames.size(); ++i) {
         EXPECT_TRUE(MeasureMessage(frames[i], limits).ok()) << "frame " << i << " does not fit";
         const std::vector<RoomInfo>& part =
-            i == 0 ? std::get<RoomList>(frames[i]).rooms : std::get<RoomListUpdate>(frames[i]).added;
+                i == 0 ? std::get<RoomList>(frames[i]).rooms : std::get<RoomListUpdate>(frames[i]).added;
         for (const RoomInfo& info : part) names.push_back(info.name);
     }
     ASSERT_EQ(names.size(), rooms.size());
@@ -281,7 +281,7 @@ TEST_F(LobbyFixture, ConnectAnswersSessionUserIdAndServerTime) {
     const ConnectResult* result = client.Last<ConnectResult>();
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(result->result, ErrorCode::Ok);
-    EXPECT_EQ(result->userId, "Nick");  // the nick name when no user id is given
+    EXPECT_EQ(result->userId, "Nick");      // the nick name when no user id is given
     EXPECT_EQ(result->regionCode, "asia");  // the default config answers every region
     EXPECT_NE(result->sessionId, 0u);
     EXPECT_GT(result->serverTime, 1.0);
@@ -307,11 +307,13 @@ TEST_F(LobbyFixture, ConnectRefusalsCloseTheSession) {
         DisconnectCause cause;
     };
     const std::vector<Case> cases = {
-        {Connect{ProtocolVersion + 1, "1.0", "x", "", "eu"}, ErrorCode::ProtocolVersionMismatch,
-         DisconnectCause::ProtocolVersionMismatch},
-        {Connect{ProtocolVersion, "0.5", "x", "", "eu"}, ErrorCode::NotAllowed, DisconnectCause::AuthenticationFailed},
-        {Connect{ProtocolVersion, "1.0", "x", "", "us"}, ErrorCode::InvalidArgument, DisconnectCause::AuthenticationFailed},
-        {Connect{ProtocolVersion, "1.0", "x", "dup", "eu"}, ErrorCode::UserIdTaken, DisconnectCause::UserIdTaken},
+            {Connect{ProtocolVersion + 1, "1.0", "x", "", "eu"}, ErrorCode::ProtocolVersionMismatch,
+             DisconnectCause::ProtocolVersionMismatch},
+            {Connect{ProtocolVersion, "0.5", "x", "", "eu"}, ErrorCode::NotAllowed,
+             DisconnectCause::AuthenticationFailed},
+            {Connect{ProtocolVersion, "1.0", "x", "", "us"}, ErrorCode::InvalidArgument,
+             DisconnectCause::AuthenticationFailed},
+            {Connect{ProtocolVersion, "1.0", "x", "dup", "eu"}, ErrorCode::UserIdTaken, DisconnectCause::UserIdTaken},
     };
     for (const Case& k : cases) {
         auto& client = NewClient();

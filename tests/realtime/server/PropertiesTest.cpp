@@ -111,7 +111,8 @@ TEST_F(Properties, UnknownTargetAndOversizeTablesAreRefusedAndChangeNothing) {
 
     const Hashtable before = RoomProps();
     a->Send(SetProperties{2, 0, Hashtable{{"big", Value(std::string(config.maxRoomPropertiesBytes, 'x'))}}, {}, true});
-    a->Send(SetProperties{3, 3, Hashtable{{"big", Value(std::string(config.maxPlayerPropertiesBytes, 'x'))}}, {}, true});
+    a->Send(SetProperties{
+            3, 3, Hashtable{{"big", Value(std::string(config.maxPlayerPropertiesBytes, 'x'))}}, {}, true});
     Step();
     const auto errors = a->All<OperationError>();
     ASSERT_EQ(errors.size(), 3u);

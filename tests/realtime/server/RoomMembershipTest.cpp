@@ -264,7 +264,8 @@ TEST_F(RoomMembership, PasswordsAreCheckedByTheServerAndNeverShown) {
     EXPECT_TRUE(updates[0].added[0].hasPassword);
     EXPECT_EQ(updates[0].added[0].listedProperties.GetAs<std::string>("rPsw"), std::string("*"));
     for (auto& client : clients)
-        for (const AnyMessage& m : client->received()) EXPECT_EQ(Describe(m).find("s3cret"), std::string::npos) << Describe(m);
+        for (const AnyMessage& m : client->received())
+            EXPECT_EQ(Describe(m).find("s3cret"), std::string::npos) << Describe(m);
 }
 
 TEST_F(RoomMembership, ASecretWrittenAsTheMarkerPropertyBecomesThePassword) {
@@ -383,9 +384,9 @@ TEST_F(RoomMembership, JoinersBringTheirPlayerPropertiesBeforeAnyoneSeesThem) {
     };
     const Hashtable team{{"team", Value(int32_t{2})}};
     const std::vector<Case> cases = {
-        {"join", JoinRoom{"r1", "", false, team}},
-        {"join or create", JoinOrCreateRoom{"r1", {}, team}},
-        {"join random", JoinRandomRoom{{}, 0, MatchmakingMode::FillRoom, team}},
+            {"join", JoinRoom{"r1", "", false, team}},
+            {"join or create", JoinOrCreateRoom{"r1", {}, team}},
+            {"join random", JoinRandomRoom{{}, 0, MatchmakingMode::FillRoom, team}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);

@@ -12,7 +12,8 @@ namespace {
 using namespace realtime;
 
 bool Mentions(const std::vector<std::string>& problems, const std::string& text) {
-    return std::any_of(problems.begin(), problems.end(), [&](const std::string& p) { return p.find(text) != std::string::npos; });
+    return std::any_of(problems.begin(), problems.end(),
+                       [&](const std::string& p) { return p.find(text) != std::string::npos; });
 }
 
 TEST(ServerConfigTest, DefaultsAreValid) {
@@ -29,22 +30,22 @@ TEST(ServerConfigTest, ProblemsNameTheFieldTheValueAndTheRule) {
         void (*spoil)(ServerConfig&);
     };
     const std::vector<Case> cases = {
-        {"port = 0", [](ServerConfig& c) { c.port = 0; }},
-        {"chatPort = 7350", [](ServerConfig& c) { c.chatPort = 7350; }},
-        {"maxRooms = 0", [](ServerConfig& c) { c.maxRooms = 0; }},
-        {"maxPlayersPerRoom = 300", [](ServerConfig& c) { c.maxPlayersPerRoom = 300; }},
-        {"peer.rateLimit.framesPerSecond = 0", [](ServerConfig& c) { c.peer.rateLimit.framesPerSecond = 0; }},
-        {"peer.rateLimit.byteBurst = 2048", [](ServerConfig& c) { c.peer.rateLimit.byteBurst = 2048; }},
-        {"peer.peerTimeoutSeconds = nan", [](ServerConfig& c) { c.peer.peerTimeoutSeconds = std::nan(""); }},
-        {"peer.maxFrameBytes = 100", [](ServerConfig& c) { c.peer.maxFrameBytes = 100; }},
-        {"maxPlayerPropertiesBytes = 60000", [](ServerConfig& c) { c.maxPlayerPropertiesBytes = 60000; }},
-        {"peer.floodDisconnectSeconds = -1", [](ServerConfig& c) { c.peer.floodDisconnectSeconds = -1; }},
-        {"masterReserveShare = 1", [](ServerConfig& c) { c.masterReserveShare = 1.0; }},
-        {"memberCacheShare = 0", [](ServerConfig& c) { c.memberCacheShare = 0.0; }},
-        {"abandonedRoomTtlSeconds = 400", [](ServerConfig& c) { c.abandonedRoomTtlSeconds = 400.0; }},
-        {"peer.logLevel = 'loud'", [](ServerConfig& c) { c.peer.logLevel = "loud"; }},
-        {"regions['eu'] = 'nowhere'", [](ServerConfig& c) { c.regions["eu"] = "nowhere"; }},
-        {"bindHost = ''", [](ServerConfig& c) { c.bindHost.clear(); }},
+            {"port = 0", [](ServerConfig& c) { c.port = 0; }},
+            {"chatPort = 7350", [](ServerConfig& c) { c.chatPort = 7350; }},
+            {"maxRooms = 0", [](ServerConfig& c) { c.maxRooms = 0; }},
+            {"maxPlayersPerRoom = 300", [](ServerConfig& c) { c.maxPlayersPerRoom = 300; }},
+            {"peer.rateLimit.framesPerSecond = 0", [](ServerConfig& c) { c.peer.rateLimit.framesPerSecond = 0; }},
+            {"peer.rateLimit.byteBurst = 2048", [](ServerConfig& c) { c.peer.rateLimit.byteBurst = 2048; }},
+            {"peer.peerTimeoutSeconds = nan", [](ServerConfig& c) { c.peer.peerTimeoutSeconds = std::nan(""); }},
+            {"peer.maxFrameBytes = 100", [](ServerConfig& c) { c.peer.maxFrameBytes = 100; }},
+            {"maxPlayerPropertiesBytes = 60000", [](ServerConfig& c) { c.maxPlayerPropertiesBytes = 60000; }},
+            {"peer.floodDisconnectSeconds = -1", [](ServerConfig& c) { c.peer.floodDisconnectSeconds = -1; }},
+            {"masterReserveShare = 1", [](ServerConfig& c) { c.masterReserveShare = 1.0; }},
+            {"memberCacheShare = 0", [](ServerConfig& c) { c.memberCacheShare = 0.0; }},
+            {"abandonedRoomTtlSeconds = 400", [](ServerConfig& c) { c.abandonedRoomTtlSeconds = 400.0; }},
+            {"peer.logLevel = 'loud'", [](ServerConfig& c) { c.peer.logLevel = "loud"; }},
+            {"regions['eu'] = 'nowhere'", [](ServerConfig& c) { c.regions["eu"] = "nowhere"; }},
+            {"bindHost = ''", [](ServerConfig& c) { c.bindHost.clear(); }},
     };
     for (const Case& k : cases) {
         ServerConfig c;
@@ -83,12 +84,12 @@ TEST(RegionTableTest, ParsesCodesToAddresses) {
 
 TEST(RegionTableTest, RefusesMalformedTables) {
     const std::vector<std::pair<const char*, const char*>> cases = {
-        {"not json", "not JSON"},
-        {"[1, 2]", "must be an object"},
-        {R"({"eu": 7350})", "regions['eu']"},
-        {R"({"eu": "host-without-port"})", "regions['eu']"},
-        {R"({"": "127.0.0.1:1"})", "code ''"},
-        {R"({"averyveryverylongcode": "127.0.0.1:1"})", "averyveryverylongcode"},
+            {"not json", "not JSON"},
+            {"[1, 2]", "must be an object"},
+            {R"({"eu": 7350})", "regions['eu']"},
+            {R"({"eu": "host-without-port"})", "regions['eu']"},
+            {R"({"": "127.0.0.1:1"})", "code ''"},
+            {R"({"averyveryverylongcode": "127.0.0.1:1"})", "averyveryverylongcode"},
     };
     for (const auto& [text, mention] : cases) {
         auto table = ParseRegionTable(text);

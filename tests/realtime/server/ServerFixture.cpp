@@ -38,7 +38,8 @@ RawProtocolClient& ServerFixture::NewClient() {
     return client;
 }
 
-RawProtocolClient& ServerFixture::Login(const std::string& nick, const std::string& appVersion, const std::string& userId) {
+RawProtocolClient& ServerFixture::Login(const std::string& nick, const std::string& appVersion,
+                                        const std::string& userId) {
     RawProtocolClient& client = NewClient();
     Connect connect;
     connect.appVersion = appVersion;
@@ -53,7 +54,8 @@ RawProtocolClient& ServerFixture::Login(const std::string& nick, const std::stri
     return client;
 }
 
-const RoomJoined* ServerFixture::Create(RawProtocolClient& client, const std::string& name, const RoomOptions& options) {
+const RoomJoined* ServerFixture::Create(RawProtocolClient& client, const std::string& name,
+                                        const RoomOptions& options) {
     client.Send(CreateRoom{name, options, {}});
     Step();
     return client.Last<RoomJoined>();
@@ -82,4 +84,4 @@ void ServerFixture::ClearAll() {
     for (auto& client : clients) client->Clear();
 }
 
-} // namespace hvtest
+}  // namespace hvtest

@@ -35,7 +35,8 @@ protected:
     const realtime::RoomJoined* Create(RawProtocolClient& client, const std::string& name,
                                        const realtime::RoomOptions& options = {});
     /// Sends JoinRoom and steps; the RoomJoined it got, or null.
-    const realtime::RoomJoined* Join(RawProtocolClient& client, const std::string& name, const std::string& password = {});
+    const realtime::RoomJoined* Join(RawProtocolClient& client, const std::string& name,
+                                     const std::string& password = {});
     /// The last OperationError a client got, or null.
     static const realtime::OperationError* LastError(const RawProtocolClient& client) {
         return client.Last<realtime::OperationError>();
@@ -59,4 +60,4 @@ protected:
     std::vector<std::unique_ptr<RawProtocolClient>> clients;
 };
 
-} // namespace hvtest
+}  // namespace hvtest

@@ -140,7 +140,9 @@ TEST(EnetTransport, ServerAndTwoClientsExchangeReliableAndUnreliableFrames) {
     ASSERT_TRUE(rig.ConnectAll());
     ASSERT_EQ(CountKind(rig.serverEvents, ServerEventKind::PeerConnected), 2u);
     for (const ServerEvent& e : rig.serverEvents)
-        if (e.kind == ServerEventKind::PeerConnected) { EXPECT_EQ(e.address.rfind("127.0.0.1:", 0), 0u) << e.address; }
+        if (e.kind == ServerEventKind::PeerConnected) {
+            EXPECT_EQ(e.address.rfind("127.0.0.1:", 0), 0u) << e.address;
+        }
 
     // Each client tags its frames, so the server's peer ids can be matched to clients by content.
     for (uint32_t i = 1; i <= 100; ++i) {
@@ -166,7 +168,8 @@ TEST(EnetTransport, ServerAndTwoClientsExchangeReliableAndUnreliableFrames) {
     uint32_t next = 1;
     ASSERT_TRUE(rig.PollUntil([&] {
         for (uint32_t c = 0; c < 2; ++c)
-            EXPECT_TRUE(rig.server->Send(peerOfClient[c], 2, DeliveryKind::UnreliableSequenced, NumberedFrame(next)).ok());
+            EXPECT_TRUE(
+                    rig.server->Send(peerOfClient[c], 2, DeliveryKind::UnreliableSequenced, NumberedFrame(next)).ok());
         ++next;
         return rig.ClientNumbers(0, 2).size() >= 5 && rig.ClientNumbers(1, 2).size() >= 5 &&
                !rig.ClientNumbers(0, 0).empty() && !rig.ClientNumbers(1, 0).empty();
@@ -200,7 +203,8 @@ TEST(EnetTransport, DisconnectsAreReportedOnBothEnds) {
     const PeerId first = rig.PeerOf(0), second = rig.PeerOf(1);
 
     // Client-initiated, with queued frames that must go out first.
-    for (uint32_t i = 1; i <= 20; ++i) ASSERT_TRUE(rig.clients[0]->Send(1, DeliveryKind::Reliable, NumberedFrame(i)).ok());
+    for (uint32_t i = 1; i <= 20; ++i)
+        ASSERT_TRUE(rig.clients[0]->Send(1, DeliveryKind::Reliable, NumberedFrame(i)).ok());
     rig.clients[0]->Disconnect();
     EXPECT_EQ(rig.clients[0]->state(), ClientState::Disconnecting);
     EXPECT_EQ(rig.clients[0]->Send(1, DeliveryKind::Reliable, NumberedFrame(99)).code(), ErrorCode::NotConnected);
@@ -211,7 +215,8 @@ TEST(EnetTransport, DisconnectsAreReportedOnBothEnds) {
     EXPECT_EQ(rig.ServerNumbers(first, 1), Range(1, 20));
 
     // Server-initiated.
-    for (uint32_t i = 1; i <= 20; ++i) ASSERT_TRUE(rig.server->Send(second, 3, DeliveryKind::Reliable, NumberedFrame(i)).ok());
+    for (uint32_t i = 1; i <= 20; ++i)
+        ASSERT_TRUE(rig.server->Send(second, 3, DeliveryKind::Reliable, NumberedFrame(i)).ok());
     EXPECT_TRUE(rig.server->Disconnect(second));
     EXPECT_EQ(rig.server->peerCount(), 0u);
     EXPECT_EQ(rig.server->Send(second, 1, DeliveryKind::Reliable, NumberedFrame(1)).code(), ErrorCode::NotConnected);
@@ -276,8 +281,8 @@ TEST(EnetTransport, ConnectsThatCannotCompleteFailWithAReason) {
     fewerChannels.channelCount = 2;
     TransportConfig slowConnect = config;
     slowConnect.connectTimeoutSeconds = 5.0;
-    rig.AddClient(slowConnect);     // over maxPeers
-    rig.AddClient(fewerChannels);   // incompatible
+    rig.AddClient(slowConnect);    // over maxPeers
+    rig.AddClient(fewerChannels);  // incompatible
     ASSERT_TRUE(rig.PollUntil([&] { return rig.Ending(1) && rig.Ending(2); }));
     EXPECT_EQ(rig.Ending(1)->kind, ClientEventKind::ConnectFailed);
     EXPECT_EQ(rig.Ending(1)->reason, DisconnectReason::ServerFull);
@@ -314,7 +319,7 @@ TEST(EnetTransport, SendAndAddressErrorsAreRefusedAtOnce) {
     EXPECT_EQ(rig.server->Send(peer, 1, DeliveryKind::UnreliableSequenced, tooLarge).code(), ErrorCode::FrameTooLarge);
     EXPECT_EQ(rig.server->Send(peer, 0, DeliveryKind::UnreliableSequenced, largest).code(), ErrorCode::InvalidArgument);
     EXPECT_EQ(rig.server->Send(peer, 4, DeliveryKind::Reliable, largest).code(), ErrorCode::InvalidArgument)
-        << "the transport's own channel is not the application's";
+            << "the transport's own channel is not the application's";
     ASSERT_TRUE(rig.clients[0]->Send(1, DeliveryKind::Reliable, largest).ok());
     ASSERT_TRUE(rig.PollUntil([&] { return !rig.ServerNumbers(peer, 1).empty(); }));
     EXPECT_EQ(rig.ServerNumbers(peer, 1).size(), 1u);
@@ -358,5 +363,5 @@ TEST(EnetTransport, TransportsShareTheLibraryWithoutTearingItDown) {
     EXPECT_EQ(rig.Disconnection(rig.PeerOf(0))->reason, DisconnectReason::RemoteRequest);
 }
 
-} // namespace
-} // namespace realtime
+}  // namespace
+}  // namespace realtime

@@ -14,12 +14,12 @@ TEST(HostPort, ParsesHostAndPort) {
         uint16_t port;
     };
     const Case cases[] = {
-        {"127.0.0.1:7350", "127.0.0.1", 7350},
-        {"localhost:1", "localhost", 1},
-        {"game-server_2.example.org:65535", "game-server_2.example.org", 65535},
-        {":0", "", 0},
-        {"*:7351", "*", 7351},
-        {"0.0.0.0:00080", "0.0.0.0", 80},
+            {"127.0.0.1:7350", "127.0.0.1", 7350},
+            {"localhost:1", "localhost", 1},
+            {"game-server_2.example.org:65535", "game-server_2.example.org", 65535},
+            {":0", "", 0},
+            {"*:7351", "*", 7351},
+            {"0.0.0.0:00080", "0.0.0.0", 80},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -33,8 +33,8 @@ TEST(HostPort, ParsesHostAndPort) {
 
 TEST(HostPort, RefusesMalformedAddresses) {
     const char* cases[] = {
-        "", "127.0.0.1", "127.0.0.1:", "host:65536", "host:123456", "host:-1", "host:12a", "host: 80",
-        "bad host:80", "a;rm -rf:80", "::1:80", "host:80\n", "[::1]:80",
+            "",         "127.0.0.1",   "127.0.0.1:",  "host:65536", "host:123456", "host:-1",  "host:12a",
+            "host: 80", "bad host:80", "a;rm -rf:80", "::1:80",     "host:80\n",   "[::1]:80",
     };
     for (const char* text : cases) {
         SCOPED_TRACE(text);
@@ -54,5 +54,5 @@ TEST(HostPort, ErrorTextQuotesTheInputSafely) {
     EXPECT_LT(parsed.error().message.size(), 150u);
 }
 
-} // namespace
-} // namespace realtime
+}  // namespace
+}  // namespace realtime

@@ -51,7 +51,8 @@ TEST(LoopbackTransport, ConnectSendReceiveAndClientDisconnect) {
     const std::vector<uint8_t> hello = NumberedFrame(7, 32);
     ASSERT_TRUE(client.Send(ControlChannel, DeliveryKind::Reliable, hello).ok());
     ASSERT_TRUE(rig.server->Send(peer, 2, DeliveryKind::UnreliableSequenced, NumberedFrame(9, 5)).ok());
-    ASSERT_TRUE(rig.RunUntil([&] { return !rig.ServerReceived(peer, 0).empty() && !rig.ClientReceived(0, 2).empty(); }));
+    ASSERT_TRUE(
+            rig.RunUntil([&] { return !rig.ServerReceived(peer, 0).empty() && !rig.ClientReceived(0, 2).empty(); }));
 
     const ServerEvent got = rig.ServerReceived(peer, 0).front();
     EXPECT_EQ(got.bytes, hello);
@@ -76,12 +77,14 @@ TEST(LoopbackTransport, ConnectSendReceiveAndClientDisconnect) {
 }
 
 TEST(LoopbackTransport, ServerDisconnectReachesClientAfterQueuedReliableFrames) {
-    LoopbackRig rig(LoopbackConditions{.seed = 5, .latencySeconds = 0.02, .jitterSeconds = 0.2, .lossProbability = 0.3});
+    LoopbackRig rig(
+            LoopbackConditions{.seed = 5, .latencySeconds = 0.02, .jitterSeconds = 0.2, .lossProbability = 0.3});
     rig.AddClient();
     ASSERT_TRUE(rig.ConnectAll());
     const PeerId peer = rig.PeerOf(0);
 
-    for (uint32_t i = 1; i <= 50; ++i) ASSERT_TRUE(rig.server->Send(peer, 1, DeliveryKind::Reliable, NumberedFrame(i)).ok());
+    for (uint32_t i = 1; i <= 50; ++i)
+        ASSERT_TRUE(rig.server->Send(peer, 1, DeliveryKind::Reliable, NumberedFrame(i)).ok());
     EXPECT_TRUE(rig.server->Disconnect(peer));
     EXPECT_FALSE(rig.server->Disconnect(peer)) << "a second disconnect has nothing to end";
     EXPECT_EQ(rig.server->Send(peer, 1, DeliveryKind::Reliable, NumberedFrame(99)).code(), ErrorCode::NotConnected);
@@ -100,8 +103,11 @@ TEST(LoopbackTransport, ServerDisconnectReachesClientAfterQueuedReliableFrames) 
 }
 
 TEST(LoopbackTransport, ReliableFramesArriveOnceAndInOrderUnderJitterLossAndDuplicates) {
-    LoopbackRig rig(LoopbackConditions{.seed = 11, .latencySeconds = 0.05, .jitterSeconds = 0.3,
-                                       .lossProbability = 0.4, .duplicateProbability = 0.5});
+    LoopbackRig rig(LoopbackConditions{.seed = 11,
+                                       .latencySeconds = 0.05,
+                                       .jitterSeconds = 0.3,
+                                       .lossProbability = 0.4,
+                                       .duplicateProbability = 0.5});
     rig.AddClient();
     ASSERT_TRUE(rig.ConnectAll());
     const PeerId peer = rig.PeerOf(0);
@@ -111,7 +117,8 @@ TEST(LoopbackTransport, ReliableFramesArriveOnceAndInOrderUnderJitterLossAndDupl
         ASSERT_TRUE(rig.clients[0]->Send(1 + i % 2, DeliveryKind::Reliable, NumberedFrame(i)).ok());
         if (i % 3 == 0) rig.Step(0.005);
     }
-    ASSERT_TRUE(rig.RunUntil([&] { return rig.ServerReceived(peer, 1).size() + rig.ServerReceived(peer, 2).size() >= 300; }));
+    ASSERT_TRUE(rig.RunUntil(
+            [&] { return rig.ServerReceived(peer, 1).size() + rig.ServerReceived(peer, 2).size() >= 300; }));
     rig.RunFor(2.0);  // late copies would show up here
 
     std::vector<uint32_t> odd, even;
@@ -123,7 +130,8 @@ TEST(LoopbackTransport, ReliableFramesArriveOnceAndInOrderUnderJitterLossAndDupl
 }
 
 TEST(LoopbackTransport, UnreliableSequencedDropsFramesOlderThanTheNewest) {
-    LoopbackRig rig(LoopbackConditions{.seed = 3, .latencySeconds = 0.01, .jitterSeconds = 0.25, .duplicateProbability = 0.3});
+    LoopbackRig rig(
+            LoopbackConditions{.seed = 3, .latencySeconds = 0.01, .jitterSeconds = 0.25, .duplicateProbability = 0.3});
     rig.AddClient();
     ASSERT_TRUE(rig.ConnectAll());
     const PeerId peer = rig.PeerOf(0);
@@ -137,7 +145,7 @@ TEST(LoopbackTransport, UnreliableSequencedDropsFramesOlderThanTheNewest) {
     const std::vector<uint32_t> got = Numbers(rig.ClientReceived(0, 3));
     ASSERT_FALSE(got.empty());
     EXPECT_TRUE(std::is_sorted(got.begin(), got.end()) && std::adjacent_find(got.begin(), got.end()) == got.end())
-        << "strictly increasing: older frames and copies are dropped";
+            << "strictly increasing: older frames and copies are dropped";
     EXPECT_LT(got.size(), 200u) << "with this much jitter some frames are overtaken";
     EXPECT_EQ(rig.network->stats().packetsLost, 0u);
     EXPECT_EQ(got.back(), 200u) << "nothing is newer than the last frame, so it is never dropped";
@@ -159,13 +167,18 @@ TEST(LoopbackTransport, SequencingIsPerChannel) {
 
 // Runs a fixed script on a lossy network and returns what arrived, with its arrival times.
 std::vector<std::pair<uint32_t, double>> LossyRun(uint64_t seed) {
-    LoopbackRig rig(LoopbackConditions{.seed = seed, .latencySeconds = 0.02, .jitterSeconds = 0.05,
-                                       .lossProbability = 0.3, .duplicateProbability = 0.1});
+    LoopbackRig rig(LoopbackConditions{.seed = seed,
+                                       .latencySeconds = 0.02,
+                                       .jitterSeconds = 0.05,
+                                       .lossProbability = 0.3,
+                                       .duplicateProbability = 0.1});
     rig.AddClient();
     EXPECT_TRUE(rig.ConnectAll());
     for (uint32_t i = 1; i <= 300; ++i) {
         EXPECT_TRUE(rig.clients[0]->Send(1, DeliveryKind::UnreliableSequenced, NumberedFrame(i)).ok());
-        if (i % 7 == 0) { EXPECT_TRUE(rig.clients[0]->Send(2, DeliveryKind::Reliable, NumberedFrame(1000 + i)).ok()); }
+        if (i % 7 == 0) {
+            EXPECT_TRUE(rig.clients[0]->Send(2, DeliveryKind::Reliable, NumberedFrame(1000 + i)).ok());
+        }
         rig.Step(0.01);
     }
     rig.RunFor(2.0);
@@ -245,12 +258,13 @@ TEST(LoopbackTransport, SendRefusesBadChannelsAndUnknownPeers) {
         ErrorCode expected;
     };
     const Case cases[] = {
-        {"channel past the count", peer, 4, DeliveryKind::Reliable, ErrorCode::InvalidArgument},
-        {"channel 255", peer, 255, DeliveryKind::UnreliableSequenced, ErrorCode::InvalidArgument},
-        {"unreliable on the control channel", peer, 0, DeliveryKind::UnreliableSequenced, ErrorCode::InvalidArgument},
-        {"unknown peer", peer + 100, 1, DeliveryKind::Reliable, ErrorCode::NotConnected},
-        {"invalid peer id", InvalidPeerId, 1, DeliveryKind::Reliable, ErrorCode::NotConnected},
-        {"last channel", peer, 3, DeliveryKind::UnreliableSequenced, ErrorCode::Ok},
+            {"channel past the count", peer, 4, DeliveryKind::Reliable, ErrorCode::InvalidArgument},
+            {"channel 255", peer, 255, DeliveryKind::UnreliableSequenced, ErrorCode::InvalidArgument},
+            {"unreliable on the control channel", peer, 0, DeliveryKind::UnreliableSequenced,
+             ErrorCode::InvalidArgument},
+            {"unknown peer", peer + 100, 1, DeliveryKind::Reliable, ErrorCode::NotConnected},
+            {"invalid peer id", InvalidPeerId, 1, DeliveryKind::Reliable, ErrorCode::NotConnected},
+            {"last channel", peer, 3, DeliveryKind::UnreliableSequenced, ErrorCode::Ok},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -285,8 +299,8 @@ TEST(LoopbackTransport, RefusedConnectsReportWhy) {
         DisconnectReason expected;
     };
     const Case cases[] = {
-        {"server full", 4, 4, 1, DisconnectReason::ServerFull},
-        {"channel counts differ", 4, 3, 8, DisconnectReason::Refused},
+            {"server full", 4, 4, 1, DisconnectReason::ServerFull},
+            {"channel counts differ", 4, 3, 8, DisconnectReason::Refused},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -355,8 +369,8 @@ TEST(LoopbackTransport, StopDisconnectsEveryClientWithServerShutdown) {
     EXPECT_FALSE(rig.server->isListening());
     EXPECT_TRUE(rig.server->boundAddress().empty());
     ASSERT_TRUE(rig.RunUntil([&] { return !rig.clients[0]->isConnected() && !rig.clients[1]->isConnected(); }));
-    for (size_t i = 0; i < 2; ++i) EXPECT_EQ(LastOf(rig.clientEvents[i], ClientEventKind::Disconnected)->reason,
-                                             DisconnectReason::ServerShutdown);
+    for (size_t i = 0; i < 2; ++i)
+        EXPECT_EQ(LastOf(rig.clientEvents[i], ClientEventKind::Disconnected)->reason, DisconnectReason::ServerShutdown);
     EXPECT_EQ(CountKind(rig.serverEvents, ServerEventKind::PeerDisconnected), 2u);
     EXPECT_EQ(LastOf(rig.serverEvents, ServerEventKind::PeerDisconnected)->reason, DisconnectReason::LocalRequest);
 
@@ -480,8 +494,11 @@ TEST(LoopbackTransport, EveryConnectEndsExactlyOnceUnderRandomUse) {
     config.peerTimeoutSeconds = 0.5;
     config.connectTimeoutSeconds = 0.4;
     config.maxPeers = 4;
-    LoopbackRig rig(LoopbackConditions{.seed = 77, .latencySeconds = 0.03, .jitterSeconds = 0.1,
-                                       .lossProbability = 0.2, .duplicateProbability = 0.2},
+    LoopbackRig rig(LoopbackConditions{.seed = 77,
+                                       .latencySeconds = 0.03,
+                                       .jitterSeconds = 0.1,
+                                       .lossProbability = 0.2,
+                                       .duplicateProbability = 0.2},
                     config);
     for (int i = 0; i < 6; ++i) rig.AddClient(std::nullopt, false);
     LoopbackRandom random(1234);
@@ -489,11 +506,19 @@ TEST(LoopbackTransport, EveryConnectEndsExactlyOnceUnderRandomUse) {
         const size_t who = random.NextU64() % rig.clients.size();
         auto& client = rig.clients[who];
         switch (random.NextU64() % 8) {
-        case 0: if (client && client->state() == ClientState::Disconnected) (void)client->Connect(LoopbackRig::Address); break;
-        case 1: if (client) client->Disconnect(); break;
-        case 2: if (client) client->DisconnectNow(); break;
+        case 0:
+            if (client && client->state() == ClientState::Disconnected) (void)client->Connect(LoopbackRig::Address);
+            break;
+        case 1:
+            if (client) client->Disconnect();
+            break;
+        case 2:
+            if (client) client->DisconnectNow();
+            break;
         case 3: rig.polling[who] = !rig.polling[who]; break;
-        case 4: if (rig.server->peerCount() > 0) (void)rig.server->Disconnect(rig.PeerOf(random.NextU64() % 8)); break;
+        case 4:
+            if (rig.server->peerCount() > 0) (void)rig.server->Disconnect(rig.PeerOf(random.NextU64() % 8));
+            break;
         default:
             if (client) (void)client->Send(1, DeliveryKind::UnreliableSequenced, NumberedFrame(step));
             break;
@@ -513,7 +538,8 @@ TEST(LoopbackTransport, EveryConnectEndsExactlyOnceUnderRandomUse) {
         if (e.kind == ServerEventKind::PeerDisconnected) reasons[e.reason]++;
     for (const auto& events : rig.clientEvents)
         for (const ClientEvent& e : events)
-            if (e.kind == ClientEventKind::ConnectFailed || e.kind == ClientEventKind::Disconnected) reasons[e.reason]++;
+            if (e.kind == ClientEventKind::ConnectFailed || e.kind == ClientEventKind::Disconnected)
+                reasons[e.reason]++;
     EXPECT_GT(CountKind(rig.serverEvents, ServerEventKind::PeerConnected), 20u);
     EXPECT_GT(reasons[DisconnectReason::Timeout], 0);
     EXPECT_GT(reasons[DisconnectReason::RemoteRequest], 0);
@@ -521,9 +547,15 @@ TEST(LoopbackTransport, EveryConnectEndsExactlyOnceUnderRandomUse) {
 
     std::map<PeerId, int> open;
     for (const ServerEvent& e : rig.serverEvents) {
-        if (e.kind == ServerEventKind::PeerConnected) { EXPECT_EQ(open[e.peer]++, 0) << "peer " << e.peer << " connected twice"; }
-        if (e.kind == ServerEventKind::PeerDisconnected) { EXPECT_EQ(open[e.peer]--, 1) << "peer " << e.peer; }
-        if (e.kind == ServerEventKind::Received) { EXPECT_EQ(open[e.peer], 1) << "frame from a peer not connected"; }
+        if (e.kind == ServerEventKind::PeerConnected) {
+            EXPECT_EQ(open[e.peer]++, 0) << "peer " << e.peer << " connected twice";
+        }
+        if (e.kind == ServerEventKind::PeerDisconnected) {
+            EXPECT_EQ(open[e.peer]--, 1) << "peer " << e.peer;
+        }
+        if (e.kind == ServerEventKind::Received) {
+            EXPECT_EQ(open[e.peer], 1) << "frame from a peer not connected";
+        }
     }
     for (const auto& [peer, count] : open) EXPECT_EQ(count, 0) << "peer " << peer << " never disconnected";
     EXPECT_EQ(rig.server->peerCount(), 0u);
@@ -545,5 +577,5 @@ TEST(LoopbackTransport, EveryConnectEndsExactlyOnceUnderRandomUse) {
     }
 }
 
-} // namespace
-} // namespace realtime
+}  // namespace
+}  // namespace realtime

@@ -25,20 +25,20 @@ TEST(TransportConfig, EachBadFieldIsNamedWithItsValue) {
         void (*spoil)(TransportConfig&);
     };
     const Case cases[] = {
-        {"channelCount = 0", [](TransportConfig& c) { c.channelCount = 0; }},
-        {"channelCount = 255", [](TransportConfig& c) { c.channelCount = 255; }},
-        {"maxFrameBytes = 0", [](TransportConfig& c) { c.maxFrameBytes = 0; }},
-        {"maxFrameBytes = 16777217", [](TransportConfig& c) { c.maxFrameBytes = MaxTransportFrameBytes + 1; }},
-        {"maxPeers = 0", [](TransportConfig& c) { c.maxPeers = 0; }},
-        {"maxPeers = 4001", [](TransportConfig& c) { c.maxPeers = 4001; }},
-        {"maxEventsPerPoll = 0", [](TransportConfig& c) { c.maxEventsPerPoll = 0; }},
-        {"peerTimeoutSeconds = 0", [](TransportConfig& c) { c.peerTimeoutSeconds = 0.0; }},
-        {"peerTimeoutSeconds = nan", [](TransportConfig& c) { c.peerTimeoutSeconds = std::nan(""); }},
-        {"connectTimeoutSeconds = -1", [](TransportConfig& c) { c.connectTimeoutSeconds = -1.0; }},
-        {"connectTimeoutSeconds = inf", [](TransportConfig& c) { c.connectTimeoutSeconds = INFINITY; }},
-        {"pingIntervalSeconds = 0", [](TransportConfig& c) { c.pingIntervalSeconds = 0.0; }},
-        {"pingIntervalSeconds = 61", [](TransportConfig& c) { c.pingIntervalSeconds = 61.0; }},
-        {"disconnectTimeoutSeconds = -0.5", [](TransportConfig& c) { c.disconnectTimeoutSeconds = -0.5; }},
+            {"channelCount = 0", [](TransportConfig& c) { c.channelCount = 0; }},
+            {"channelCount = 255", [](TransportConfig& c) { c.channelCount = 255; }},
+            {"maxFrameBytes = 0", [](TransportConfig& c) { c.maxFrameBytes = 0; }},
+            {"maxFrameBytes = 16777217", [](TransportConfig& c) { c.maxFrameBytes = MaxTransportFrameBytes + 1; }},
+            {"maxPeers = 0", [](TransportConfig& c) { c.maxPeers = 0; }},
+            {"maxPeers = 4001", [](TransportConfig& c) { c.maxPeers = 4001; }},
+            {"maxEventsPerPoll = 0", [](TransportConfig& c) { c.maxEventsPerPoll = 0; }},
+            {"peerTimeoutSeconds = 0", [](TransportConfig& c) { c.peerTimeoutSeconds = 0.0; }},
+            {"peerTimeoutSeconds = nan", [](TransportConfig& c) { c.peerTimeoutSeconds = std::nan(""); }},
+            {"connectTimeoutSeconds = -1", [](TransportConfig& c) { c.connectTimeoutSeconds = -1.0; }},
+            {"connectTimeoutSeconds = inf", [](TransportConfig& c) { c.connectTimeoutSeconds = INFINITY; }},
+            {"pingIntervalSeconds = 0", [](TransportConfig& c) { c.pingIntervalSeconds = 0.0; }},
+            {"pingIntervalSeconds = 61", [](TransportConfig& c) { c.pingIntervalSeconds = 61.0; }},
+            {"disconnectTimeoutSeconds = -0.5", [](TransportConfig& c) { c.disconnectTimeoutSeconds = -0.5; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -71,12 +71,12 @@ TEST(LoopbackConditions, EachBadFieldIsNamedWithItsValue) {
         LoopbackConditions conditions;
     };
     const Case cases[] = {
-        {"latencySeconds = -0.1", {.latencySeconds = -0.1}},
-        {"latencySeconds = 61", {.latencySeconds = 61.0}},
-        {"jitterSeconds = nan", {.jitterSeconds = std::nan("")}},
-        {"lossProbability = 1.5", {.lossProbability = 1.5}},
-        {"lossProbability = -0.01", {.lossProbability = -0.01}},
-        {"duplicateProbability = 2", {.duplicateProbability = 2.0}},
+            {"latencySeconds = -0.1", {.latencySeconds = -0.1}},
+            {"latencySeconds = 61", {.latencySeconds = 61.0}},
+            {"jitterSeconds = nan", {.jitterSeconds = std::nan("")}},
+            {"lossProbability = 1.5", {.lossProbability = 1.5}},
+            {"lossProbability = -0.01", {.lossProbability = -0.01}},
+            {"duplicateProbability = 2", {.duplicateProbability = 2.0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -104,5 +104,5 @@ TEST(TransportNames, EveryEnumeratorHasItsOwnName) {
     EXPECT_STREQ(ToString(ClientState::Disconnecting), "Disconnecting");
 }
 
-} // namespace
-} // namespace realtime
+}  // namespace
+}  // namespace realtime

@@ -37,8 +37,7 @@ size_t CountKind(const std::vector<Event>& events, Kind kind) {
 /// A loopback server and clients polled together on one simulated clock (seconds).
 class LoopbackRig {
 public:
-    explicit LoopbackRig(LoopbackConditions conditions = {}, TransportConfig config = {})
-        : m_config(config) {
+    explicit LoopbackRig(LoopbackConditions conditions = {}, TransportConfig config = {}) : m_config(config) {
         network = LoopbackNetwork::Create(conditions).value();
         server = std::make_unique<LoopbackServerTransport>(network, config);
         EXPECT_TRUE(server->Start(Address).ok());
@@ -51,7 +50,9 @@ public:
         clients.push_back(std::make_unique<LoopbackClientTransport>(network, config.value_or(m_config)));
         clientEvents.emplace_back();
         polling.push_back(true);
-        if (connect) { EXPECT_TRUE(clients.back()->Connect(Address).ok()); }
+        if (connect) {
+            EXPECT_TRUE(clients.back()->Connect(Address).ok());
+        }
         return *clients.back();
     }
 
@@ -129,4 +130,4 @@ inline std::vector<uint32_t> Numbers(const std::vector<ClientEvent>& events) {
     return out;
 }
 
-} // namespace realtime::testing
+}  // namespace realtime::testing

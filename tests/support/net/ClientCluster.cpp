@@ -27,7 +27,9 @@ size_t RecordingListener::Count(std::string_view prefix) const {
     }));
 }
 
-bool RecordingListener::Has(std::string_view line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
+bool RecordingListener::Has(std::string_view line) const {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
 
 long RecordingListener::IndexOf(std::string_view prefix) const {
     for (size_t i = 0; i < lines.size(); ++i)
@@ -80,8 +82,12 @@ void RecordingListener::OnJoinRandomFailed(ErrorCode code, const std::string& me
     Add(fmt::format("JoinRandomFailed {}", ToString(code)));
 }
 void RecordingListener::OnLeftRoom() { Add("LeftRoom"); }
-void RecordingListener::OnPlayerEnteredRoom(const Player& player) { Add(fmt::format("PlayerEntered {}", player.actorNumber)); }
-void RecordingListener::OnPlayerLeftRoom(const Player& player) { Add(fmt::format("PlayerLeft {}", player.actorNumber)); }
+void RecordingListener::OnPlayerEnteredRoom(const Player& player) {
+    Add(fmt::format("PlayerEntered {}", player.actorNumber));
+}
+void RecordingListener::OnPlayerLeftRoom(const Player& player) {
+    Add(fmt::format("PlayerLeft {}", player.actorNumber));
+}
 void RecordingListener::OnMasterClientSwitched(const Player& newMaster) {
     Add(fmt::format("MasterSwitched {}", newMaster.actorNumber));
 }
@@ -216,4 +222,4 @@ bool ClientCluster::WaitForPlayers(const std::vector<size_t>& indices, int count
 
 void ClientCluster::ShutdownServer() { m_server->Shutdown(); }
 
-} // namespace realtime::testing
+}  // namespace realtime::testing

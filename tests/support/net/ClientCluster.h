@@ -148,4 +148,4 @@ private:
     bool m_serverFrozen = false;
 };
 
-} // namespace realtime::testing
+}  // namespace realtime::testing

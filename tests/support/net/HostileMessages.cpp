@@ -19,16 +19,22 @@ void HostileFrame::PutBig(uint64_t v, int bytes) {
 }
 
 HostileFrame& HostileFrame::Array(size_t count) {
-    if (count < 16) Put(static_cast<uint8_t>(0x90 | count));
-    else if (count <= 0xFFFF) Put(0xDC), PutBig(count, 2);
-    else Put(0xDD), PutBig(count, 4);
+    if (count < 16)
+        Put(static_cast<uint8_t>(0x90 | count));
+    else if (count <= 0xFFFF)
+        Put(0xDC), PutBig(count, 2);
+    else
+        Put(0xDD), PutBig(count, 4);
     return *this;
 }
 
 HostileFrame& HostileFrame::Map(size_t count) {
-    if (count < 16) Put(static_cast<uint8_t>(0x80 | count));
-    else if (count <= 0xFFFF) Put(0xDE), PutBig(count, 2);
-    else Put(0xDF), PutBig(count, 4);
+    if (count < 16)
+        Put(static_cast<uint8_t>(0x80 | count));
+    else if (count <= 0xFFFF)
+        Put(0xDE), PutBig(count, 2);
+    else
+        Put(0xDF), PutBig(count, 4);
     return *this;
 }
 
@@ -43,18 +49,25 @@ HostileFrame& HostileFrame::Bool(bool v) {
 }
 
 HostileFrame& HostileFrame::UInt(uint64_t v) {
-    if (v < 128) Put(static_cast<uint8_t>(v));
-    else if (v <= 0xFF) Put(0xCC), PutBig(v, 1);
-    else if (v <= 0xFFFF) Put(0xCD), PutBig(v, 2);
-    else if (v <= 0xFFFFFFFFull) Put(0xCE), PutBig(v, 4);
-    else Put(0xCF), PutBig(v, 8);
+    if (v < 128)
+        Put(static_cast<uint8_t>(v));
+    else if (v <= 0xFF)
+        Put(0xCC), PutBig(v, 1);
+    else if (v <= 0xFFFF)
+        Put(0xCD), PutBig(v, 2);
+    else if (v <= 0xFFFFFFFFull)
+        Put(0xCE), PutBig(v, 4);
+    else
+        Put(0xCF), PutBig(v, 8);
     return *this;
 }
 
 HostileFrame& HostileFrame::Int(int64_t v) {
     if (v >= 0) return UInt(static_cast<uint64_t>(v));
-    if (v >= -32) Put(static_cast<uint8_t>(v));
-    else Put(0xD3), PutBig(static_cast<uint64_t>(v), 8);
+    if (v >= -32)
+        Put(static_cast<uint8_t>(v));
+    else
+        Put(0xD3), PutBig(static_cast<uint64_t>(v), 8);
     return *this;
 }
 
@@ -73,17 +86,24 @@ HostileFrame& HostileFrame::Text(std::string_view v) {
 }
 
 HostileFrame& HostileFrame::TextHeader(uint32_t declared) {
-    if (declared < 32) Put(static_cast<uint8_t>(0xA0 | declared));
-    else if (declared <= 0xFF) Put(0xD9), PutBig(declared, 1);
-    else if (declared <= 0xFFFF) Put(0xDA), PutBig(declared, 2);
-    else Put(0xDB), PutBig(declared, 4);
+    if (declared < 32)
+        Put(static_cast<uint8_t>(0xA0 | declared));
+    else if (declared <= 0xFF)
+        Put(0xD9), PutBig(declared, 1);
+    else if (declared <= 0xFFFF)
+        Put(0xDA), PutBig(declared, 2);
+    else
+        Put(0xDB), PutBig(declared, 4);
     return *this;
 }
 
 HostileFrame& HostileFrame::Bin(size_t size, uint8_t fill) {
-    if (size <= 0xFF) Put(0xC4), PutBig(size, 1);
-    else if (size <= 0xFFFF) Put(0xC5), PutBig(size, 2);
-    else Put(0xC6), PutBig(size, 4);
+    if (size <= 0xFF)
+        Put(0xC4), PutBig(size, 1);
+    else if (size <= 0xFFFF)
+        Put(0xC5), PutBig(size, 2);
+    else
+        Put(0xC6), PutBig(size, 4);
     m_bytes.insert(m_bytes.end(), size, fill);
     return *this;
 }
@@ -208,8 +228,10 @@ std::vector<uint8_t> Mutated(const std::vector<uint8_t>& frame, HostileRandom& r
     default: {  // change small numbers (types, enums, actors, flags): the frame keeps its shape
         for (uint64_t i = 0, n = 1 + random.Below(3); i < n && !out.empty(); ++i) {
             uint8_t& b = out[random.Below(out.size())];
-            if (b < 0x80) b = static_cast<uint8_t>(random.Below(random.Below(2) ? 16 : 128));
-            else if (b == 0xC2 || b == 0xC3) b = static_cast<uint8_t>(0xC2 + random.Below(2));
+            if (b < 0x80)
+                b = static_cast<uint8_t>(random.Below(random.Below(2) ? 16 : 128));
+            else if (b == 0xC2 || b == 0xC3)
+                b = static_cast<uint8_t>(0xC2 + random.Below(2));
         }
         break;
     }
@@ -222,4 +244,4 @@ uint64_t FuzzSeed(uint64_t fallback) {
     return fallback;
 }
 
-} // namespace hvtest
+}  // namespace hvtest

@@ -85,4 +85,4 @@ std::vector<uint8_t> Mutated(const std::vector<uint8_t>& frame, HostileRandom& r
 /// The seed of a fuzz loop: HV_FUZZ_SEED from the environment when set, else `fallback`.
 uint64_t FuzzSeed(uint64_t fallback);
 
-} // namespace hvtest
+}  // namespace hvtest

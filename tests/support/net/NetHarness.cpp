@@ -131,14 +131,14 @@ bool NetHarness::JoinAll(const std::string& roomName, const realtime::RoomOption
 
 bool NetHarness::WaitForPlayers(int count, double maxSeconds) {
     return RunUntil(
-        [&] {
-            for (size_t i = 0; i < m_clients.size(); ++i) {
-                const realtime::RoomClient& c = roomClient(i);
-                if (c.inRoom() && c.currentRoom().playerCount() != count) return false;
-            }
-            return true;
-        },
-        maxSeconds);
+            [&] {
+                for (size_t i = 0; i < m_clients.size(); ++i) {
+                    const realtime::RoomClient& c = roomClient(i);
+                    if (c.inRoom() && c.currentRoom().playerCount() != count) return false;
+                }
+                return true;
+            },
+            maxSeconds);
 }
 
 bool NetHarness::LoadSceneEverywhere(const std::string& sceneName, double maxSeconds) {
@@ -149,13 +149,13 @@ bool NetHarness::LoadSceneEverywhere(const std::string& sceneName, double maxSec
         loading.push_back(i);
     }
     return RunUntil(
-        [&] {
-            for (size_t i : loading)
-                if (client(i).scenes().activeScene().name() != sceneName || !roomClient(i).isMessageQueueRunning())
-                    return false;
-            return true;
-        },
-        maxSeconds);
+            [&] {
+                for (size_t i : loading)
+                    if (client(i).scenes().activeScene().name() != sceneName || !roomClient(i).isMessageQueueRunning())
+                        return false;
+                return true;
+            },
+            maxSeconds);
 }
 
 void NetHarness::Disconnect(size_t index) {
@@ -170,4 +170,4 @@ void NetHarness::RegisterScene(const std::string& name, const engine::SceneBuild
     for (Member& member : m_clients) member.world->scenes().Register(name, builder);
 }
 
-} // namespace hvtest
+}  // namespace hvtest

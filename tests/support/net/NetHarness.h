@@ -38,9 +38,9 @@ struct NetHarnessConfig {
     realtime::ServerConfig server{};
     std::string address = "arena";  // the loopback server's name
     std::string appVersion = "net-harness";
-    float dt = 0.02f;               // s, every world's frame and the shared clock's step
-    double startSeconds = 100.0;    // the shared clock's first value (not 0, so offsets show)
-    bool quietLogs = true;          // the server logs warnings and errors only
+    float dt = 0.02f;             // s, every world's frame and the shared clock's step
+    double startSeconds = 100.0;  // the shared clock's first value (not 0, so offsets show)
+    bool quietLogs = true;        // the server logs warnings and errors only
     /// Runs once per client world, with that world current, before anything connects: register templates
     /// and scenes there (the same content in every world).
     std::function<void(engine::World& world, size_t index)> setupWorld;
@@ -133,4 +133,4 @@ private:
     double m_now = 0.0;
 };
 
-} // namespace hvtest
+}  // namespace hvtest

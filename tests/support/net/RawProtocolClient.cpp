@@ -7,7 +7,7 @@ namespace hvtest {
 using namespace realtime;
 
 RawProtocolClient::RawProtocolClient(std::shared_ptr<LoopbackNetwork> network, TransportConfig config)
-    : m_transport(std::move(network), config) {}
+        : m_transport(std::move(network), config) {}
 
 Result<void> RawProtocolClient::Connect(std::string_view address) {
     m_disconnected = false;
@@ -23,8 +23,10 @@ void RawProtocolClient::Poll(double nowSeconds) {
             CodecLimits limits;
             limits.maxFrameBytes = m_transport.config().maxFrameBytes;
             auto decoded = DecodeMessage(event.bytes, limits);
-            if (decoded) m_received.push_back(std::move(decoded).value());
-            else ++m_undecodable;
+            if (decoded)
+                m_received.push_back(std::move(decoded).value());
+            else
+                ++m_undecodable;
             break;
         }
         case ClientEventKind::ConnectFailed:
@@ -43,8 +45,8 @@ Result<void> RawProtocolClient::TrySend(const AnyMessage& message) {
     if (LaneFor(message) == DeliveryLane::Unreliable && channels > 1) {
         const auto* raise = std::get_if<RaiseEvent>(&message);
         const uint8_t eventChannel = raise ? raise->channel : 0;
-        return m_transport.Send(static_cast<uint8_t>(1 + eventChannel % (channels - 1)), DeliveryKind::UnreliableSequenced,
-                                *frame);
+        return m_transport.Send(static_cast<uint8_t>(1 + eventChannel % (channels - 1)),
+                                DeliveryKind::UnreliableSequenced, *frame);
     }
     return m_transport.Send(ControlChannel, DeliveryKind::Reliable, *frame);
 }
@@ -66,4 +68,4 @@ std::vector<MessageType> RawProtocolClient::Types() const {
     return types;
 }
 
-} // namespace hvtest
+}  // namespace hvtest

@@ -16,7 +16,8 @@ namespace hvtest {
 
 class RawProtocolClient {
 public:
-    explicit RawProtocolClient(std::shared_ptr<realtime::LoopbackNetwork> network, realtime::TransportConfig config = {});
+    explicit RawProtocolClient(std::shared_ptr<realtime::LoopbackNetwork> network,
+                               realtime::TransportConfig config = {});
 
     /// Starts the transport connect to a loopback server name.
     realtime::Result<void> Connect(std::string_view address);
@@ -78,4 +79,4 @@ private:
     bool m_disconnected = false;
 };
 
-} // namespace hvtest
+}  // namespace hvtest
