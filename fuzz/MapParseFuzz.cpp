@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;  // refused by the loader as malformed JSON
     }
     engine::Result<engine::MapData> map = engine::ParseMap(document, "Fuzz");
-    if (map.ok() && map->geometry.empty()) std::abort();                           // a map always has geometry
-    if (!map.ok() && map.error().rfind("maps/Fuzz.json: ", 0) != 0) std::abort();  // errors name the file
+    if (map.ok() && map->geometry.empty()) std::abort();                                   // a map always has geometry
+    if (!map.ok() && map.error().message.rfind("maps/Fuzz.json: ", 0) != 0) std::abort();  // errors name the file
     return 0;
 }
