@@ -1,0 +1,17 @@
+#pragma once
+#include "game/core/Enums.h"
+
+namespace game {
+
+/// What a third-person weapon needs from the remote player that carries it, found on the player's root
+/// object: the player network component implements it by handing the call to the body's animations.
+class NetworkWeaponBody {
+public:
+    /// Switches the body's animation set (the animator's "GunType") to weapon type `type`.
+    virtual void SetNetworkWeapon(GunType type) = 0;
+
+protected:
+    ~NetworkWeaponBody() = default;
+};
+
+}  // namespace game
