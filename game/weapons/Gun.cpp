@@ -5,16 +5,30 @@
 #include <fmt/format.h>
 
 #include "engine/audio/AudioSource.h"
+#include "engine/core/Debug.h"
+#include "engine/core/WorldRandom.h"
 #include "engine/math/Mathf.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/GameObject.h"
+#include "engine/scene/Templates.h"
 #include "engine/scene/Transform.h"
 #include "engine/time/Time.h"
 #include "game/core/EventHandler.h"
+#include "game/core/GameInput.h"
 #include "game/core/GameTexts.h"
+#include "game/effects/ObjectPooling.h"
+#include "game/match/GameManager.h"
+#include "game/network/Extensions.h"
+#include "game/weapons/BotDamageable.h"
+#include "game/weapons/Bullet.h"
+#include "game/weapons/Damageable.h"
 #include "game/weapons/GunAnimation.h"
 #include "game/weapons/GunHolder.h"
 #include "game/weapons/GunHud.h"
+#include "game/weapons/GunShotSync.h"
+#include "game/weapons/Projectile.h"
+#include "realtime/scene/Network.h"
 
 namespace game {
 
@@ -22,12 +36,23 @@ namespace {
 
 constexpr float ResumeReloadDelay = 0.2f;  // s before a reload asked for by the button or a draw starts
 constexpr float ReloadSoundTail = 0.65f;   // s after the last reload sound before the head animation rests
+constexpr float AutoReloadDelay = 0.2f;    // s after the last round before an automatic reload starts
+constexpr float FiringHold = 0.12f;        // s a single press keeps the weapon marked as firing
+constexpr float MuzzleAimDistance = 5.0f;  // closer hits leave from the camera, not the muzzle
+constexpr float OpenSkyAimDistance = 100.0f;
+constexpr float GrenadeSpin = 10.0f;
+constexpr engine::KeyCode FireKey = engine::KeyCode::K;
+constexpr engine::KeyCode ReloadKey = engine::KeyCode::R;
+constexpr engine::KeyCode FireModeKey = engine::KeyCode::B;
+constexpr int AimPointerButton = 1;
+constexpr float KnifeReleaseTime = 0.5f;  // s an attack keeps the knife from starting another
 
 }  // namespace
 
 void hv_Gun::Awake() {
     hv_GunBase::Awake();
     DefineInvokable("DrawComplete", [this] { DrawComplete(); });
+    DefineInvokable("CancelFiring", [this] { CancelFiring(); });
     Initialized();
 }
 
@@ -144,9 +169,333 @@ void hv_Gun::DrawComplete() {
 
 void hv_Gun::OnUpdate() {
     if (!m_enable || !isInitialized) return;
-    // The fire input step runs here, before aiming.
+    InputUpdate();
     Aim();
     SyncState();
+    UpdateSpread();
+}
+
+void hv_Gun::InputUpdate() {
+    const hv_GameData* data = GetGameData();
+    if (data && data->isChating) return;
+    const bool pressed = hv_Game::Input::GetKeyDown(FireKey);
+    const bool held = hv_Game::Input::GetKey(FireKey);
+    if (m_CanFire()) {
+        if (pressed) FireOnPress();
+        if (held && fireMode == GunType::Machinegun) MachineGun_Fire();
+    } else {
+        HandleBlockedFire(pressed);
+    }
+    if (!isMobile) ApplyAimInput(hv_Game::Input::GetMouseButton(AimPointerButton));
+    if (hv_Game::Input::GetKeyDown(ReloadKey)) OnReload();
+    if (hv_Game::Input::GetKeyDown(FireModeKey) &&
+        (fireMode == GunType::Machinegun || fireMode == GunType::Burst || fireMode == GunType::Pistol))
+        ChangeTypeFire();
+    if (isMobile || fireMode == GunType::Grenade || fireMode == GunType::Knife) return;
+    if (fireMode == GunType::Machinegun) {
+        isFiring = held && m_CanFire();
+    } else if (pressed && m_CanFire()) {
+        isFiring = true;
+        CancelInvoke("CancelFiring");
+        Invoke("CancelFiring", FiringHold);
+    }
+}
+
+void hv_Gun::OnFire() {
+    HandleBlockedFire(true);
+    if (!m_CanFire()) return;
+    switch (fireMode) {
+    case GunType::Shotgun:
+    case GunType::Sniper:
+    case GunType::Pistol:
+    case GunType::Burst:
+    case GunType::Grenade:
+    case GunType::Knife:
+    case GunType::Machinegun: FireOnPress(); break;
+    default: engine::Debug::LogWarning("Unknown gun type"); break;
+    }
+}
+
+void hv_Gun::FireOnPress() {
+    switch (fireMode) {
+    case GunType::Shotgun: ShotGun_Fire(); break;
+    case GunType::Sniper: Sniper_Fire(); break;
+    case GunType::Pistol: MachineGun_Fire(); break;
+    case GunType::Burst:
+        if (!isBursting) StartCoroutine(Burst_Fire());
+        break;
+    case GunType::Grenade:
+        if (!grenadeFired) GrenadeFire(false);
+        break;
+    case GunType::Knife:
+        if (!alreadyKnife) Knife_Fire(false);
+        break;
+    default: break;  // Machinegun fires while held
+    }
+}
+
+// Only a press stops a round-by-round reload: checked every frame, the reload would stop after its first round.
+void hv_Gun::HandleBlockedFire(bool pressed) {
+    if (!pressed) return;
+    if (bulletsLeft <= 0 && !ReloadInProgress() && fireMode != GunType::Knife) Play(DryFireSound);
+    const bool roundByRound = fireMode == GunType::Sniper || fireMode == GunType::Shotgun;
+    if (isReloading && roundByRound && bulletsLeft >= 1) CancelReloading();
+}
+
+// After a pause the cadence restarts one frame back, so one shot goes at once. The restart never moves the
+// cadence back: a frame longer than FireRate would otherwise count the shots it caught up twice.
+void hv_Gun::ResumeCadence(float now) {
+    if (nextFireTime < now - Info().FireRate) nextFireTime = std::max(nextFireTime, now - engine::Time::deltaTime());
+}
+
+void hv_Gun::AfterShot() {
+    UpdateUI();
+    nextFireTime += Info().FireRate;
+    Play(FireSource.get(), shell);
+}
+
+void hv_Gun::AutoReloadAfterShot(float delay) {
+    if (bulletsLeft <= 0 && numberOfClips > 0 && AutoReload) Reload(delay);
+}
+
+// Every firearm routine takes its round before the shot: a frame that catches up several shots stops at the
+// last round instead of shooting from an empty magazine.
+void hv_Gun::MachineGun_Fire() {
+    const float now = engine::Time::time();
+    ResumeCadence(now);
+    while (nextFireTime < now && SpendRound()) {
+        FireOneShot();
+        PlayFireAudio();
+        AfterShot();
+        AutoReloadAfterShot(AutoReloadDelay);
+    }
+}
+
+void hv_Gun::Sniper_Fire() {
+    const float now = engine::Time::time();
+    ResumeCadence(now);
+    while (nextFireTime < now && SpendRound()) {
+        FireOneShot();
+        StartCoroutine(DelayFireSound());
+        AfterShot();
+        AutoReloadAfterShot(delayForSecondFireSound + 0.2f);
+    }
+}
+
+void hv_Gun::ShotGun_Fire() {
+    ResumeCadence(engine::Time::time());
+    int pellets = 0;
+    while (nextFireTime < engine::Time::time() && SpendRound()) {
+        do {
+            FireOneShot();
+            ++pellets;
+        } while (pellets < pelletsPerShot);
+        StartCoroutine(DelayFireSound());
+        AfterShot();
+        AutoReloadAfterShot(delayForSecondFireSound + 0.3f);
+    }
+}
+
+engine::Routine hv_Gun::Burst_Fire() {
+    int shots = 0;
+    ResumeCadence(engine::Time::time());
+    while (nextFireTime < engine::Time::time()) {
+        while (shots < roundsPerBurst && SpendRound()) {
+            isBursting = true;
+            FireOneShot();
+            ++shots;
+            UpdateUI();
+            Play(FireSource.get(), shell);
+            PlayFireAudio();
+            co_await engine::WaitForSeconds(lagBetweenShots);
+            if (bulletsLeft <= 0) break;
+        }
+        nextFireTime += Info().FireRate;
+        AutoReloadAfterShot(AutoReloadDelay);
+    }
+    isBursting = false;
+}
+
+void hv_Gun::FireOneShot() {
+    const hv_GunInfo& record = Info();
+    BulletSettings.Damage = record.Damage;
+    BulletSettings.ImpactForce = static_cast<float>(impactForce);
+    BulletSettings.MaxSpread = maxSpread;
+    BulletSettings.Spread = spread;
+    BulletSettings.Speed = bulletSpeed;
+    BulletSettings.WeaponName = record.Name;
+    BulletSettings.Position = transform().root().position();
+    BulletSettings.WeaponID = GunID;
+    BulletSettings.isNetwork = false;
+    BulletSettings.LifeTime = record.Range;
+    const engine::Vector3 aimPoint = GetBulletPosition(firePosition, fireRotation);
+    instancedBullet = {};
+    if (hv_ObjectPooling* pool = hv_ObjectPooling::Instance()) {
+        if (engine::GameObject* bullet = pool->Instantiate(BulletName, firePosition, fireRotation)) {
+            instancedBullet = engine::Ref<engine::GameObject>(*bullet);
+            if (hv_Bullet* shot = bullet->GetComponent<hv_Bullet>()) shot->SetUp(BulletSettings);
+        }
+    }
+    if (GunShotSync* sync = ShotSync()) sync->IsFire(record.Type, aimPoint);
+    if (Source) Source->setSpread(engine::Random::Range(1.0f, 1.5f));
+    Play(FireSound);
+}
+
+engine::Vector3 hv_Gun::GetBulletPosition(engine::Vector3& position, engine::Quaternion& rotation) {
+    FetchPlayerCamera();
+    const engine::Transform& view = PlayerCamera ? PlayerCamera->transform() : transform();
+    const engine::Transform* parent = transform().parent();
+    position = view.position();
+    rotation = parent ? parent->rotation() : transform().rotation();
+    engine::Vector3 aimPoint = position + view.forward() * OpenSkyAimDistance;
+    if (engine::Physics::Raycast(view.position(), view.forward(), hit)) {
+        const engine::Vector3 muzzle = muzzlePoint ? muzzlePoint->position() : view.position();
+        if (engine::Vector3::Distance(hit.point, muzzle) > MuzzleAimDistance) {
+            aimPoint = hit.point;
+            position = muzzle;
+            rotation = engine::Quaternion::LookRotation(hit.point - muzzle);
+        }
+    }
+    return aimPoint;
+}
+
+void hv_Gun::GrenadeFire(bool fastFire) {
+    const float now = engine::Time::time();
+    if (grenadeFired || now - nextFireTime <= Info().FireRate) return;
+    if (!fastFire && bulletsLeft == 0 && numberOfClips > 0) {
+        Reload(1.0f);
+        return;
+    }
+    grenadeFired = true;
+    isFiring = true;
+    if (!ThrowByAnimation) {
+        StartCoroutine(ThrowGrenade(fastFire, true));
+    } else {
+        nextFireTime = now + Info().FireRate;
+    }
+}
+
+engine::Routine hv_Gun::ThrowGrenade(bool fastFire, bool useDelay) {
+    if (useDelay) {
+        nextFireTime = engine::Time::time() + Info().FireRate;
+        co_await engine::WaitForSeconds(DelayFire);
+    }
+    const engine::Vector3 angular = engine::Random::onUnitSphere() * GrenadeSpin;
+    if (!SpendRound()) {
+        // Spent by another throw while this one waited: nothing left to throw.
+        grenadeFired = false;
+        isFiring = false;
+        co_return;
+    }
+    FireOneProjectile(angular);
+    UpdateUI();
+    if (GunShotSync* sync = ShotSync()) {
+        const engine::Transform* parent = transform().parent();
+        sync->IsFireGrenade(spread, muzzlePoint ? muzzlePoint->position() : transform().position(),
+                            parent ? parent->rotation() : transform().rotation(), angular);
+    }
+    PlayFireAudio();
+    isFiring = false;
+    if (fastFire || bulletsLeft > 0 || numberOfClips <= 0 || !AutoReload) co_return;
+    Reload(0.0f);
+}
+
+void hv_Gun::FireOneProjectile(const engine::Vector3& angular) {
+    const hv_GunInfo& record = Info();
+    BulletSettings.Damage = record.Damage;
+    BulletSettings.ImpactForce = static_cast<float>(impactForce);
+    BulletSettings.MaxSpread = maxSpread;
+    BulletSettings.Spread = spread;
+    BulletSettings.Speed = bulletSpeed;
+    BulletSettings.WeaponName = record.Name;
+    BulletSettings.Position = transform().root().position();
+    BulletSettings.WeaponID = GunID;
+    BulletSettings.isNetwork = false;
+    BulletSettings.LifeTime = record.Range;
+    const engine::Transform* parent = transform().parent();
+    const engine::Vector3 position = muzzlePoint ? muzzlePoint->position() : transform().position();
+    const engine::Quaternion rotation = parent ? parent->rotation() : transform().rotation();
+    if (engine::GameObject* thrown = engine::Instantiate(grenade, position, rotation)) {
+        if (auto* body = thrown->GetComponent<engine::Rigidbody>()) body->setAngularVelocity(angular);
+        if (auto* projectile = thrown->GetComponent<hv_Projectile>()) projectile->SetUp(BulletSettings);
+    }
+    grenadeFired = false;
+}
+
+float hv_Gun::Knife_Fire(bool quickFire) {
+    ResumeCadence(engine::Time::time());
+    if (nextFireTime >= engine::Time::time()) return 0.0f;
+    (void)quickFire;  // the quick attack differs only in its animation, which the weapon animation lacks yet
+    while (nextFireTime < engine::Time::time()) {
+        alreadyKnife = true;
+        isFiring = true;
+        StartCoroutine(KnifeRelease());
+        KnifeStrike();
+        if (GunShotSync* sync = ShotSync()) sync->IsFire(GunType::Knife, engine::Vector3::zero());
+        PlayFireAudio();
+        nextFireTime += Info().FireRate;
+        isFiring = false;
+    }
+    return 0.0f;
+}
+
+engine::Routine hv_Gun::KnifeRelease() {
+    co_await engine::WaitForSeconds(KnifeReleaseTime);
+    isFiring = false;
+    alreadyKnife = false;
+}
+
+void hv_Gun::KnifeStrike() {
+    FetchPlayerCamera();
+    const engine::Transform& view = PlayerCamera ? PlayerCamera->transform() : transform();
+    engine::RaycastHit strike;
+    if (!engine::Physics::Raycast(view.position(), view.forward(), strike, Info().Range)) return;
+    engine::GameObject* struck = strike.gameObject();
+    if (!struck) return;
+    const hv_GunInfo& record = Info();
+    if (struck->tag() == "BodyPart") {
+        if (Damageable* part = struck->GetComponent<Damageable>()) {
+            DamageData data;
+            data.Damage = static_cast<float>(record.Damage);
+            data.From = LocalName();
+            data.Cause = DamageCause::Player;
+            data.Direction = transform().position();
+            data.GunID = GunID;
+            part->GetDamage(data);
+        }
+    } else if (struck->tag() == "AI") {
+        BotDamageable* bot = struck->GetComponent<BotDamageable>();
+        if (!bot) return;
+        const Team team = hv_Extensions::GetPlayerTeam(realtime::Network::localPlayer());
+        bot->DoDamage(static_cast<int>(record.Damage), record.Name, transform().position(),
+                      hv_GameManager::Statics().LocalPlayerViewID, false, team, false);
+        if (hv_ObjectPooling* pool = hv_ObjectPooling::Instance())
+            pool->Instantiate("blood", strike.point,
+                              engine::Quaternion::FromToRotation(engine::Vector3::up(), strike.normal));
+    }
+}
+
+engine::Routine hv_Gun::DelayFireSound() {
+    PlayFireAudio();
+    co_await engine::WaitForSeconds(delayForSecondFireSound);
+    Play(ReloadSound3);
+}
+
+void hv_Gun::PlayFireAudio() {
+    if (!FireSource) return;
+    FireSource->setSpread(engine::Random::Range(1.0f, 1.5f));
+    FireSource->setPitch(engine::Random::Range(1.0f, 1.075f));
+    Play(FireSource.get(), FireSound);
+}
+
+void hv_Gun::UpdateSpread() {
+    const bool crouching = Crouching();
+    if (isFiring)
+        spread += crouching ? spreadPerSecond * 0.5f : spreadPerSecond;
+    else
+        spread -= decreaseSpreadPerSec;
+    const float lowest = crouching ? baseSpread * 0.5f : baseSpread;
+    spread = std::clamp(spread, lowest, std::max(lowest, maxSpread));
 }
 
 void hv_Gun::Reload(float delay) {
@@ -403,6 +752,8 @@ GunAnimation* hv_Gun::Animat() const { return GetComponentInChildren<GunAnimatio
 
 GunHolder* hv_Gun::Holder() const { return transform().root().gameObject().GetComponent<GunHolder>(); }
 
+GunShotSync* hv_Gun::ShotSync() const { return transform().root().gameObject().GetComponent<GunShotSync>(); }
+
 GunHud* hv_Gun::Hud() const { return engine::FindObjectOfType<GunHud>(); }
 
 PlayerState hv_Gun::ControllerState() const {
@@ -416,8 +767,10 @@ void hv_Gun::FetchPlayerCamera() {
         if (engine::Camera* camera = holder->PlayerCamera()) PlayerCamera = engine::Ref<engine::Camera>(*camera);
 }
 
-void hv_Gun::Play(const std::shared_ptr<engine::AudioClip>& clip) {
-    if (clip && Source && Source->isActiveAndEnabled()) Source->PlayOneShot(clip);
+void hv_Gun::Play(const std::shared_ptr<engine::AudioClip>& clip) { Play(Source.get(), clip); }
+
+void hv_Gun::Play(engine::AudioSource* source, const std::shared_ptr<engine::AudioClip>& clip) {
+    if (clip && source && source->isActiveAndEnabled()) source->PlayOneShot(clip);
 }
 
 }  // namespace game

@@ -7,11 +7,14 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Ref.h"
+#include "engine/math/Quaternion.h"
 #include "engine/math/Vector3.h"
+#include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
 #include "engine/routines/Routine.h"
 #include "game/core/Enums.h"
 #include "game/core/Multicast.h"
+#include "game/core/Records.h"
 #include "game/weapons/GunBase.h"
 
 namespace game {
@@ -19,12 +22,13 @@ namespace game {
 class GunAnimation;
 class GunHolder;
 class GunHud;
+class GunShotSync;
 
 /// The local player's first-person weapon: one per carried weapon object under the player's weapon holder,
 /// drawn and put away by the loadout manager. It keeps the magazine and the reserve in the client's
 /// ammunition mode, reloads a whole magazine on a timer or round by round through the weapon animation,
-/// aims, switches its fire mode and reports its state for the other clients. Firing spends rounds through
-/// SpendRound().
+/// aims, switches its fire mode, fires in the mode of its family and reports its state and its shots for the
+/// other clients.
 ///
 /// Ammunition: in Clips mode numberOfClips counts spare magazines and a reload pays one magazine and fills the
 /// magazine (the rounds left in it are lost); in Bullets mode numberOfClips counts loose rounds (the
@@ -95,6 +99,18 @@ public:
     bool grenadeFired = false;
     /// The fire mode the weapon fires in: the record's Type at set-up, then what the fire-mode switch chose.
     GunType fireMode = GunType::Machinegun;
+    /// The device reports on-screen controls (always on the phone build): no aim input, and the input step
+    /// never marks the weapon as firing.
+    bool isMobile = true;
+    /// Projectile template a Grenade weapon throws (a new instance per throw, not pooled).
+    std::string grenade;
+    engine::Ref<engine::Transform> muzzlePoint;  // the camera stands in when missing
+    std::shared_ptr<engine::AudioClip> shell;    // played on FireSource for each ejected case
+    BulletData BulletSettings;
+    engine::Vector3 firePosition = engine::Vector3::zero();
+    engine::Quaternion fireRotation = engine::Quaternion::identity();
+    engine::RaycastHit hit;
+    engine::Ref<engine::GameObject> instancedBullet;
 
     /// One-time set-up; does nothing the second time.
     void Initialized();
@@ -116,6 +132,29 @@ public:
     void AddBullet(int count);
     void FinishReload();
     void PlayReloadAudio(int part);
+
+    /// The per-frame input decision: fire, reload and fire-mode keys, aim button.
+    void InputUpdate();
+    /// A fire button press: fires once as for a press of the fire key.
+    void OnFire();
+    /// Fire all shots due now, in the routine of the family.
+    void MachineGun_Fire();
+    void Sniper_Fire();
+    void ShotGun_Fire();
+    /// Starts a throw (nothing while one is under way or before the fire rate has passed).
+    void GrenadeFire(bool fastFire);
+    /// Knife attack (no rounds spent); returns the attack animation's length, 0 without one or when no attack was
+    /// due.
+    float Knife_Fire(bool quickFire);
+    /// Spawns one bullet from the pool and announces it.
+    void FireOneShot();
+    /// Spawns the thrown projectile with angular velocity `angular`.
+    void FireOneProjectile(const engine::Vector3& angular);
+    /// Spawn pose of a bullet into `position` and `rotation`; returns the aim point.
+    engine::Vector3 GetBulletPosition(engine::Vector3& position, engine::Quaternion& rotation);
+    void CancelFiring() { isFiring = false; }
+    /// One frame of spread: grows while firing (half as fast crouched), shrinks otherwise, within its bounds.
+    void UpdateSpread();
 
     /// Put-away, called by the loadout manager before it disables the weapon.
     void DisableWeapon(bool isFastKill);
@@ -154,6 +193,7 @@ public:
 
     GunAnimation* Animat() const;
     GunHolder* Holder() const;
+    GunShotSync* ShotSync() const;
 
 protected:
     void Awake() override;
@@ -164,6 +204,23 @@ protected:
 private:
     engine::Routine ReloadRoutine(float delay);
     engine::Routine ReloadSoundIE();
+    engine::Routine Burst_Fire();
+    engine::Routine ThrowGrenade(bool fastFire, bool useDelay);
+    engine::Routine DelayFireSound();
+    engine::Routine KnifeRelease();
+    void KnifeStrike();
+    /// Runs the routine of the weapon family for one press (Machinegun fires only while held).
+    void FireOnPress();
+    /// Dry-fire sound and the cancel of a round-by-round reload, for a press that cannot fire.
+    void HandleBlockedFire(bool pressed);
+    /// Step 1 of the fire-rate gate: after a pause one shot goes at once.
+    void ResumeCadence(float now);
+    /// What every firearm shot does after its bullet: spends the round and refreshes the display.
+    void AfterShot();
+    void AutoReloadAfterShot(float delay);
+    void PlayFireAudio();
+    void Play(engine::AudioSource* source, const std::shared_ptr<engine::AudioClip>& clip);
+    bool Crouching() const { return ControllerState() == PlayerState::Crouching; }
     /// Moves rounds into the magazine at the end of a whole-magazine reload.
     void FillMagazine();
     void EndReload();
