@@ -43,7 +43,7 @@ asan-test: deps
 # libFuzzer targets (protocol decoder, map parser, stored settings, settings asset) built with clang,
 # AddressSanitizer and UBSan, each run for FUZZ_RUNS inputs from its seed corpus (CI runs it).
 fuzz: deps
-	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DHV_SANITIZE=ON -DHV_BUILD_TESTS=OFF -DHV_BUILD_BENCH=OFF -DHV_BUILD_CLIENT=OFF $(CMAKE_ARGS)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target hv_fuzz_targets
 	bash fuzz/run-fuzzers $(FUZZ_BUILD) $(FUZZ_RUNS)
