@@ -1,6 +1,8 @@
 #include "game/weapons/Gun.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -688,26 +690,18 @@ void hv_Gun::SyncState() {
 }
 
 void hv_Gun::ChangeTypeFire() {
-    switch (fireMode) {
-    case GunType::Machinegun:
-        if (CanSemi)
-            fireMode = GunType::Burst;
-        else if (CanSingle)
-            fireMode = GunType::Pistol;
-        break;
-    case GunType::Burst:
-        if (CanSingle)
-            fireMode = GunType::Pistol;
-        else if (CanAuto)
-            fireMode = GunType::Machinegun;
-        break;
-    case GunType::Pistol:
-        if (CanAuto)
-            fireMode = GunType::Machinegun;
-        else if (CanSemi)
-            fireMode = GunType::Burst;
-        break;
-    default: return;  // other families have a single mode
+    // The switch cycles automatic -> burst -> single and skips the modes this weapon lacks.
+    const std::array<std::pair<GunType, bool>, 3> cycle{
+            {{GunType::Machinegun, CanAuto}, {GunType::Burst, CanSemi}, {GunType::Pistol, CanSingle}}};
+    const auto current = std::find_if(cycle.begin(), cycle.end(), [&](const auto& m) { return m.first == fireMode; });
+    if (current == cycle.end()) return;  // other families have a single mode
+    const size_t at = static_cast<size_t>(current - cycle.begin());
+    for (size_t step = 1; step < cycle.size(); ++step) {
+        const auto& [mode, allowed] = cycle[(at + step) % cycle.size()];
+        if (allowed) {
+            fireMode = mode;
+            break;
+        }
     }
     SetFireTypeName();
     if (GunHolder* holder = Holder()) holder->PlaySwitchSound();

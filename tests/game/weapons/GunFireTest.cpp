@@ -25,6 +25,7 @@
 #include "game/weapons/ShotNetworkSync.h"
 #include "realtime/scene/Network.h"
 #include "realtime/scene/NetworkView.h"
+#include "tests/game/weapons/PlayerWithGun.h"
 #include "tests/support/TestWorld.h"
 #include "tests/support/net/NetHarness.h"
 
@@ -86,17 +87,9 @@ public:
         auto& pool = GameObject::Create("Pool").AddComponent<hv_ObjectPooling>();
         pool.RegistreOnStart = ShotPoolRegistrations();
         for (PreRegister& ring : pool.RegistreOnStart) ring.Lenght = 12;
-        GameObject& root = GameObject::Create("Player");
-        player = &root.AddComponent<FakePlayer>();
-        GameObject& cam = GameObject::Create("PlayerCamera");
-        cam.transform().SetParent(&root.transform());
-        player->camera = &cam.AddComponent<engine::Camera>();
-        GameObject& weapon = GameObject::Create("Weapon");
-        weapon.transform().SetParent(&root.transform());
-        gun = &weapon.AddComponent<hv_Gun>();
-        gun->GunID = setup.gunID;
-        gun->bulletsPerClip = setup.perClip;
-        gun->numberOfClips = setup.clips;
+        auto parts = hvtest::CreatePlayerWithGun<FakePlayer>(setup.gunID, setup.perClip, setup.clips);
+        player = parts.holder;
+        gun = parts.gun;
         gun->isMobile = setup.isMobile;
         gun->grenade = "FragGrenade";
         player->gun = gun;

@@ -12,6 +12,7 @@
 #include "game/weapons/GunAnimation.h"
 #include "game/weapons/GunHolder.h"
 #include "game/weapons/GunHud.h"
+#include "tests/game/weapons/PlayerWithGun.h"
 #include "tests/support/TestWorld.h"
 
 using namespace game;
@@ -94,17 +95,10 @@ public:
         tw->BeginConstruction();
         GameObject::Create("UpdateManager").AddComponent<hv_UpdateManager>();
         hud = &GameObject::Create("HUD").AddComponent<FakeHud>();
-        GameObject& root = GameObject::Create("Player");
-        holder = &root.AddComponent<FakeHolder>();
-        GameObject& cam = GameObject::Create("PlayerCamera");
-        cam.transform().SetParent(&root.transform());
-        holder->camera = &cam.AddComponent<engine::Camera>();
-        GameObject& weapon = GameObject::Create("Weapon");
-        weapon.transform().SetParent(&root.transform());
-        gun = &weapon.AddComponent<hv_Gun>();
-        gun->GunID = setup.gunID;
-        gun->bulletsPerClip = setup.perClip;
-        gun->numberOfClips = setup.clips;
+        auto parts = hvtest::CreatePlayerWithGun<FakeHolder>(setup.gunID, setup.perClip, setup.clips);
+        holder = parts.holder;
+        gun = parts.gun;
+        GameObject& weapon = *parts.weapon;
         if (setup.withAnimation) {
             GameObject& model = GameObject::Create("Model");
             model.transform().SetParent(&weapon.transform());
