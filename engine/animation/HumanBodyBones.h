@@ -34,6 +34,8 @@ enum class HumanBodyBones {
 const char* ToString(HumanBodyBones bone);
 /// True for the values above (LastBone excluded).
 bool IsValidBone(int value);
+/// The bone's index in per-bone arrays.
+inline constexpr int BoneSlot(HumanBodyBones bone) { return static_cast<int>(bone); }
 /// Every bone in parent-before-child order (the order a skeleton is built and posed in).
 inline constexpr HumanBodyBones AllBones[] = {
         HumanBodyBones::Hips,          HumanBodyBones::Spine,         HumanBodyBones::Chest,

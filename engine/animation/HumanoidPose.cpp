@@ -13,7 +13,6 @@ namespace {
 
 using B = HumanBodyBones;
 
-int Slot(B bone) { return static_cast<int>(bone); }
 Quaternion X(float degrees) { return Quaternion::AngleAxis(degrees, Vector3::right()); }
 Quaternion Y(float degrees) { return Quaternion::AngleAxis(degrees, Vector3::up()); }
 float Smooth(float t) {
@@ -46,12 +45,12 @@ constexpr B UpperBodyBones[] = {B::Spine,        B::Chest,         B::UpperChest
 }  // namespace
 
 void HumanPose::Set(HumanBodyBones bone, const Quaternion& offset) {
-    rotation[Slot(bone)] = offset;
-    touched[Slot(bone)] = true;
+    rotation[BoneSlot(bone)] = offset;
+    touched[BoneSlot(bone)] = true;
 }
 
 void HumanPose::TouchAll() {
-    for (B bone : AllBones) touched[Slot(bone)] = true;
+    for (B bone : AllBones) touched[BoneSlot(bone)] = true;
     hipsTouched = true;
 }
 
@@ -81,7 +80,7 @@ bool MaskIncludes(AnimatorLayerMask mask, HumanBodyBones bone) {
 void HumanPose::Combine(const HumanPose& layer, float weight, AnimatorLayerBlendingMode mode, AnimatorLayerMask mask) {
     if (weight <= 0.0f) return;
     for (B bone : AllBones) {
-        const int i = Slot(bone);
+        const int i = BoneSlot(bone);
         if (!layer.touched[i] || !MaskIncludes(mask, bone)) continue;
         if (mode == AnimatorLayerBlendingMode::Additive)
             rotation[i] = Quaternion::Slerp(Quaternion::identity(), layer.rotation[i], weight) * rotation[i];

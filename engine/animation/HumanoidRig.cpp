@@ -45,7 +45,6 @@ constexpr BoneLayout Skeleton[] = {
         {B::RightToes, B::RightFoot, {0.0f, -0.06f, 0.12f}},
 };
 
-int Slot(B bone) { return static_cast<int>(bone); }
 
 }  // namespace
 
@@ -57,13 +56,13 @@ HumanoidRig& HumanoidRig::Build(GameObject& root, float height) {
     for (const BoneLayout& layout : Skeleton) {
         GameObject& object = GameObject::Create(ToString(layout.bone));
         object.setLayer(root.layer());
-        Transform& parent = layout.parent == B::LastBone ? root.transform() : *made[Slot(layout.parent)];
+        Transform& parent = layout.parent == B::LastBone ? root.transform() : *made[BoneSlot(layout.parent)];
         object.transform().SetParent(&parent, false);
         object.transform().setLocalPosition(layout.offset * scale);
         object.transform().setLocalRotation(Quaternion::identity());
-        made[Slot(layout.bone)] = &object.transform();
+        made[BoneSlot(layout.bone)] = &object.transform();
     }
-    for (const BoneLayout& layout : Skeleton) rig->m_bones[Slot(layout.bone)].transform = made[Slot(layout.bone)];
+    for (const BoneLayout& layout : Skeleton) rig->m_bones[BoneSlot(layout.bone)].transform = made[BoneSlot(layout.bone)];
     rig->CaptureBindPose();
     return *rig;
 }
@@ -79,7 +78,7 @@ int HumanoidRig::BindByName() {
             }
             return true;
         });
-        m_bones[Slot(bone)].transform = match;
+        m_bones[BoneSlot(bone)].transform = match;
         if (match) ++found;
     }
     CaptureBindPose();
@@ -88,14 +87,14 @@ int HumanoidRig::BindByName() {
 
 void HumanoidRig::SetBone(HumanBodyBones bone, Transform* transform) {
     if (!IsValidBone(static_cast<int>(bone))) return;
-    m_bones[Slot(bone)].transform = transform;
-    CaptureBone(Slot(bone));
+    m_bones[BoneSlot(bone)].transform = transform;
+    CaptureBone(BoneSlot(bone));
     UpdateMetrics();
 }
 
 Transform* HumanoidRig::GetBone(HumanBodyBones bone) const {
     if (!IsValidBone(static_cast<int>(bone))) return nullptr;
-    return m_bones[Slot(bone)].transform.get();
+    return m_bones[BoneSlot(bone)].transform.get();
 }
 
 int HumanoidRig::boneCount() const {
@@ -116,7 +115,7 @@ void HumanoidRig::CaptureBone(int slot) {
 }
 
 void HumanoidRig::CaptureBindPose() {
-    for (B bone : AllBones) CaptureBone(Slot(bone));
+    for (B bone : AllBones) CaptureBone(BoneSlot(bone));
     UpdateMetrics();
 }
 
@@ -169,17 +168,17 @@ void HumanoidRig::ApplyPose(const Animator& animator) {
         } chain[] = {{B::Spine, 0.3f}, {B::Chest, upperChest ? 0.3f : 0.5f}, {B::UpperChest, 0.2f}, {B::Neck, 0.2f}};
         for (const auto& link : chain)
             if (GetBone(link.bone))
-                pose.rotation[Slot(link.bone)] =
-                        Quaternion::AngleAxis(pitch * link.share, Vector3::right()) * pose.rotation[Slot(link.bone)];
+                pose.rotation[BoneSlot(link.bone)] =
+                        Quaternion::AngleAxis(pitch * link.share, Vector3::right()) * pose.rotation[BoneSlot(link.bone)];
     }
 
     for (B bone : AllBones) {
-        const Bone& b = m_bones[Slot(bone)];
+        const Bone& b = m_bones[BoneSlot(bone)];
         Transform* t = b.transform.get();
         if (!t || !b.bound) continue;
         // The offset turns the bone about its joint in the rig's frame: move it into the parent's bind frame.
         const Quaternion inverseParent = Quaternion::Inverse(b.parentBindRotation);
-        t->setLocalRotation(inverseParent * pose.rotation[Slot(bone)] * b.parentBindRotation * b.bindLocalRotation);
+        t->setLocalRotation(inverseParent * pose.rotation[BoneSlot(bone)] * b.parentBindRotation * b.bindLocalRotation);
         if (bone == B::Hips) t->setLocalPosition(b.bindLocalPosition + inverseParent * pose.hipsOffset);
     }
 }

@@ -15,12 +15,6 @@ float Wrap360(float degrees) {
     return r;
 }
 
-Vector3 AnyPerpendicular(Vector3 v) {
-    Vector3 p = Vector3::Cross(v, Vector3::up());
-    if (p.sqrMagnitude() < 1e-6f) p = Vector3::Cross(v, Vector3::right());
-    return p.normalized();
-}
-
 }  // namespace
 
 Quaternion Quaternion::Euler(float xDegrees, float yDegrees, float zDegrees) {

@@ -9,13 +9,6 @@
 namespace engine {
 namespace {
 
-// Some unit vector perpendicular to the unit vector v.
-Vector3 AnyPerpendicular(Vector3 v) {
-    Vector3 p = Vector3::Cross(v, Vector3::up());
-    if (p.sqrMagnitude() < 1e-6f) p = Vector3::Cross(v, Vector3::right());
-    return p.normalized();
-}
-
 // Unit vector `from` turned by `radians` towards the unit vector `to` (whose dot with `from` is d),
 // in their common plane. Antiparallel inputs turn about an arbitrary perpendicular axis.
 Vector3 TurnTowards(Vector3 from, Vector3 to, float d, float radians) {
@@ -26,6 +19,12 @@ Vector3 TurnTowards(Vector3 from, Vector3 to, float d, float radians) {
 }
 
 }  // namespace
+
+Vector3 AnyPerpendicular(Vector3 v) {
+    Vector3 p = Vector3::Cross(v, Vector3::up());
+    if (p.sqrMagnitude() < 1e-6f) p = Vector3::Cross(v, Vector3::right());
+    return p.normalized();
+}
 
 Vector3 Vector3::Slerp(Vector3 a, Vector3 b, float t) { return SlerpUnclamped(a, b, Mathf::Clamp01(t)); }
 

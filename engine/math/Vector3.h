@@ -206,10 +206,14 @@ constexpr Vector3 operator-(Vector3 a, Vector3 b) { return {a.x - b.x, a.y - b.y
 constexpr Vector3 operator*(Vector3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
 constexpr Vector3 operator*(float s, Vector3 a) { return {a.x * s, a.y * s, a.z * s}; }
 constexpr Vector3 operator/(Vector3 a, float s) { return {a.x / s, a.y / s, a.z / s}; }
+
 constexpr bool operator==(Vector3 a, Vector3 b) { return Vector3::SqrDistance(a, b) < Vector3::EqualitySqrDistance; }
 constexpr bool operator!=(Vector3 a, Vector3 b) { return !(a == b); }
 /// Exact component-wise comparison (== is approximate).
 constexpr bool ExactlyEqual(Vector3 a, Vector3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
+/// Some unit vector perpendicular to the unit vector v.
+Vector3 AnyPerpendicular(Vector3 v);
 
 std::ostream& operator<<(std::ostream& os, const Vector3& v);
 
