@@ -1,36 +1,286 @@
 #include "game/content/PlayerTemplates.h"
 
+#include <vector>
+
 #include "engine/Engine.h"
+#include "engine/animation/Animator.h"
+#include "engine/animation/AnimatorController.h"
+#include "engine/animation/HumanoidRig.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioListener.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/physics/CapsuleCollider.h"
-#include "game/content/PlayerBodyIdentity.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
 #include "game/core/GameData.h"
+#include "game/player/FootStepsLibrary.h"
+#include "game/player/PlayerAnimations.h"
+#include "game/player/PlayerNetwork.h"
+#include "game/player/PlayerSettings.h"
+#include "game/weapons/Gun.h"
+#include "game/weapons/GunManager.h"
+#include "game/weapons/RemoteWeapon.h"
 #include "realtime/scene/NetworkView.h"
 
 namespace game {
 
 namespace {
 
-engine::GameObject& BuildPlayer(const std::string& name) {
-    engine::GameObject& root = engine::GameObject::Create(name);
-    root.AddComponent<realtime::NetworkView>();
-    auto& capsule = root.AddComponent<engine::CapsuleCollider>();
-    capsule.setRadius(0.4f);
-    capsule.setHeight(1.8f);
-    root.AddComponent<PlayerBodyIdentity>();
-    return root;
+using engine::AnimatorConditionMode;
+using engine::GameObject;
+using engine::Vector3;
+
+constexpr float BodyHeight = 1.8f;          // m; the root sits at the capsule's centre
+constexpr float CapsuleRadius = 0.4f;       // m
+constexpr float StandingEyeHeight = 0.7f;   // m above the root
+constexpr float LookTargetDistance = 2.0f;  // m ahead of the eyes
+
+GameObject& Child(GameObject& parent, const std::string& name, Vector3 localPosition = Vector3::zero()) {
+    GameObject& child = GameObject::Create(name);
+    child.transform().SetParent(&parent.transform());
+    child.transform().setLocalPosition(localPosition);
+    return child;
+}
+
+// Magazine size and spare magazines of a weapon family.
+struct Ammo {
+    int perClip;
+    int clips;
+};
+Ammo AmmoFor(GunType type) {
+    switch (type) {
+    case GunType::Pistol: return {12, 4};
+    case GunType::Shotgun: return {8, 4};
+    case GunType::Sniper: return {5, 4};
+    case GunType::Grenade: return {1, 2};
+    case GunType::Knife: return {1, 0};
+    case GunType::Machinegun:
+    case GunType::Burst: break;
+    }
+    return {30, 4};
+}
+
+// The projectile template a grenade-type weapon throws.
+std::string ProjectileFor(const hv_GunInfo& info) { return info.Name == "Molotov" ? "Molotov" : "FragGrenade"; }
+
+std::shared_ptr<hv_FootStepsLibrary> BodyFootSteps() {
+    auto library = std::make_shared<hv_FootStepsLibrary>();
+    auto pair = [](const char* surface, float hz) {
+        return hv_FootStepsLibrary::ClipList{engine::AudioClip::Tone(std::string(surface) + "Step1", hz, 0.12f),
+                                             engine::AudioClip::Tone(std::string(surface) + "Step2", hz * 1.1f, 0.12f)};
+    };
+    library->m_FootstepSounds = pair("Ground", 180.0f);
+    library->DirtStepSounds = pair("Dirt", 150.0f);
+    library->WatertepSounds = pair("Water", 320.0f);
+    library->MetalStepSounds = pair("Metal", 520.0f);
+    return library;
+}
+
+// The first-person weapons, one per entry of the weapon table, inactive until the loadout draws one.
+std::vector<hv_Gun*> BuildWeaponHolder(GameObject& head, hv_GunManager& manager) {
+    std::vector<hv_Gun*> guns;
+    hv_GameData* settings = GetGameData();
+    if (!settings) return guns;
+    for (size_t id = 0; id < settings->AllWeapons.size(); ++id) {
+        const hv_GunInfo& info = settings->AllWeapons[id];
+        GameObject& weapon = Child(head, info.Name, Vector3(0.2f, -0.2f, 0.4f));
+        auto& gun = weapon.AddComponent<hv_Gun>();
+        gun.GunID = static_cast<int>(id);
+        gun.fireMode = info.Type;
+        const Ammo ammo = AmmoFor(info.Type);
+        gun.bulletsPerClip = ammo.perClip;
+        gun.numberOfClips = ammo.clips;
+        gun.FireSound = engine::AudioClip::Tone(info.Name + "Shot", 300.0f, 0.15f);
+        if (info.Type == GunType::Grenade) gun.grenade = ProjectileFor(info);
+        GameObject& muzzle = Child(weapon, "Muzzle", Vector3(0.0f, 0.0f, 0.5f));
+        gun.muzzlePoint = engine::Ref<engine::Transform>(muzzle.transform());
+        weapon.SetActive(false);
+        manager.AllGuns.emplace_back(gun);
+        guns.push_back(&gun);
+    }
+    return guns;
+}
+
+// The third-person copies of the first-person weapons, in the body's right hand.
+std::vector<engine::Ref<hv_NetworkGun>> BuildNetworkGuns(engine::Transform& hand, const std::vector<hv_Gun*>& guns) {
+    std::vector<engine::Ref<hv_NetworkGun>> out;
+    GameObject& root = Child(hand.gameObject(), "NetGuns");
+    const hv_GameData* settings = GetGameData();
+    for (hv_Gun* gun : guns) {
+        GameObject& model = Child(root, gun->gameObject().name() + " (TPV)");
+        model.AddComponent<engine::AudioSource>().setSpatialBlend(1.0f);
+        auto& remote = model.AddComponent<hv_NetworkGun>();
+        remote.LocalGun = engine::Ref<hv_Gun>(*gun);
+        if (settings && settings->GetWeapon(gun->GunID).Type == GunType::Grenade) remote.Bullet = gun->grenade;
+        GameObject& muzzle = Child(model, "Muzzle", Vector3(0.0f, 0.0f, 0.4f));
+        remote.MuzzleFlash = engine::Ref<engine::ParticleSystem>(muzzle.AddComponent<engine::ParticleSystem>());
+        remote.LeftHandPosition =
+                engine::Ref<engine::Transform>(Child(model, "LeftHand", Vector3(0, 0, 0.25f)).transform());
+        model.SetActive(false);
+        out.emplace_back(remote);
+    }
+    return out;
+}
+
+struct FirstPersonRig {
+    GameObject* objects = nullptr;
+    engine::Camera* camera = nullptr;
+    engine::Transform* lookTarget = nullptr;
+    hv_GunManager* gunManager = nullptr;
+    std::vector<hv_Gun*> guns;
+};
+
+FirstPersonRig BuildFirstPerson(GameObject& root, HandsLocal_& hands) {
+    FirstPersonRig rig;
+    GameObject& objects = Child(root, "LocalObjects");
+    rig.objects = &objects;
+    // Three nodes, three writers: the mouse look pitches HeatRoot, the crouch moves CameraRoot, the head bob
+    // moves Head.
+    GameObject& heatRoot = Child(objects, "HeatRoot", Vector3(0.0f, StandingEyeHeight, 0.0f));
+    GameObject& cameraRoot = Child(heatRoot, "CameraRoot");
+    GameObject& head = Child(cameraRoot, "Head");
+    GameObject& camera = Child(head, "PlayerCamera");
+    rig.camera = &camera.AddComponent<engine::Camera>();
+    camera.AddComponent<engine::AudioListener>();
+    rig.lookTarget = &Child(heatRoot, "HeatTarget", Vector3(0.0f, 0.0f, LookTargetDistance)).transform();
+
+    GameObject& holder = Child(head, "WeaponHolder");
+    holder.AddComponent<engine::AudioSource>();
+    rig.gunManager = &holder.AddComponent<hv_GunManager>();
+    rig.gunManager->ASource = engine::Ref<engine::AudioSource>(*holder.GetComponent<engine::AudioSource>());
+    rig.gunManager->TrowPoint =
+            engine::Ref<engine::Transform>(Child(holder, "TrowPoint", Vector3(0, 0, 1)).transform());
+    rig.guns = BuildWeaponHolder(holder, *rig.gunManager);
+
+    // Each player object gets its own arm materials, so the spawn flash of one never tints another.
+    hands.SlevesMat = engine::Material::Create("Sleeves");
+    hands.GlovesMat = engine::Material::Create("Gloves");
+    hands.SlevesTeam1 = "textures/sleeves_team1";
+    hands.GlovesTeam1 = "textures/gloves_team1";
+    hands.SlevesTeam2 = "textures/sleeves_team2";
+    hands.GlovesTeam2 = "textures/gloves_team2";
+    GameObject& arms = Child(head, "Arms", Vector3(0.0f, -0.25f, 0.3f));
+    auto& renderer = arms.AddComponent<engine::MeshRenderer>();
+    renderer.setPrimitive(engine::PrimitiveType::Capsule);
+    renderer.setSharedMaterials({hands.SlevesMat, hands.GlovesMat});
+    hands.AimPositionReference = engine::Ref<GameObject>(Child(head, "AimPosition", Vector3(0, -0.1f, 0.3f)));
+    return rig;
+}
+
+struct ThirdPersonBody {
+    GameObject* objects = nullptr;
+    hv_PlayerAnimations* animations = nullptr;
+    engine::HumanoidRig* rig = nullptr;
+    std::vector<engine::Ref<hv_NetworkGun>> networkGuns;
+};
+
+ThirdPersonBody BuildThirdPerson(GameObject& root, const std::vector<hv_Gun*>& guns) {
+    ThirdPersonBody body;
+    GameObject& objects = Child(root, "RemoteObjects");
+    body.objects = &objects;
+    GameObject& model = Child(objects, "Body", Vector3(0.0f, -BodyHeight * 0.5f, 0.0f));
+    body.rig = &engine::HumanoidRig::Build(model, BodyHeight);
+    auto& animator = model.AddComponent<engine::Animator>();
+    animator.setRuntimeAnimatorController(PlayerBodyController());
+    body.animations = &model.AddComponent<hv_PlayerAnimations>();
+    body.animations->m_animator = engine::Ref<engine::Animator>(animator);
+    body.animations->FootStepLibrary = BodyFootSteps();
+    if (engine::Transform* hand = body.rig->GetBone(engine::HumanBodyBones::RightHand))
+        body.networkGuns = BuildNetworkGuns(*hand, guns);
+    return body;
 }
 
 }  // namespace
+
+std::shared_ptr<const engine::AnimatorController> PlayerBodyController() {
+    auto controller = std::make_shared<engine::AnimatorController>();
+    controller->name = "PlayerBody";
+    for (const char* name : {"Vertical", "Horizontal", "Speed", "Turn"}) controller->AddFloat(name);
+    controller->AddBool("isGround", true);
+    controller->AddInt("UpperState");
+    controller->AddInt("GunType", static_cast<int>(GunType::Machinegun));
+    controller->AddInt("HitType");
+    controller->AddTrigger("Hit");
+
+    engine::AnimatorControllerLayer& base = controller->AddLayer("Base");
+    engine::AnimatorState& locomotion = base.AddState("Locomotion", 1.0f, true);
+    locomotion.blendTree =
+            engine::BlendTree1D{"Speed", {{"Idle", 1.0f, 0.0f}, {"Walk", 1.0f, 4.5f}, {"Run", 0.7f, 8.0f}}};
+    base.AddState("Crouch Idle", 1.0f, true);
+    base.AddState("Air Fall", 1.0f, true);
+    base.AddAnyStateTransition("Air Fall").AddCondition(AnimatorConditionMode::IfNot, "isGround");
+    base.AddTransition("Air Fall", "Locomotion").AddCondition(AnimatorConditionMode::If, "isGround");
+
+    engine::AnimatorControllerLayer& upper = controller->AddLayer("UpperBody");
+    upper.mask = engine::AnimatorLayerMask::UpperBody;
+    upper.AddState("Empty", 1.0f, true);
+    for (const char* shot : {"RifleFire", "PistolFire", "FireKnife"}) {
+        upper.AddState(shot, 0.3f);
+        upper.AddTransition(shot, "Empty").hasExitTime = true;
+    }
+
+    engine::AnimatorControllerLayer& hits = controller->AddLayer("Hits");
+    hits.mask = engine::AnimatorLayerMask::UpperBody;
+    hits.AddState("Empty", 1.0f, true);
+    for (const char* hit : {"Left Hit", "Right Hit"}) {
+        hits.AddState(hit, 0.4f);
+        hits.AddTransition(hit, "Empty").hasExitTime = true;
+    }
+    return controller;
+}
+
+GameObject& BuildPlayer(const std::string& name) {
+    GameObject& root = GameObject::Create(name);
+    auto& view = root.AddComponent<realtime::NetworkView>();
+    // First among the behaviours: it switches the other kind's parts off before they are created.
+    auto& settings = root.AddComponent<hv_PlayerSettings>();
+    auto& capsule = root.AddComponent<engine::CapsuleCollider>();
+    capsule.setRadius(CapsuleRadius);
+    capsule.setHeight(BodyHeight);
+    root.AddComponent<engine::AudioSource>().setSpatialBlend(1.0f);
+
+    FirstPersonRig firstPerson = BuildFirstPerson(root, settings.m_hands);
+    ThirdPersonBody body = BuildThirdPerson(root, firstPerson.guns);
+
+    auto& sync = root.AddComponent<hv_PlayerNetwork>();
+    sync.HeatTarget = engine::Ref<engine::Transform>(*firstPerson.lookTarget);
+    sync.NetworkGuns = body.networkGuns;
+    sync.gunManager = engine::Ref<hv_GunManager>(*firstPerson.gunManager);
+    sync.m_PlayerAnimation = engine::Ref<hv_PlayerAnimations>(*body.animations);
+    sync.positionSettings.interpolation = realtime::PositionInterpolation::Lerp;
+    sync.positionSettings.lerpSpeed = 10.0f;
+    sync.positionSettings.teleportDistance = 3.0f;
+    sync.rotationSettings.interpolation = realtime::RotationInterpolation::Lerp;
+    sync.rotationSettings.lerpSpeed = 15.0f;
+    view.AddObserved(sync);
+
+    settings.LocalObjects = engine::Ref<GameObject>(*firstPerson.objects);
+    settings.RemoteObjects = engine::Ref<GameObject>(*body.objects);
+    settings.PlayerCamera = engine::Ref<engine::Camera>(*firstPerson.camera);
+    if (engine::Transform* chest = body.rig->GetBone(engine::HumanBodyBones::Chest)) {
+        settings.FlagPosition = engine::Ref<engine::Transform>(Child(chest->gameObject(), "FlagPosition").transform());
+        settings.carrierPoint = engine::Ref<engine::Transform>(Child(chest->gameObject(), "CarrierPoint").transform());
+    }
+
+    // ---- The player parts with builders of their own are added here ----
+    // Movement: the first-person controller on the root (its character capsule takes the place of the capsule
+    // above; it fills sync.Input every physics step and belongs in settings.LocalOnlyScripts).
+    // Hit boxes and health: the body-part hit boxes on body.rig's bones (tag "BodyPart") and the health
+    // manager on the root (implementing SyncedHealth).
+    // Weapon holder: the root component implementing GunHolder and LoadoutHolder (SetWeaponBlocked goes to
+    // sync.SetWeaponBlocked, ReportFPState to sync.FPState).
+    return root;
+}
 
 void RegisterPlayerTemplates(engine::World& world) {
     engine::World::Scope scope(world);
     const hv_GameData* data = hv_GameData::Instance();
     const std::string player1 = data && !data->Player1.empty() ? data->Player1 : "Player1";
     const std::string player2 = data && !data->Player2.empty() ? data->Player2 : "Player2";
-    world.templates().Register(player1,
-                               [player1](engine::World&) -> engine::GameObject& { return BuildPlayer(player1); });
-    world.templates().Register(player2,
-                               [player2](engine::World&) -> engine::GameObject& { return BuildPlayer(player2); });
+    for (const std::string& name : {player1, player2})
+        world.templates().Register(name, [name](engine::World&) -> GameObject& { return BuildPlayer(name); });
 }
 
 }  // namespace game

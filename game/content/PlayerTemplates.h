@@ -1,13 +1,28 @@
 #pragma once
+#include <memory>
+#include <string>
+
 namespace engine {
+class AnimatorController;
+class GameObject;
 class World;
-}
+}  // namespace engine
 
 namespace game {
 
-/// Registers the player templates named by the settings asset (Player1, Player2): a networked view, a
-/// capsule, and PlayerBodyIdentity, which names the body after its owner and tags it "Player" (the local one) or
-/// "Remote". The player components (health, movement, weapons, sync) fill it in later.
+/// Registers the player templates named by the settings asset (Player1, Player2; those names without one).
 void RegisterPlayerTemplates(engine::World& world);
+
+/// One player object named `name`: the root (networked view observing the player sync, the root set-up, the
+/// collision capsule, an audio source), the first-person rig (head pitch, camera height, head, camera, head
+/// look target, the weapon holder with one weapon per entry of the weapon table, the arms) as the local-only
+/// objects, and the third-person body (humanoid rig with its animator, the body animation and one
+/// third-person weapon per weapon in the right hand) as the remote-only objects.
+engine::GameObject& BuildPlayer(const std::string& name);
+
+/// The third-person body's state machine: floats "Vertical", "Horizontal", "Speed", "Turn", bool "isGround",
+/// ints "UpperState", "GunType", "HitType", trigger "Hit"; locomotion on layer 0, "RifleFire", "PistolFire",
+/// "FireKnife" on layer 1, "Left Hit" and "Right Hit" on layer 2.
+std::shared_ptr<const engine::AnimatorController> PlayerBodyController();
 
 }  // namespace game
