@@ -3,6 +3,7 @@
 #include "engine/Engine.h"
 #include "engine/maps/MapLoader.h"
 #include "engine/maps/MapMarkerComponent.h"
+#include "game/core/UpdateManager.h"
 #include "game/match/FreeForAll.h"
 #include "game/match/GameManager.h"
 #include "game/match/MatchTimeManager.h"
@@ -27,6 +28,8 @@ Team TeamOf(engine::MapTeam team) {
 }
 
 void BuildMatchObjects(const MatchSceneOptions& options) {
+    // First, so that every managed component of the scene (players, weapons) finds its dispatcher.
+    engine::GameObject::Create("UpdateManager").AddComponent<hv_UpdateManager>();
     BuildMatchInterface();
     engine::GameObject::Create("NetworkCallbacks").AddComponent<hv_NetworkCallbacks>();
 

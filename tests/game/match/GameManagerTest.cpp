@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "engine/render/Camera.h"
-#include "game/content/PlayerBodyIdentity.h"
 #include "game/match/SpawnPoint.h"
 #include "game/match/TeamDeathMatch.h"
 #include "game/network/Extensions.h"

@@ -14,18 +14,10 @@
 
 namespace playertest {
 
-/// The map scenes get the managed update loop the player components run in.
-inline void AddUpdateManager(engine::World& world) {
-    world.Static<engine::MapSceneHooks>().AddOnBuilt([](engine::World&, const engine::MapData&) {
-        engine::GameObject::Create("UpdateManager").AddComponent<game::hv_UpdateManager>();
-    });
-}
-
 inline matchtest::MatchSetup PlayerSetup(size_t clients = 3, realtime::LoopbackConditions conditions = {}) {
     matchtest::MatchSetup setup;
     setup.clients = clients;
     setup.conditions = conditions;
-    setup.extraHook = AddUpdateManager;
     return setup;
 }
 
