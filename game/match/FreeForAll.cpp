@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/bots/AIMananger.h"
 #include "game/match/GameManager.h"
 #include "game/match/MatchRoom.h"
 #include "game/match/MatchTimeManager.h"
@@ -66,9 +67,11 @@ void hv_FreeForAll::CheckScore() {
     SortPlayers();
     const realtime::NetworkPlayer best = GetBestPlayer();
     if (auto* panel = hv_FreeForAllUI::Instance()) panel->SetScores(best);
-    if (hv_Extensions::GetKills(best) >= RoomGoal(GameMode::FFA))
+    const int goal = RoomGoal(GameMode::FFA);
+    const hv_AIMananger* bots = hv_AIMananger::Instance();
+    const BotsStats* bestBot = bots && bots->BotsActive() ? bots->GetBotWithMoreKills() : nullptr;
+    if (hv_Extensions::GetKills(best) >= goal || (bestBot && bestBot->Kills >= goal))
         if (auto* timer = hv_MatchTimeManager::Instance()) timer->FinishRound();
-    // Bots' kills join the check once the bot manager exists.
 }
 
 realtime::NetworkPlayer hv_FreeForAll::GetBestPlayer() const {

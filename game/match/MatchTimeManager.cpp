@@ -8,6 +8,7 @@
 
 #include "engine/Engine.h"
 #include "engine/input/Cursor.h"
+#include "game/bots/AIMananger.h"
 #include "game/core/EventHandler.h"
 #include "game/core/GameData.h"
 #include "game/core/GameTexts.h"
@@ -288,6 +289,8 @@ void hv_MatchTimeManager::FinishGame() {
         m_matchOver = true;
         return;
     }
+    // Bots' counters are zeroed here on every client, before the round's reset writes can reach a goal check.
+    if (auto* bots = hv_AIMananger::Instance()) bots->ResetBotsScores();
     ResetRoom();
     isFinish = false;
     roomClose = false;  // the master closes the room again in the new round's last seconds

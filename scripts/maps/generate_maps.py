@@ -18,6 +18,7 @@ import sys
 
 SPAWN_HEIGHT = 1.1
 COVER_GAP = 0.6  # metres between a cover point and the face it hides behind
+CROUCH_COVER = 1.5  # metres: cover lower than this hides a bot only when it crouches
 
 # Surface looks: tag (read by footsteps and impact effects), material name, colour.
 CONCRETE = ("Concrete", "concrete", "#8a8a8a")
@@ -163,19 +164,20 @@ class MapBuilder:
     def spawn(self, team, x, floor_y, z, yaw, name=None):
         self.marker("spawnPoints", (x, floor_y + SPAWN_HEIGHT, z), name=name, team=team, yaw=yaw, radius=1.0)
 
-    def cover_beside(self, x0, x1, z0, z1, floor_y, sides):
+    def cover_beside(self, x0, x1, z0, z1, floor_y, sides, height):
         """Cover points outside the middle of the given faces ('+x', '-x', '+z', '-z') of a footprint,
-        facing away from it."""
+        facing away from it; behind cover lower than CROUCH_COVER (`height` above the floor) bots crouch."""
         cx, cz = (x0 + x1) / 2, (z0 + z1) / 2
+        params = {"crouch": True} if height < CROUCH_COVER else None
         for side in sides:
             if side == "+x":
-                self.marker("coverPoints", (x1 + COVER_GAP, floor_y, cz), yaw=90)
+                self.marker("coverPoints", (x1 + COVER_GAP, floor_y, cz), yaw=90, params=params)
             elif side == "-x":
-                self.marker("coverPoints", (x0 - COVER_GAP, floor_y, cz), yaw=270)
+                self.marker("coverPoints", (x0 - COVER_GAP, floor_y, cz), yaw=270, params=params)
             elif side == "+z":
-                self.marker("coverPoints", (cx, floor_y, z1 + COVER_GAP), yaw=0)
+                self.marker("coverPoints", (cx, floor_y, z1 + COVER_GAP), yaw=0, params=params)
             else:
-                self.marker("coverPoints", (cx, floor_y, z0 - COVER_GAP), yaw=180)
+                self.marker("coverPoints", (cx, floor_y, z0 - COVER_GAP), yaw=180, params=params)
 
     def flag(self, team, x, y, z, name):
         self.marker("flags", (x, y, z), name=name, team=team, radius=1.5)
@@ -233,9 +235,9 @@ def arena():
               ("CrateC", -4, 6, 2.0, 1.4, 1.2, ["-z", "+z"]), ("CrateD", 4, -6, 2.0, 1.4, 1.2, ["-z", "+z"])]
     for name, x, z, sx, sy, sz, sides in crates:
         m.block(name, x - sx / 2, x + sx / 2, z - sz / 2, z + sz / 2, 0, sy, WOOD, walkable=False)
-        m.cover_beside(x - sx / 2, x + sx / 2, z - sz / 2, z + sz / 2, 0, sides)
+        m.cover_beside(x - sx / 2, x + sx / 2, z - sz / 2, z + sz / 2, 0, sides, sy)
     m.block("Pillar", -1, 1, -1, 1, 0, 3, CONCRETE_DARK, walkable=False)
-    m.cover_beside(-1, 1, -1, 1, 0, ["-z", "+z"])
+    m.cover_beside(-1, 1, -1, 1, 0, ["-z", "+z"], 3)
 
     # A raised platform in the north-east corner, climbed by a ladder on its west face.
     m.block("Platform", 8, 14, 8, 14, 0, 3, METAL)
@@ -302,14 +304,14 @@ def warehouse():
     for z in [-9, -2, 5]:
         for x in [-13, -4.5, 4.5, 13]:
             m.block(f"Rack{rack}", x - 3, x + 3, z - 0.6, z + 0.6, 0, 2.5, RACK, walkable=False)
-            m.cover_beside(x - 3, x + 3, z - 0.6, z + 0.6, 0, ["-z", "+z"])
+            m.cover_beside(x - 3, x + 3, z - 0.6, z + 0.6, 0, ["-z", "+z"], 2.5)
             rack += 1
     m.block("CrateSouth", -0.75, 0.75, -14.75, -13.25, 0, 1.2, WOOD, walkable=False)
-    m.cover_beside(-0.75, 0.75, -14.75, -13.25, 0, ["-z", "+z"])
+    m.cover_beside(-0.75, 0.75, -14.75, -13.25, 0, ["-z", "+z"], 1.2)
     m.block("CrateWest", -9.7, -8.3, 8.8, 10.2, 0, 1.2, WOOD, walkable=False)
     m.block("CrateEast", 8.3, 9.7, 8.8, 10.2, 0, 1.2, WOOD, walkable=False)
-    m.cover_beside(-9.7, -8.3, 8.8, 10.2, 0, ["-x"])
-    m.cover_beside(8.3, 9.7, 8.8, 10.2, 0, ["+x"])
+    m.cover_beside(-9.7, -8.3, 8.8, 10.2, 0, ["-x"], 1.2)
+    m.cover_beside(8.3, 9.7, 8.8, 10.2, 0, ["+x"], 1.2)
 
     for z in [-8, -5, -2, 1]:
         for x in [20, 17.5]:
@@ -353,11 +355,11 @@ def outpost():
         px = sign * 40.2
         for i, (z0, z1) in enumerate([(-22, -16), (-11, 11), (16, 22)]):
             m.wall_z(f"Base{side}Parapet{i + 1}", z0, z1, px, 3, 1.2, 0.4, CONCRETE_DARK)
-        m.cover_beside(px - 0.2, px + 0.2, -1, 1, 3, ["-x" if sign < 0 else "+x"])
+        m.cover_beside(px - 0.2, px + 0.2, -1, 1, 3, ["-x" if sign < 0 else "+x"], 1.2)
         for i, z in enumerate([-6, 6]):
             cx = sign * 46
             m.block(f"Base{side}Crate{i + 1}", cx - 1, cx + 1, z - 1, z + 1, 3, 4.4, WOOD, walkable=False)
-            m.cover_beside(cx - 1, cx + 1, z - 1, z + 1, 3, ["-x" if sign < 0 else "+x"])
+            m.cover_beside(cx - 1, cx + 1, z - 1, z + 1, 3, ["-x" if sign < 0 else "+x"], 1.4)
         for x in [57, 50]:
             for z in [-14, -6, 6, 14]:
                 m.spawn(team, sign * x, 3, z, 90 if sign < 0 else 270)
@@ -370,23 +372,23 @@ def outpost():
                   ("ContainerC", -8, 14, 6, 2.4, CONTAINER_BLUE), ("ContainerD", 8, -14, 6, 2.4, CONTAINER_RED)]
     for name, x, z, sx, sz, look in containers:
         m.block(name, x - sx / 2, x + sx / 2, z - sz / 2, z + sz / 2, 0, 2.6, look, walkable=False)
-        m.cover_beside(x - sx / 2, x + sx / 2, z - sz / 2, z + sz / 2, 0, ["-x", "+x", "-z", "+z"])
+        m.cover_beside(x - sx / 2, x + sx / 2, z - sz / 2, z + sz / 2, 0, ["-x", "+x", "-z", "+z"], 2.6)
     m.box("ContainerCentre", (0, 1.3, 0), (6, 2.6, 2.4), CONTAINER_RED, walkable=False, rotation=(0, 30, 0))
     crates = [("CrateA", -10, -2, ["-x", "+x"]), ("CrateB", 10, 2, ["-x", "+x"]), ("CrateC", -4, -20, ["-z"]),
               ("CrateD", 4, 20, ["+z"]), ("CrateE", -24, 10, []), ("CrateF", 24, -10, [])]
     for name, x, z, sides in crates:
         m.block(name, x - 0.75, x + 0.75, z - 0.75, z + 0.75, 0, 1.2, WOOD, walkable=False)
-        m.cover_beside(x - 0.75, x + 0.75, z - 0.75, z + 0.75, 0, sides)
+        m.cover_beside(x - 0.75, x + 0.75, z - 0.75, z + 0.75, 0, sides, 1.2)
     m.block("SandbagsWest", -16, -12, 21.6, 22.4, 0, 1.0, SANDBAG, walkable=False)
     m.block("SandbagsEast", 12, 16, -22.4, -21.6, 0, 1.0, SANDBAG, walkable=False)
-    m.cover_beside(-16, -12, 21.6, 22.4, 0, ["-z"])
-    m.cover_beside(12, 16, -22.4, -21.6, 0, ["+z"])
+    m.cover_beside(-16, -12, 21.6, 22.4, 0, ["-z"], 1.0)
+    m.cover_beside(12, 16, -22.4, -21.6, 0, ["+z"], 1.0)
 
     # The ridge in the north: a flat-topped hill 2.5 m high with sandbags on top.
     m.hill("Ridge", -22, 22, 27, 41, -15, 15, 30.5, 37.5, 0, 2.5, DIRT)
     for i, x in enumerate([-6, 6]):
         m.block(f"RidgeSandbags{i + 1}", x - 1.5, x + 1.5, 32.6, 33.4, 2.5, 3.4, SANDBAG, walkable=False)
-        m.cover_beside(x - 1.5, x + 1.5, 32.6, 33.4, 2.5, ["+z"])
+        m.cover_beside(x - 1.5, x + 1.5, 32.6, 33.4, 2.5, ["+z"], 0.9)
 
     # The watch tower in the south: a platform 6 m up on four legs, climbed by a ladder on its north side.
     for i, (x, z) in enumerate([(-1.75, -31.75), (1.75, -31.75), (1.75, -28.25), (-1.75, -28.25)]):
