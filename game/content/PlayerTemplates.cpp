@@ -15,6 +15,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "game/core/GameData.h"
+#include "game/player/FirstPersonController.h"
 #include "game/player/FootStepsLibrary.h"
 #include "game/player/PlayerAnimations.h"
 #include "game/player/PlayerNetwork.h"
@@ -33,7 +34,6 @@ using engine::GameObject;
 using engine::Vector3;
 
 constexpr float BodyHeight = 1.8f;          // m; the root sits at the capsule's centre
-constexpr float CapsuleRadius = 0.4f;       // m
 constexpr float StandingEyeHeight = 0.7f;   // m above the root
 constexpr float LookTargetDistance = 2.0f;  // m ahead of the eyes
 
@@ -126,6 +126,9 @@ std::vector<engine::Ref<hv_NetworkGun>> BuildNetworkGuns(engine::Transform& hand
 
 struct FirstPersonRig {
     GameObject* objects = nullptr;
+    GameObject* cameraRoot = nullptr;
+    GameObject* heatRoot = nullptr;
+    GameObject* head = nullptr;
     engine::Camera* camera = nullptr;
     engine::Transform* lookTarget = nullptr;
     hv_GunManager* gunManager = nullptr;
@@ -136,11 +139,14 @@ FirstPersonRig BuildFirstPerson(GameObject& root, HandsLocal_& hands) {
     FirstPersonRig rig;
     GameObject& objects = Child(root, "LocalObjects");
     rig.objects = &objects;
-    // Three nodes, three writers: the mouse look pitches HeatRoot, the crouch moves CameraRoot, the head bob
+    // Three nodes, three writers: the crouch moves CameraRoot, the mouse look pitches HeatRoot, the head bob
     // moves Head.
-    GameObject& heatRoot = Child(objects, "HeatRoot", Vector3(0.0f, StandingEyeHeight, 0.0f));
-    GameObject& cameraRoot = Child(heatRoot, "CameraRoot");
-    GameObject& head = Child(cameraRoot, "Head");
+    GameObject& cameraRoot = Child(objects, "CameraRoot", Vector3(0.0f, StandingEyeHeight, 0.0f));
+    GameObject& heatRoot = Child(cameraRoot, "HeatRoot");
+    GameObject& head = Child(heatRoot, "Head");
+    rig.cameraRoot = &cameraRoot;
+    rig.heatRoot = &heatRoot;
+    rig.head = &head;
     GameObject& camera = Child(head, "PlayerCamera");
     rig.camera = &camera.AddComponent<engine::Camera>();
     camera.AddComponent<engine::AudioListener>();
@@ -236,18 +242,19 @@ GameObject& BuildPlayer(const std::string& name) {
     auto& view = root.AddComponent<realtime::NetworkView>();
     // First among the behaviours: it switches the other kind's parts off before they are created.
     auto& settings = root.AddComponent<hv_PlayerSettings>();
-    auto& capsule = root.AddComponent<engine::CapsuleCollider>();
-    capsule.setRadius(CapsuleRadius);
-    capsule.setHeight(BodyHeight);
     root.AddComponent<engine::AudioSource>().setSpatialBlend(1.0f);
 
     FirstPersonRig firstPerson = BuildFirstPerson(root, settings.m_hands);
+    // Its character capsule is the body's capsule, on the owner and on the copies.
+    hv_FirstPersonController& controller =
+            AddFirstPersonController(root, *firstPerson.cameraRoot, *firstPerson.heatRoot, *firstPerson.head);
     ThirdPersonBody body = BuildThirdPerson(root, firstPerson.guns);
 
     auto& sync = root.AddComponent<hv_PlayerNetwork>();
     sync.HeatTarget = engine::Ref<engine::Transform>(*firstPerson.lookTarget);
     sync.NetworkGuns = body.networkGuns;
     sync.gunManager = engine::Ref<hv_GunManager>(*firstPerson.gunManager);
+    sync.Controller = engine::Ref<hv_FirstPersonController>(controller);
     sync.m_PlayerAnimation = engine::Ref<hv_PlayerAnimations>(*body.animations);
     sync.positionSettings.interpolation = realtime::PositionInterpolation::Lerp;
     sync.positionSettings.lerpSpeed = 10.0f;
@@ -265,8 +272,6 @@ GameObject& BuildPlayer(const std::string& name) {
     }
 
     // ---- The player parts with builders of their own are added here ----
-    // Movement: the first-person controller on the root (its character capsule takes the place of the capsule
-    // above; it fills sync.Input every physics step and belongs in settings.LocalOnlyScripts).
     // Hit boxes and health: the body-part hit boxes on body.rig's bones (tag "BodyPart") and the health
     // manager on the root (implementing SyncedHealth).
     // Weapon holder: the root component implementing GunHolder and LoadoutHolder (SetWeaponBlocked goes to

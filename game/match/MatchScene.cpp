@@ -10,6 +10,7 @@
 #include "game/match/SpawnPoint.h"
 #include "game/match/TeamDeathMatch.h"
 #include "game/network/NetworkCallbacks.h"
+#include "game/player/MovementMapObjects.h"
 #include "game/ui/UIReferences.h"
 #include "realtime/scene/NetworkView.h"
 
@@ -46,6 +47,7 @@ void BuildMatchObjects(const MatchSceneOptions& options) {
         point.m_Team = TeamOf(marker->team());
         point.SpawnSpace = marker->radius();
     }
+    AddLaddersAndJumpPads();
 
     // Last, so that the manager, the timer and the spawn points exist when a rule set binds itself.
     engine::GameObject& modes = engine::GameObject::Create("GameModes");

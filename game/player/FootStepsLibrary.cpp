@@ -6,12 +6,19 @@
 
 namespace game {
 
-std::shared_ptr<engine::AudioClip> hv_FootStepsLibrary::PickStep(ClipList& list) {
-    if (list.empty()) return nullptr;
-    if (list.size() == 1) return list[0];
-    const int n = engine::Random::Range(1, static_cast<int>(list.size()));
-    std::swap(list[static_cast<size_t>(n)], list[0]);
-    return list[0];
+hv_FootStepsLibrary::ClipList& hv_FootStepsLibrary::ForSurfaceTag(std::string_view tag) {
+    if (tag == "Water") return WatertepSounds;
+    if (tag == "Metal") return MetalStepSounds;
+    if (tag == "Dirt") return DirtStepSounds;
+    return m_FootstepSounds;
+}
+
+std::shared_ptr<engine::AudioClip> hv_FootStepsLibrary::PickClip(ClipList& clips) {
+    if (clips.empty()) return nullptr;
+    if (clips.size() == 1) return clips[0];
+    const int n = engine::Random::Range(1, static_cast<int>(clips.size()));
+    std::swap(clips[static_cast<size_t>(n)], clips[0]);
+    return clips[0];
 }
 
 }  // namespace game

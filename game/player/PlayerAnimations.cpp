@@ -91,14 +91,12 @@ hv_FootStepsLibrary::ClipList* hv_PlayerAnimations::SurfaceList() {
         if (!nearest || hit.distance < nearest->distance) nearest = &hit;
     }
     const std::string tag = nearest && nearest->gameObject() ? nearest->gameObject()->tag() : std::string();
-    if (tag == "Water") return &FootStepLibrary->WatertepSounds;
-    if (tag == "Metal") return &FootStepLibrary->MetalStepSounds;
-    return &FootStepLibrary->m_FootstepSounds;
+    return &FootStepLibrary->ForSurfaceTag(tag);
 }
 
 void hv_PlayerAnimations::PlayFootStep() {
     if (!FootStepLibrary || !StepSource) return;
-    if (auto clip = hv_FootStepsLibrary::PickStep(*SurfaceList())) StepSource->PlayOneShot(clip);
+    if (auto clip = hv_FootStepsLibrary::PickClip(*SurfaceList())) StepSource->PlayOneShot(clip);
 }
 
 void hv_PlayerAnimations::PlayFireAnimation(GunType type) {

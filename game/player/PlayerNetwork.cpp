@@ -16,6 +16,7 @@
 #include "game/network/NetworkCallbacks.h"
 #include "game/network/PropertiesKeys.h"
 #include "game/network/PropertyReaders.h"
+#include "game/player/FirstPersonController.h"
 #include "game/player/NameTag.h"
 #include "game/player/PlayerAnimations.h"
 #include "game/player/SyncedHealth.h"
@@ -145,6 +146,7 @@ void hv_PlayerNetwork::OnUpdate() {
         UpdateCopy();
         return;
     }
+    PullMovement();
     if (hv_PlayerAnimations* animations = Animations()) {
         animations->state = static_cast<int>(Input.State);
         animations->grounded = Input.isGrounded;
@@ -189,22 +191,17 @@ void hv_PlayerNetwork::UpdateCopy() {
 void hv_PlayerNetwork::TeamMate() {
     if (SyncedHealth* health = Health()) health->SetDamageEnabled(FrienlyFire);
     if (NameTag* tag = DrawName()) tag->SetNameTagShown(true);
-    if (m_CController && m_CController->enabled()) {
-        m_CController->setEnabled(false);
-        m_capsuleOffForMate = true;
-    }
-    SetLocalCapsuleIgnoresHitBoxes(true);
+    if (m_CController && m_CController->enabled()) m_capsuleOffForMate = true;
+    m_teamMateCollision.TeamMate(m_CController.get(), HitBoxes());
 }
 
 void hv_PlayerNetwork::Enemy() {
     if (SyncedHealth* health = Health()) health->SetDamageEnabled(true);
     if (NameTag* tag = DrawName()) tag->SetNameTagShown(SpectatorMode());
-    // A former team mate (a side change without respawn) is solid again and its hit boxes count.
-    if (m_capsuleOffForMate) {
-        if (m_CController) m_CController->setEnabled(true);
-        m_capsuleOffForMate = false;
-    }
-    SetLocalCapsuleIgnoresHitBoxes(false);
+    // A former team mate (a side change without respawn) is solid again and its hit boxes count; a capsule
+    // switched off for another reason stays off.
+    m_teamMateCollision.Enemy(m_capsuleOffForMate ? m_CController.get() : nullptr, false);
+    m_capsuleOffForMate = false;
 }
 
 std::vector<engine::Collider*> hv_PlayerNetwork::HitBoxes() const {
@@ -214,28 +211,15 @@ std::vector<engine::Collider*> hv_PlayerNetwork::HitBoxes() const {
     return out;
 }
 
-void hv_PlayerNetwork::SetLocalCapsuleIgnoresHitBoxes(bool ignore) {
-    engine::Collider* capsule = nullptr;
-    if (ignore) {
-        const engine::GameObject* local = FindPlayerRoot(hv_GameManager::Statics().LocalPlayerViewID);
-        capsule = local ? local->GetComponent<engine::Collider>() : nullptr;
-        // The same local capsule as last time: the pairs stand.
-        if (capsule && SendInfo && m_ignoringCapsule.get() == capsule) return;
-    }
-    if (engine::Collider* previous = m_ignoringCapsule.get())
-        for (const engine::Ref<engine::Collider>& box : m_ignoredHitBoxes)
-            if (box) engine::Physics::IgnoreCollision(*previous, *box, false);
-    m_ignoredHitBoxes.clear();
-    m_ignoringCapsule = engine::Ref<engine::Collider>();
-    SendInfo = false;
-    // No local body yet (spectating, respawning): tried again on the next frame.
-    if (!capsule) return;
-    for (engine::Collider* box : HitBoxes()) {
-        engine::Physics::IgnoreCollision(*capsule, *box, true);
-        m_ignoredHitBoxes.emplace_back(*box);
-    }
-    m_ignoringCapsule = engine::Ref<engine::Collider>(*capsule);
-    SendInfo = true;
+void hv_PlayerNetwork::PullMovement() {
+    const hv_FirstPersonController* controller = Controller.get();
+    if (!controller) return;
+    const MovementState movement = controller->Movement();
+    Input.State = movement.state;
+    Input.isGrounded = movement.grounded;
+    Input.Velocity = movement.velocity;
+    Input.StepInterval = controller->m_StepInterval;
+    Input.RunStepInterval = controller->m_RunStepInterval;
 }
 
 void hv_PlayerNetwork::CurrentTPVGun(bool local) {
@@ -273,6 +257,7 @@ void hv_PlayerNetwork::SetNetworkWeapon(GunType type) {
 
 void hv_PlayerNetwork::OnNetworkSerialize(realtime::NetworkStream& stream, const realtime::MessageInfo& info) {
     if (stream.isWriting()) {
+        PullMovement();
         PlayerStateRecord record;
         const engine::Transform& root = Root();
         record.position = root.localPosition();

@@ -12,6 +12,7 @@
 #include "game/core/Multicast.h"
 #include "game/player/PlayerStateRecord.h"
 #include "game/player/PlayerSyncInput.h"
+#include "game/player/TeamMateCollision.h"
 #include "game/weapons/GunShotSync.h"
 #include "game/weapons/NetworkWeaponBody.h"
 #include "realtime/scene/NetworkStream.h"
@@ -55,6 +56,8 @@ public:
     engine::Ref<hv_PlayerAnimations> m_PlayerAnimation;
     /// The owner's movement, filled by the first-person controller (see PlayerSyncInput).
     PlayerSyncInput Input;
+    /// The owner's first-person controller, when it has one: Input is taken from it every frame.
+    engine::Ref<class hv_FirstPersonController> Controller;
     PlayerSyncLimits limits;
 
     bool FrienlyFire = false;
@@ -119,7 +122,8 @@ private:
     void TeamMate();
     void Enemy();
     /// Makes the local player's capsule ignore this body's hit boxes (once per local capsule), or undoes it.
-    void SetLocalCapsuleIgnoresHitBoxes(bool ignore);
+    /// Copies the controller's movement into Input.
+    void PullMovement();
     void SetCapsuleEnabled(bool enabled);
     std::vector<engine::Collider*> HitBoxes() const;
     /// Looks up the health manager and the name tag while they are missing.
@@ -144,8 +148,7 @@ private:
     engine::Ref<engine::Component> m_nameTag;  // the NameTag component
     engine::Ref<engine::Collider> m_CController;
     bool m_capsuleOffForMate = false;
-    engine::Ref<engine::Collider> m_ignoringCapsule;  // the local capsule the hit-box ignores were made for
-    std::vector<engine::Ref<engine::Collider>> m_ignoredHitBoxes;
+    TeamMateCollision m_teamMateCollision;
     SubscriptionId m_arrivedSub = 0;
 };
 

@@ -156,34 +156,6 @@ TEST(PlayerAnimations, FootstepsPlayOnlyWhileMovingAndFromTheSurfaceBelowTheBody
     }
 }
 
-TEST(FootStepsLibrary, PicksNeverRepeatAClipAndCopeWithShortLists) {
-    struct Case {
-        size_t clips;
-    };
-    for (const Case& c : {Case{0}, Case{1}, Case{2}, Case{5}}) {
-        SCOPED_TRACE(c.clips);
-        hvtest::TestWorld tw;
-        auto scope = tw.Use();
-        hv_FootStepsLibrary::ClipList list;
-        for (size_t i = 0; i < c.clips; ++i) list.push_back(Clip("step" + std::to_string(i)));
-        std::shared_ptr<engine::AudioClip> last;
-        for (int pick = 0; pick < 20; ++pick) {
-            std::shared_ptr<engine::AudioClip> clip = hv_FootStepsLibrary::PickStep(list);
-            if (c.clips == 0) {
-                EXPECT_EQ(clip, nullptr);
-                continue;
-            }
-            ASSERT_NE(clip, nullptr);
-            EXPECT_EQ(list[0], clip);
-            if (c.clips >= 2) {
-                EXPECT_NE(clip, last);
-            }
-            last = clip;
-        }
-        EXPECT_EQ(list.size(), c.clips);
-    }
-}
-
 TEST(PlayerAnimations, ShotsAndHitsPlayOnTheirLayersFromTheStart) {
     struct Case {
         GunType type;

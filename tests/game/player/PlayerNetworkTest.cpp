@@ -141,8 +141,16 @@ TEST(PlayerNetwork, ALateJoinerSeesTheBodiesWhereTheyStandAndTheirWeaponBlock) {
     ASSERT_TRUE(p.m.JoinAndLoad(2));
     ASSERT_TRUE(p.m.net.RunUntil([&] { return p.Body(2, 0) && p.Body(2, 1); }));
     hv_PlayerNetwork* copy = p.Body(2, 0);
+    // The owner's controller settles the body on the floor below where it was put.
+    const auto ownerPosition = [&] {
+        Vector3 at;
+        p.m.net.With(0, [&] { at = owner->transform().position(); });
+        return at;
+    };
     ASSERT_TRUE(p.m.net.RunUntil(
-            [&] { return Vector3::Distance(copy->transform().position(), Vector3(6, 0, -4)) < 0.05f; }, 3.0));
+            [&] { return Vector3::Distance(copy->transform().position(), ownerPosition()) < 0.05f; }, 3.0));
+    EXPECT_NEAR(copy->transform().position().x, 6.0f, 0.05f);
+    EXPECT_NEAR(copy->transform().position().z, -4.0f, 0.05f);
     EXPECT_EQ(copy->gameObject().tag(), "Remote");
     EXPECT_EQ(copy->gameObject().name(), "Player1");
     // The block is not buffered: the owner tells the newcomer when it arrives.
