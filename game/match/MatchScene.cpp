@@ -3,12 +3,15 @@
 #include "engine/Engine.h"
 #include "engine/maps/MapLoader.h"
 #include "engine/maps/MapMarkerComponent.h"
+#include "game/core/UpdateManager.h"
 #include "game/match/FreeForAll.h"
 #include "game/match/GameManager.h"
 #include "game/match/MatchTimeManager.h"
 #include "game/match/SpawnPoint.h"
 #include "game/match/TeamDeathMatch.h"
 #include "game/network/NetworkCallbacks.h"
+#include "game/ui/ChatRoom.h"
+#include "game/ui/MatchMenuScreens.h"
 #include "game/ui/UIReferences.h"
 #include "realtime/scene/NetworkView.h"
 
@@ -27,6 +30,8 @@ Team TeamOf(engine::MapTeam team) {
 }
 
 void BuildMatchObjects(const MatchSceneOptions& options) {
+    // The managed components' per-frame calls (the menu, the chat, the weapons) come from the scene's dispatcher.
+    if (!hv_UpdateManager::instance()) engine::GameObject::Create("UpdateManager").AddComponent<hv_UpdateManager>();
     BuildMatchInterface();
     engine::GameObject::Create("NetworkCallbacks").AddComponent<hv_NetworkCallbacks>();
 
@@ -48,6 +53,10 @@ void BuildMatchObjects(const MatchSceneOptions& options) {
     engine::GameObject& modes = engine::GameObject::Create("GameModes");
     modes.AddComponent<hv_TeamDeathMatch>();
     modes.AddComponent<hv_FreeForAll>();
+
+    // The in-match menu and chat.
+    BuildRoomMenu();
+    BuildChatRoom();
 }
 
 }  // namespace
