@@ -25,6 +25,7 @@ struct EventHub {
     Multicast<int> OnChangeWeapon;
     Multicast<engine::Transform&, bool, bool> RemoteActorsChange;
     Multicast<> onMatchStart;
+    Multicast<int32_t, bool&> onLocalSuicideRequest;
 };
 
 EventHub& Hub() { return engine::WorldStatic<EventHub>(); }
@@ -53,6 +54,7 @@ Multicast<const GunPickUpData&>& hv_EventHandler::OnPickUpGun() { return Hub().O
 Multicast<int>& hv_EventHandler::OnChangeWeapon() { return Hub().OnChangeWeapon; }
 Multicast<engine::Transform&, bool, bool>& hv_EventHandler::RemoteActorsChange() { return Hub().RemoteActorsChange; }
 Multicast<>& hv_EventHandler::onMatchStart() { return Hub().onMatchStart; }
+Multicast<int32_t, bool&>& hv_EventHandler::onLocalSuicideRequest() { return Hub().onLocalSuicideRequest; }
 
 void hv_EventHandler::EventFall(float amount) { Hub().OnFall.Invoke(amount); }
 void hv_EventHandler::PickUpEvent(int amount) { Hub().onPickUpItem.Invoke(amount); }
@@ -84,5 +86,10 @@ void hv_EventHandler::OnRemoteActorChange(engine::Transform& actor, bool spawnin
     Hub().RemoteActorsChange.Invoke(actor, spawning, isRealPlayer);
 }
 void hv_EventHandler::CallOnMatchStart() { Hub().onMatchStart.Invoke(); }
+bool hv_EventHandler::RequestLocalSuicide(int32_t viewID) {
+    bool sent = false;
+    Hub().onLocalSuicideRequest.Invoke(viewID, sent);
+    return sent;
+}
 
 }  // namespace game

@@ -5,6 +5,7 @@
 //
 //     void OnEnable() override { m_sub = hv_EventHandler::OnRoundEnd().Add(*this, [this] { OnRoundEnd(); }); }
 //     void OnDisable() override { hv_EventHandler::OnRoundEnd().Remove(m_sub); }
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -46,6 +47,10 @@ public:
     using ChangeWeapon = std::function<void(int gunId)>;
     using RemoteActorChange = std::function<void(engine::Transform& actor, bool spawning, bool isRealPlayer)>;
     using MatchStart = std::function<void()>;
+    /// The in-match menu asks the health manager of view `viewID` (the local player's) to kill its player; the
+    /// handler sets `sent` only when it sent the fatal damage (a refusal, such as a dead or protected player,
+    /// leaves it false).
+    using SuicideRequest = std::function<void(int32_t viewID, bool& sent)>;
 
     // The events (this world's lists).
     static Multicast<float>& OnFall();
@@ -66,6 +71,7 @@ public:
     static Multicast<int>& OnChangeWeapon();
     static Multicast<engine::Transform&, bool, bool>& RemoteActorsChange();
     static Multicast<>& onMatchStart();
+    static Multicast<int32_t, bool&>& onLocalSuicideRequest();
 
     // The raise operations: each calls every subscription in order; nothing when there is none.
     static void EventFall(float amount);
@@ -89,6 +95,8 @@ public:
     static void ChangeWeaponEvent(int GunID);
     static void OnRemoteActorChange(engine::Transform& actor, bool spawning, bool isRealPlayer);
     static void CallOnMatchStart();
+    /// Raises onLocalSuicideRequest; true when a handler reported the damage sent.
+    static bool RequestLocalSuicide(int32_t viewID);
 };
 
 }  // namespace game

@@ -5,8 +5,6 @@
 #include "engine/Engine.h"
 #include "engine/input/Cursor.h"
 #include "engine/render/Camera.h"
-#include "engine/ui/Text.h"
-#include "engine/ui/UIBuilder.h"
 #include "game/core/EventHandler.h"
 #include "game/core/GameData.h"
 #include "game/core/GameTexts.h"
@@ -16,6 +14,9 @@
 #include "game/network/Extensions.h"
 #include "game/network/NetworkCallbacks.h"
 #include "game/network/PropertiesKeys.h"
+#include "game/ui/ChatRoom.h"
+#include "game/ui/PlayerText.h"
+#include "game/ui/RoomMenu.h"
 #include "game/ui/UIReferences.h"
 #include "realtime/scene/Network.h"
 
@@ -136,6 +137,13 @@ bool hv_GameManager::isLocalPlayerWinner() const {
 
 bool hv_GameManager::SpawnPlayer(Team t_team) {
     if (spawnInQueque) return false;
+    if (hv_RoomMenu* menu = hv_RoomMenu::Instance(); menu && menu->SpectatorMode) {
+        // Kept for the end of spectating, with the side asked for (the menu spawns then).
+        hv_Extensions::SetPlayerTeam(realtime::Network::localPlayer(), t_team);
+        LocalPlayerTeam = t_team;
+        menu->WaitForSpectator = true;
+        return false;
+    }
     const SpawnList& list = t_team == Team::Team1   ? DeltaSpawnPoint
                             : t_team == Team::Team2 ? ReconSpawnPoint
                                                     : AllSpawnPoints;
@@ -202,6 +210,7 @@ void hv_GameManager::SetLocalPlayerToTeam(Team team) {
 bool hv_GameManager::SpawnPlayerWithCurrentTeam() {
     const bool spawned = SpawnPlayer(hv_Extensions::GetPlayerTeam(realtime::Network::localPlayer()));
     engine::Cursor::setLockState(engine::CursorLockMode::Locked);
+    if (hv_RoomMenu* menu = hv_RoomMenu::Instance()) menu->OnAutoTeam();  // the side menu and class buttons go
     return spawned;
 }
 
@@ -442,12 +451,8 @@ void hv_GameManager::OnPlayerLeftRoom(const realtime::Player& player) {
 
 void hv_GameManager::OnMasterClientSwitched(const realtime::Player& newMaster) {
     engine::Debug::Log("The old masterclient left, we have a new masterclient: " + newMaster.nickName);
-    auto* ui = hv_UIReferences::Instance();
-    if (engine::GameObject* chat = ui ? ui->Slot("Chat") : nullptr) {
-        engine::GameObject& line = engine::UIBuilder::CreateElement("ChatLine", &chat->transform());
-        line.AddComponent<engine::Text>().setText("We have a new masterclient: " +
-                                                  engine::RichText::Escape(newMaster.nickName));
-    }
+    if (hv_ChatRoom* chat = hv_ChatRoom::Instance())
+        chat->AddLine("We have a new masterclient: " + DisplayPlayerText(newMaster.nickName, MaxShownNameLength));
 }
 
 void hv_GameManager::OnDisconnected(realtime::ClientDisconnectCause cause) {

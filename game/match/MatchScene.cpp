@@ -11,6 +11,8 @@
 #include "game/match/TeamDeathMatch.h"
 #include "game/network/NetworkCallbacks.h"
 #include "game/player/MovementMapObjects.h"
+#include "game/ui/ChatRoom.h"
+#include "game/ui/MatchMenuScreens.h"
 #include "game/ui/UIReferences.h"
 #include "realtime/scene/NetworkView.h"
 
@@ -29,8 +31,9 @@ Team TeamOf(engine::MapTeam team) {
 }
 
 void BuildMatchObjects(const MatchSceneOptions& options) {
-    // First, so that every managed component of the scene (players, weapons) finds its dispatcher.
-    engine::GameObject::Create("UpdateManager").AddComponent<hv_UpdateManager>();
+    // First, so that every managed component of the scene (players, weapons, the menu, the chat) finds its
+    // dispatcher.
+    if (!hv_UpdateManager::instance()) engine::GameObject::Create("UpdateManager").AddComponent<hv_UpdateManager>();
     BuildMatchInterface();
     engine::GameObject::Create("NetworkCallbacks").AddComponent<hv_NetworkCallbacks>();
 
@@ -53,6 +56,10 @@ void BuildMatchObjects(const MatchSceneOptions& options) {
     engine::GameObject& modes = engine::GameObject::Create("GameModes");
     modes.AddComponent<hv_TeamDeathMatch>();
     modes.AddComponent<hv_FreeForAll>();
+
+    // The in-match menu and chat.
+    BuildRoomMenu();
+    BuildChatRoom();
 }
 
 }  // namespace

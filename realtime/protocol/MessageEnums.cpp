@@ -21,6 +21,7 @@ const char* ToString(ReceiverGroup group) {
     case ReceiverGroup::Others: return "Others";
     case ReceiverGroup::All: return "All";
     case ReceiverGroup::MasterClient: return "MasterClient";
+    case ReceiverGroup::SameTeam: return "SameTeam";
     }
     return "?";
 }

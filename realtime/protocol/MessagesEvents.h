@@ -14,6 +14,7 @@ enum class ReceiverGroup : uint8_t {
     Others = 0,        // every other active player
     All = 1,           // every active player, the sender included (through the server, in server order)
     MasterClient = 2,  // the master client only (the sender too when it is the master)
+    SameTeam = 3,      // the sender and every active player whose "Team" property equals the sender's (never cached)
 };
 const char* ToString(ReceiverGroup group);
 bool IsValid(ReceiverGroup group);

@@ -34,6 +34,8 @@ RoomRuleResult CheckRaiseEvent(const RaiseEvent& request) {
         return Breach(ErrorCode::InvalidOperation, "events to target actors cannot be cached");
     if (AddsToCache(request.caching) && !request.reliable)
         return Breach(ErrorCode::InvalidOperation, "unreliable events cannot be cached");
+    if (AddsToCache(request.caching) && request.receivers == ReceiverGroup::SameTeam)
+        return Breach(ErrorCode::InvalidOperation, "events to the sender's team cannot be cached");
     return std::nullopt;
 }
 

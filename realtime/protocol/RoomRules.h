@@ -27,6 +27,8 @@ using RoomRuleResult = std::optional<RoomRuleBreach>;
 
 /// The room property through which the server says a password is set; the server alone writes it.
 inline constexpr std::string_view PasswordMarkerKey = "rPsw";
+/// The player property whose value ReceiverGroup::SameTeam compares with the sender's.
+inline constexpr std::string_view TeamPropertyKey = "Team";
 
 /// What the rules need to know of the room and of the sender.
 struct RoomRuleContext {
@@ -45,6 +47,7 @@ struct RoomRuleContext {
 /// The option combinations of a RaiseEvent:
 /// - adding a targeted event (non-empty targetActors) to the cache: InvalidOperation;
 /// - adding an unreliable event to the cache: InvalidOperation;
+/// - adding a SameTeam event to the cache (a replay would reach joiners of every side): InvalidOperation;
 /// - more than MaxTargetActors targets: TooManyElements; a target actor below 1: OutOfRange;
 /// - a channel above MaxEventChannel: OutOfRange.
 RoomRuleResult CheckRaiseEvent(const RaiseEvent& request);

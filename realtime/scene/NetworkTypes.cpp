@@ -11,6 +11,7 @@ const char* ToString(RpcTarget target) {
     case RpcTarget::OthersBuffered: return "OthersBuffered";
     case RpcTarget::AllViaServer: return "AllViaServer";
     case RpcTarget::AllBufferedViaServer: return "AllBufferedViaServer";
+    case RpcTarget::TeamViaServer: return "TeamViaServer";
     }
     return "?";
 }

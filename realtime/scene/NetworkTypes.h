@@ -34,6 +34,8 @@ enum class RpcTarget : uint8_t {
     OthersBuffered,        // as Others, and kept in the room cache
     AllViaServer,          // every client, the sender included, when the server's echo arrives (server order)
     AllBufferedViaServer,  // as AllViaServer, and kept in the room cache
+    TeamViaServer,         // the sender and the players of its side ("Team" property), chosen by the server; never
+                           // buffered
 };
 const char* ToString(RpcTarget target);
 

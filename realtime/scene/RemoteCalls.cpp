@@ -69,6 +69,10 @@ void RemoteCalls::Send(NetworkView& view, std::string_view method, std::optional
             if (*target == RpcTarget::AllBufferedViaServer) options.caching = EventCaching::AddToRoomCache;
             runDeferred = localOnly;
             break;
+        case RpcTarget::TeamViaServer:
+            options.receivers = ReceiverGroup::SameTeam;
+            runDeferred = localOnly;
+            break;
         }
     }
 

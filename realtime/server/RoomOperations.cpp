@@ -214,6 +214,21 @@ void RoomOperations::ForwardEvent(Room& room, const PeerSession& session, const 
         for (int32_t actor : room.ActiveActors()) deliver(actor);
         return;
     case ReceiverGroup::MasterClient: deliver(room.masterActor()); return;
+    case ReceiverGroup::SameTeam: {
+        // Decided here from the sender's own property, never by the receivers: the other sides never get it.
+        const RoomPlayer* sender = room.FindActive(session.actorNumber);
+        const Value* team = sender ? sender->properties.Find(TeamPropertyKey) : nullptr;
+        for (int32_t actor : room.ActiveActors()) {
+            if (actor == session.actorNumber) {
+                deliver(actor);
+                continue;
+            }
+            const RoomPlayer* player = room.FindActive(actor);
+            const Value* theirs = player ? player->properties.Find(TeamPropertyKey) : nullptr;
+            if (team && theirs && *theirs == *team) deliver(actor);
+        }
+        return;
+    }
     }
 }
 

@@ -40,6 +40,13 @@ TEST(RoomRules, RaiseEventOptionCombinations) {
                  e.reliable = false;
              },
              ErrorCode::InvalidOperation},
+            {"cached to the sender's team",
+             [](RaiseEvent& e) {
+                 e.caching = EventCaching::AddToRoomCache;
+                 e.receivers = ReceiverGroup::SameTeam;
+             },
+             ErrorCode::InvalidOperation},
+            {"to the sender's team", [](RaiseEvent& e) { e.receivers = ReceiverGroup::SameTeam; }, ErrorCode::Ok},
             {"targeted removal",
              [](RaiseEvent& e) {
                  e.caching = EventCaching::RemoveFromRoomCache;

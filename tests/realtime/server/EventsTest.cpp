@@ -81,6 +81,51 @@ TEST_F(Events, ReceiverGroupsReachTheRightPlayers) {
     }
 }
 
+// A side-only event: the server picks the receivers from the sender's own "Team" property as it holds it,
+// so a player of another side never gets the frame, whatever its client would do with it.
+TEST_F(Events, SameTeamEventsReachOnlyTheSendersSide) {
+    auto team = [&](RawProtocolClient& client, int32_t actor, Value side) {
+        client.Send(SetProperties{1, actor, Hashtable{{std::string(TeamPropertyKey), std::move(side)}}, {}, true});
+        Step();
+    };
+    auto& d = LateJoiner("Dan");
+    team(*a, 1, Value("Team1"));
+    team(*b, 2, Value("Team2"));
+    team(*c, 3, Value("Team1"));
+    team(d, 4, Value(int32_t{1}));  // another type than text: not the same side
+    struct Case {
+        RawProtocolClient* sender;
+        int32_t actor;
+        std::vector<RawProtocolClient*> reached;
+    };
+    const std::vector<Case> cases = {{a, 1, {a, c}}, {c, 3, {a, c}}, {b, 2, {b}}, {&d, 4, {&d}}};
+    for (const Case& k : cases) {
+        ClearAll();
+        k.sender->Send(Event(105, Value("push left"), ReceiverGroup::SameTeam));
+        Step();
+        for (RawProtocolClient* client : {a, b, c, &d}) {
+            const bool expected = std::find(k.reached.begin(), k.reached.end(), client) != k.reached.end();
+            ASSERT_EQ(client->Count<EventData>(), expected ? 1u : 0u) << "sender " << k.actor;
+            if (expected) {
+                EXPECT_EQ(client->Last<EventData>()->senderActor, k.actor);
+            }
+        }
+    }
+
+    // A sender without a side reaches only itself; a side-only event is never cached.
+    b->Send(SetProperties{2, 2, Hashtable{{std::string(TeamPropertyKey), Value()}}, {}, true});
+    Step();
+    ClearAll();
+    b->Send(Event(105, Value("anyone?"), ReceiverGroup::SameTeam));
+    b->Send(Event(105, Value("kept?"), ReceiverGroup::SameTeam, EventCaching::AddToRoomCache));
+    Step();
+    EXPECT_EQ(b->Count<EventData>(), 1u);
+    for (RawProtocolClient* client : {a, c, &d}) EXPECT_EQ(client->Count<EventData>(), 0u);
+    ASSERT_NE(LastError(*b), nullptr);
+    EXPECT_EQ(LastError(*b)->code, ErrorCode::InvalidOperation);
+    EXPECT_EQ(RoomNamed("r1")->cache().size(), 0u);
+}
+
 TEST_F(Events, TargetedEventsReachOnlyTheirTargetsOnce) {
     RaiseEvent e = Event(103, Value("list"), ReceiverGroup::All);
     e.targetActors = {3, 3, 99};  // a duplicate and an actor who is not there
