@@ -6,12 +6,17 @@
 
 #include "engine/scene/GameObject.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/RichText.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UIBuilder.h"
 #include "game/core/GameTexts.h"
 #include "game/core/SceneInstance.h"
+#include "game/ui/DamageIndicator.h"
+#include "game/ui/KillFeedUI.h"
+#include "game/ui/LocalKillUI.h"
 #include "game/ui/ModePanels.h"
+#include "game/ui/PlayerPanels.h"
 
 namespace game {
 
@@ -84,6 +89,15 @@ void hv_UIReferences::FadeIn() {
     }
 }
 
+void hv_UIReferences::FinalFade(bool fadeIn, float seconds) {
+    if (auto* fade = m_widgets.fade.get()) fade->FadeTo(fadeIn ? 1.0f : 0.0f, seconds);
+}
+
+float hv_UIReferences::fadeTarget() const {
+    const auto* fade = m_widgets.fade.get();
+    return fade ? fade->fadeTarget() : 0.0f;
+}
+
 void hv_UIReferences::ShowMatchInformation() {
     if (auto* t = m_widgets.matchInfo.get()) t->gameObject().SetActive(true);
 }
@@ -108,6 +122,78 @@ void hv_UIReferences::ResetRound() {
     if (auto* panel = m_widgets.finalPanel.get()) panel->SetActive(false);
     if (auto* panel = m_widgets.endCountPanel.get()) panel->SetActive(false);
     if (auto* k = m_widgets.killCam.get()) k->SetActive(false);
+}
+
+void hv_UIReferences::SetKillFeed(const KillFeed& feed) {
+    engine::GameObject* panel = m_widgets.killFeedPanel.get();
+    if (!panel) return;
+    hv_KillFeedUI& line = hv_KillFeedUI::Create(&panel->transform());
+    line.transform().SetAsFirstSibling();
+    line.Init(feed);
+    // Any client may raise lines: beyond the cap the oldest go at once.
+    int kept = 0;
+    for (int i = 0; i < panel->transform().childCount(); ++i) {
+        engine::GameObject& child = panel->transform().GetChild(i)->gameObject();
+        if (child.isDestroying()) continue;
+        if (++kept > MaxKillFeedLines) engine::Destroy(child);
+    }
+}
+
+void hv_UIReferences::SetLocalKillFeed(const KillInfo& info, int display) {
+    if (display == 0) {
+        if (auto* widget = m_widgets.individualKill.get()) widget->InitIndividual(info);
+        return;
+    }
+    engine::GameObject* panel = m_widgets.localKillPanel.get();
+    if (!panel) return;
+    if (info.byHeadShot) {
+        hv_LocalKillUI& bonus = hv_LocalKillUI::Create(&panel->transform(), "LocalKillLine");
+        bonus.transform().SetAsFirstSibling();
+        bonus.InitMultiple(info, true);
+    }
+    hv_LocalKillUI& line = hv_LocalKillUI::Create(&panel->transform(), "LocalKillLine");
+    line.transform().SetAsFirstSibling();
+    line.InitMultiple(info, false);
+}
+
+void hv_UIReferences::HideIndividualKill() {
+    if (auto* widget = m_widgets.individualKill.get()) widget->Hide();
+}
+
+std::vector<std::string> hv_UIReferences::killFeedTexts() const {
+    std::vector<std::string> out;
+    const engine::GameObject* panel = m_widgets.killFeedPanel.get();
+    if (!panel) return out;
+    for (int i = 0; i < panel->transform().childCount(); ++i) {
+        engine::Transform* child = panel->transform().GetChild(i);
+        const hv_KillFeedUI* line = child ? child->gameObject().GetComponent<hv_KillFeedUI>() : nullptr;
+        if (!line || line->gameObject().isDestroying()) continue;
+        std::string text;
+        for (const auto* part : {line->KillerText.get(), line->WeaponText.get(), line->KilledText.get()}) {
+            if (!part || !part->gameObject().activeSelf() || part->text().empty()) continue;
+            if (!text.empty()) text += ' ';
+            text += engine::RichText::Strip(part->text());
+        }
+        out.push_back(text);
+    }
+    return out;
+}
+
+engine::Text* hv_UIReferences::HealthText() const { return m_widgets.healthText.get(); }
+engine::Image* hv_UIReferences::HealthBar() const { return m_widgets.healthBar.get(); }
+engine::CanvasGroup* hv_UIReferences::DamageOverlay() const { return m_widgets.damageOverlay.get(); }
+hv_DamageIndicator* hv_UIReferences::DamageIndicator() const { return m_widgets.damageIndicator.get(); }
+
+void hv_UIReferences::OnHit() {
+    ++m_hitMarkers;
+    if (auto* marker = m_widgets.hitMarker.get()) marker->SetActive(true);
+}
+
+void hv_UIReferences::OnSpawnCount(int count) {
+    if (auto* t = m_widgets.spawnCount.get()) {
+        t->setText(std::to_string(count));
+        t->gameObject().SetActive(count > 0);
+    }
 }
 
 engine::GameObject* hv_UIReferences::Slot(std::string_view name) const {
@@ -158,6 +244,7 @@ engine::GameObject& BuildMatchInterface() {
     w.killCam = killCam;
     for (std::string_view name : SlotNames)
         w.slots.emplace_back(engine::UIBuilder::CreateElement(std::string(name), r));
+    BuildPlayerPanels(w);
 
     // Team death match panel.
     engine::GameObject& tdm = engine::UIBuilder::CreateElement("TeamDeathMatchUI", r);

@@ -11,14 +11,19 @@
 #include "engine/core/Ref.h"
 #include "engine/scene/Behaviour.h"
 #include "game/core/Enums.h"
+#include "game/core/Records.h"
 
 namespace engine {
 class GameObject;
+class Image;
 class Text;
 class CanvasGroup;
 }  // namespace engine
 
 namespace game {
+
+class hv_DamageIndicator;
+class hv_LocalKillUI;
 
 class hv_UIReferences : public engine::Behaviour {
 public:
@@ -47,6 +52,10 @@ public:
     bool isCrosshairShown() const;
     /// Starts the fade-in from black (0.5 s).
     void FadeIn();
+    /// Fades the cover to black (`fadeIn`) or clear over `seconds`; the respawn wait ends its view with it.
+    void FinalFade(bool fadeIn, float seconds);
+    /// The fade cover's target opacity (1 black, 0 clear).
+    float fadeTarget() const;
     /// Shows the match-information display (first spawn only).
     void ShowMatchInformation();
     /// Switches the kill-camera view; the kill camera panel fills it in later.
@@ -59,6 +68,30 @@ public:
     /// Hides the final panel, the end countdown and the kill camera view for a new round.
     void ResetRound();
 
+    // ---- Kill feed ----
+    static constexpr int MaxKillFeedLines = 8;
+    /// Adds a line for the record at the top of the kill-feed panel.
+    void SetKillFeed(const KillFeed& feed);
+    /// Shows a kill of the local player: display 0 on the individual widget, 1 as stacked lines (a head
+    /// shot adds the bonus line under the kill line).
+    void SetLocalKillFeed(const KillInfo& info, int display);
+    /// Hides the individual local-kill widget.
+    void HideIndividualKill();
+    /// The shown kill-feed lines' texts, newest first ("killer weapon killed", or the message).
+    std::vector<std::string> killFeedTexts() const;
+
+    // ---- Health ----
+    engine::Text* HealthText() const;
+    engine::Image* HealthBar() const;
+    /// The damage overlay's opacity group.
+    engine::CanvasGroup* DamageOverlay() const;
+    hv_DamageIndicator* DamageIndicator() const;
+    /// The crosshair's hit marker: a hit of the local player's shot was confirmed.
+    void OnHit();
+    int hitMarkers() const { return m_hitMarkers; }
+    /// Spawn protection seconds left (hidden at 0).
+    void OnSpawnCount(int count);
+
     /// A named slot for later panels ("KillFeed", "Health", "Ammo", "HitMarker", "DamageIndicator",
     /// "NameTags", "Scoreboard"); null for an unknown name.
     engine::GameObject* Slot(std::string_view name) const;
@@ -69,12 +102,20 @@ public:
         engine::Ref<engine::GameObject> crosshair, finalPanel, endCountPanel, killCam, startCountPanel;
         engine::Ref<engine::CanvasGroup> fade;
         std::vector<engine::Ref<engine::GameObject>> slots;
+        // Player panels (BuildPlayerPanels).
+        engine::Ref<engine::GameObject> killFeedPanel, localKillPanel, hitMarker;
+        engine::Ref<hv_LocalKillUI> individualKill;
+        engine::Ref<engine::Text> healthText, spawnCount;
+        engine::Ref<engine::Image> healthBar;
+        engine::Ref<engine::CanvasGroup> damageOverlay;
+        engine::Ref<hv_DamageIndicator> damageIndicator;
     };
     void setWidgets(Widgets widgets) { m_widgets = std::move(widgets); }
 
 private:
     Widgets m_widgets;
     std::vector<int> m_startCounts;
+    int m_hitMarkers = 0;
 };
 
 /// Upper-cases ASCII letters (other characters stay as they are).
