@@ -18,6 +18,7 @@
 #include "game/player/FirstPersonController.h"
 #include "game/player/FootStepsLibrary.h"
 #include "game/player/PlayerAnimations.h"
+#include "game/player/PlayerBodyBuilder.h"
 #include "game/player/PlayerNetwork.h"
 #include "game/player/PlayerSettings.h"
 #include "game/weapons/Gun.h"
@@ -177,6 +178,7 @@ FirstPersonRig BuildFirstPerson(GameObject& root, HandsLocal_& hands) {
 
 struct ThirdPersonBody {
     GameObject* objects = nullptr;
+    GameObject* model = nullptr;
     hv_PlayerAnimations* animations = nullptr;
     engine::HumanoidRig* rig = nullptr;
     std::vector<engine::Ref<hv_NetworkGun>> networkGuns;
@@ -187,6 +189,7 @@ ThirdPersonBody BuildThirdPerson(GameObject& root, const std::vector<hv_Gun*>& g
     GameObject& objects = Child(root, "RemoteObjects");
     body.objects = &objects;
     GameObject& model = Child(objects, "Body", Vector3(0.0f, -BodyHeight * 0.5f, 0.0f));
+    body.model = &model;
     body.rig = &engine::HumanoidRig::Build(model, BodyHeight);
     auto& animator = model.AddComponent<engine::Animator>();
     animator.setRuntimeAnimatorController(PlayerBodyController());
@@ -249,6 +252,7 @@ GameObject& BuildPlayer(const std::string& name) {
     hv_FirstPersonController& controller =
             AddFirstPersonController(root, *firstPerson.cameraRoot, *firstPerson.heatRoot, *firstPerson.head);
     ThirdPersonBody body = BuildThirdPerson(root, firstPerson.guns);
+    AddPlayerBody(root, *body.model, *body.rig, BodyHeight);
 
     auto& sync = root.AddComponent<hv_PlayerNetwork>();
     sync.HeatTarget = engine::Ref<engine::Transform>(*firstPerson.lookTarget);
@@ -272,8 +276,6 @@ GameObject& BuildPlayer(const std::string& name) {
     }
 
     // ---- The player parts with builders of their own are added here ----
-    // Hit boxes and health: the body-part hit boxes on body.rig's bones (tag "BodyPart") and the health
-    // manager on the root (implementing SyncedHealth).
     // Weapon holder: the root component implementing GunHolder and LoadoutHolder (SetWeaponBlocked goes to
     // sync.SetWeaponBlocked, ReportFPState to sync.FPState).
     return root;

@@ -10,6 +10,7 @@
 #include "game/match/SpawnPoint.h"
 #include "game/match/TeamDeathMatch.h"
 #include "game/network/NetworkCallbacks.h"
+#include "game/player/KillFeed.h"
 #include "game/player/MovementMapObjects.h"
 #include "game/ui/ChatRoom.h"
 #include "game/ui/MatchMenuScreens.h"
@@ -36,6 +37,7 @@ void BuildMatchObjects(const MatchSceneOptions& options) {
     if (!hv_UpdateManager::instance()) engine::GameObject::Create("UpdateManager").AddComponent<hv_UpdateManager>();
     BuildMatchInterface();
     engine::GameObject::Create("NetworkCallbacks").AddComponent<hv_NetworkCallbacks>();
+    engine::GameObject::Create("KillFeed").AddComponent<hv_KillFeed>();
 
     engine::GameObject& manager = engine::GameObject::Create("GameManager");
     manager.AddComponent<realtime::NetworkView>().setViewID(GameManagerViewID);

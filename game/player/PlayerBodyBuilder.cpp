@@ -67,13 +67,16 @@ void AddShape(engine::GameObject& node, B bone, float s) {
 }  // namespace
 
 PlayerBodyParts AddPlayerBody(engine::GameObject& root, float height) {
+    engine::GameObject& bodyObject = engine::GameObject::Create("Body");
+    bodyObject.transform().SetParent(&root.transform(), false);
+    return AddPlayerBody(root, bodyObject, engine::HumanoidRig::Build(bodyObject, height), height);
+}
+
+PlayerBodyParts AddPlayerBody(engine::GameObject& root, engine::GameObject& bodyObject, engine::HumanoidRig& rig,
+                              float height) {
     PlayerBodyParts out;
     out.health = root.GetComponent<hv_PlayerHealthManager>();
     if (!out.health) out.health = &root.AddComponent<hv_PlayerHealthManager>();
-
-    engine::GameObject& bodyObject = engine::GameObject::Create("Body");
-    bodyObject.transform().SetParent(&root.transform(), false);
-    engine::HumanoidRig& rig = engine::HumanoidRig::Build(bodyObject, height);
     const float s = Scale(height);
     for (const PartShape& part : Parts) {
         engine::Transform* node = rig.GetBone(part.bone);

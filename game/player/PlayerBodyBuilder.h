@@ -1,7 +1,8 @@
 #pragma once
 namespace engine {
 class GameObject;
-}
+class HumanoidRig;
+}  // namespace engine
 
 namespace game {
 
@@ -19,5 +20,8 @@ struct PlayerBodyParts {
 /// (jointed to its parent bone's body), its hv_BodyPartManager with the hit boxes set up (head x10) and
 /// linked to the health. For player template builders; runs inside the template's construction scope.
 PlayerBodyParts AddPlayerBody(engine::GameObject& root, float height = 1.8f);
+/// The same on a third-person body already built: `bodyObject` holds `rig`, of the given height.
+PlayerBodyParts AddPlayerBody(engine::GameObject& root, engine::GameObject& bodyObject, engine::HumanoidRig& rig,
+                              float height);
 
 }  // namespace game

@@ -104,6 +104,10 @@ void hv_PlayerHealthManager::OnEnable() {
     m_damageSub = hv_EventHandler::OnDamage().Add(*this, [this](const DamageData& e) { GetDamage(e); });
     m_arrivedSub = hv_NetworkCallbacks::PlayerEnteredRoom().Add(
             *this, [this](const realtime::Player& player) { OnPlayerArrived(player); });
+    m_suicideSub = hv_EventHandler::onLocalSuicideRequest().Add(*this, [this](int32_t viewID, bool& sent) {
+        const realtime::NetworkView* view = networkView();
+        if (view && view->viewID() == viewID && Suicide()) sent = true;
+    });
     isSuscribed = true;
 }
 
@@ -114,7 +118,8 @@ void hv_PlayerHealthManager::OnDisable() {
     hv_EventHandler::OnRoundEnd().Remove(m_roundEndSub);
     hv_EventHandler::OnDamage().Remove(m_damageSub);
     hv_NetworkCallbacks::PlayerEnteredRoom().Remove(m_arrivedSub);
-    m_pickUpSub = m_roundEndSub = m_damageSub = m_arrivedSub = 0;
+    hv_EventHandler::onLocalSuicideRequest().Remove(m_suicideSub);
+    m_pickUpSub = m_roundEndSub = m_damageSub = m_arrivedSub = m_suicideSub = 0;
     isSuscribed = false;
 }
 
@@ -168,6 +173,7 @@ void hv_PlayerHealthManager::SendDamage(float damage, const std::string& killer,
         return;
     }
     damage = std::min(damage, DamageCallChecks::MaxDamage);
+    ++m_damageSends;
     realtime::NetworkView* view = networkView();
     if (!view || !realtime::Network::inRoom()) {
         SyncDamage(damage, killer, static_cast<int32_t>(cause), direction, headShot, weaponID, attacker, LocalInfo());
@@ -178,13 +184,15 @@ void hv_PlayerHealthManager::SendDamage(float damage, const std::string& killer,
               headShot, weaponID, attacker);
 }
 
-void hv_PlayerHealthManager::Suicide() {
-    if (!hv_GameManager::Statics().isLocalAlive && realtime::Network::inRoom()) return;
+bool hv_PlayerHealthManager::Suicide() {
+    if (!hv_GameManager::Statics().isLocalAlive && realtime::Network::inRoom()) return false;
     DamageData data;
     data.Damage = SuicideDamage;
     data.From = LocalName();
     data.Direction = transform().position();
+    const int sendsBefore = m_damageSends;
     GetDamage(data);
+    return m_damageSends != sendsBefore;
 }
 
 void hv_PlayerHealthManager::DoRepetingDamage(int damage, int each, const DamageData& info) {

@@ -12,6 +12,7 @@
 #include "game/core/ManagedBehaviour.h"
 #include "game/core/Multicast.h"
 #include "game/core/Records.h"
+#include "game/player/SyncedHealth.h"
 #include "game/weapons/Damageable.h"
 #include "realtime/scene/NetworkTypes.h"
 
@@ -41,7 +42,7 @@ struct ShakerPresent;
 /// decides death: when its copy drops below 1 it announces "RpcDie" with the killer's actor number, and every
 /// client runs the death from that one call. The killer's client credits the kill, the victim's client
 /// records the death and sends the kill-feed line. Calls from other clients are checked (DamageCallChecks).
-class hv_PlayerHealthManager : public hv_ManagedBehaviour, public Damageable {
+class hv_PlayerHealthManager : public hv_ManagedBehaviour, public Damageable, public SyncedHealth {
 public:
     HV_MANAGED_HOOKS(hv_PlayerHealthManager)
 
@@ -96,8 +97,11 @@ public:
     Team DamageTeam() const override;
     /// A landing of the local player: not gated by DamageEnabled.
     void GetFallDamage(float damage);
-    /// Kills the local player (in-match menu, death zones) through the normal damage gates.
-    void Suicide();
+    /// Kills the local player (in-match menu, death zones) through the normal damage gates; true when the
+    /// fatal damage was sent.
+    bool Suicide();
+    void SetDamageEnabled(bool enabled) override { DamageEnabled = enabled; }
+    bool IsDead() const override { return dead; }
     void DoRepetingDamage(int damage, int each, const DamageData& info);
     void MakeDamageRepeting();
     void CancelRepetingDamage();
@@ -149,7 +153,8 @@ private:
     engine::Vector3 m_lastPosition = engine::Vector3::zero();
     engine::Vector3 m_observedVelocity = engine::Vector3::zero();  // m/s of a remote copy, for its ragdoll
     bool m_hasLastPosition = false;
-    SubscriptionId m_pickUpSub = 0, m_roundEndSub = 0, m_damageSub = 0, m_arrivedSub = 0;
+    SubscriptionId m_pickUpSub = 0, m_roundEndSub = 0, m_damageSub = 0, m_arrivedSub = 0, m_suicideSub = 0;
+    int m_damageSends = 0;  // damage records sent by this copy
     bool m_dieSent = false;
 };
 

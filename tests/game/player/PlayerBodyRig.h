@@ -1,14 +1,13 @@
 #pragma once
 // Player bodies with health and hit boxes for tests. BodyScene: one body outside any room, 10 m in front of a
 // pool of shots. BodyMatch: a room of N client worlds playing the Arena map, whose templates "Player1" and
-// "Player2" are a networked root with a capsule, the body identity and AddPlayerBody, and whose map scenes
-// get the update manager and the kill feed.
+// "Player2" are a networked root with a capsule, the set-up component and AddPlayerBody, and whose map scenes
+// get a pool of shots.
 #include <string>
 
 #include "engine/Engine.h"
 #include "engine/maps/MapLoader.h"
 #include "engine/physics/CharacterController.h"
-#include "game/content/PlayerBodyIdentity.h"
 #include "game/content/ShotTemplates.h"
 #include "game/core/GameData.h"
 #include "game/core/UpdateManager.h"
@@ -23,6 +22,7 @@
 #include "game/player/KillFeed.h"
 #include "game/player/PlayerBodyBuilder.h"
 #include "game/player/PlayerHealthManager.h"
+#include "game/player/PlayerSettings.h"
 #include "game/ui/UIReferences.h"
 #include "game/weapons/Bullet.h"
 #include "realtime/scene/Network.h"
@@ -36,7 +36,7 @@ inline engine::GameObject& BuildTestPlayer(const std::string& name) {
     engine::GameObject& root = engine::GameObject::Create(name);
     root.AddComponent<realtime::NetworkView>();
     root.AddComponent<engine::CharacterController>();
-    root.AddComponent<game::PlayerBodyIdentity>();
+    root.AddComponent<game::hv_PlayerSettings>();
     game::PlayerBodyParts parts = game::AddPlayerBody(root);
     parts.health->SpawnProtectedTime = 0;
     parts.health->KillCamTemplate = "KillCam";
@@ -62,8 +62,6 @@ inline hvtest::NetHarnessConfig BodyConfig(size_t clients, realtime::LoopbackCon
         game::InstallMatchScene(world);
         game::RegisterShotTemplates(world);
         world.Static<engine::MapSceneHooks>().AddOnBuilt([](engine::World&, const engine::MapData&) {
-            engine::GameObject::Create("UpdateManager").AddComponent<game::hv_UpdateManager>();
-            engine::GameObject::Create("KillFeed").AddComponent<game::hv_KillFeed>();
             auto& pool = engine::GameObject::Create("Pool").AddComponent<game::hv_ObjectPooling>();
             pool.RegistreOnStart = game::ShotPoolRegistrations();
             for (game::PreRegister& ring : pool.RegistreOnStart) ring.Lenght = 3;

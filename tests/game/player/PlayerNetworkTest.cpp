@@ -10,7 +10,7 @@
 #include "engine/physics/Physics.h"
 #include "game/network/Extensions.h"
 #include "game/player/PlayerAnimations.h"
-#include "game/player/SyncedHealth.h"
+#include "game/player/PlayerHealthManager.h"
 #include "game/weapons/GunManager.h"
 #include "game/weapons/RemoteWeapon.h"
 #include "tests/game/player/PlayerFixture.h"
@@ -34,14 +34,6 @@ public:
         if (stream.isWriting())
             for (const realtime::Value& value : values) stream.Send(value);
     }
-};
-
-class FakeHealth : public engine::Behaviour, public SyncedHealth {
-public:
-    bool damageEnabled = true;
-    bool dead = false;
-    void SetDamageEnabled(bool enabled) override { damageEnabled = enabled; }
-    bool IsDead() const override { return dead; }
 };
 
 // Holds the client's messages from the moment it is in the room until the map scene resumes them.
@@ -342,8 +334,8 @@ TEST(PlayerNetwork, TeamMatesArePassableOnlyWhileTheyAreMatesAndForEveryLocalBod
     ASSERT_TRUE(p.EveryoneSeesEveryone(3));
     hv_PlayerNetwork* mate = p.Body(0, 1);
     hv_PlayerNetwork* enemy = p.Body(0, 2);
-    FakeHealth* mateHealth = nullptr;
-    p.m.net.With(0, [&] { mateHealth = &mate->gameObject().AddComponent<FakeHealth>(); });
+    auto* mateHealth = mate->gameObject().GetComponent<hv_PlayerHealthManager>();
+    ASSERT_NE(mateHealth, nullptr);
     engine::Collider* hitBox = nullptr;
     for (engine::Collider* collider : mate->gameObject().GetComponentsInChildren<engine::Collider>(true))
         if (collider->gameObject().tag() == "BodyPart") hitBox = collider;
@@ -357,7 +349,7 @@ TEST(PlayerNetwork, TeamMatesArePassableOnlyWhileTheyAreMatesAndForEveryLocalBod
     ASSERT_TRUE(p.m.net.RunUntil([&] { return mate->isFriend && !solid(mate) && ignored(); }, 2.0));
     // The health manager is found on the next slow pass.
     p.m.net.StepSeconds(1.0);
-    EXPECT_FALSE(mateHealth->damageEnabled);  // no friendly fire in this room
+    EXPECT_FALSE(mateHealth->DamageEnabled);  // no friendly fire in this room
     EXPECT_TRUE(solid(enemy));
     EXPECT_FALSE(enemy->isFriend);
 
@@ -372,7 +364,7 @@ TEST(PlayerNetwork, TeamMatesArePassableOnlyWhileTheyAreMatesAndForEveryLocalBod
     p.m.net.Step(1);
     EXPECT_TRUE(solid(mate));
     EXPECT_FALSE(ignored());
-    EXPECT_TRUE(mateHealth->damageEnabled);
+    EXPECT_TRUE(mateHealth->DamageEnabled);
 }
 
 TEST(PlayerNetwork, ADeadCopyStopsFollowingAndAGoneBodyAnimationIsSkipped) {
@@ -382,8 +374,8 @@ TEST(PlayerNetwork, ADeadCopyStopsFollowingAndAGoneBodyAnimationIsSkipped) {
     ASSERT_TRUE(p.EveryoneSeesEveryone(2));
     hv_PlayerNetwork* owner = p.Body(0, 0);
     hv_PlayerNetwork* copy = p.Body(1, 0);
-    FakeHealth* health = nullptr;
-    p.m.net.With(1, [&] { health = &copy->gameObject().AddComponent<FakeHealth>(); });
+    auto* health = copy->gameObject().GetComponent<hv_PlayerHealthManager>();
+    ASSERT_NE(health, nullptr);
     p.m.net.StepSeconds(1.2);  // the next slow pass finds the health manager
 
     // The ragdoll takes the body animation away before the owner removes the body.
