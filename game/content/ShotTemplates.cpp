@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/Engine.h"
+#include "engine/render/ParticleSystem.h"
 #include "game/weapons/Bullet.h"
 
 namespace game {
@@ -17,8 +18,9 @@ struct ShotRing {
     const char* templateName;
     int copies;
 };
-constexpr std::array<ShotRing, 8> ShotRings{{
+constexpr std::array<ShotRing, 9> ShotRings{{
         {"bullet", "Bullet", 200},
+        {"muzzleflash", "MuzzleFlash", 24},
         {"decal", "Decal", 40},
         {"decalw", "DecalWood", 20},
         {"decalc", "DecalConcrete", 20},
@@ -36,8 +38,22 @@ void RegisterShotTemplates(engine::World& world) {
         bullet.AddComponent<hv_Bullet>();
         return bullet;
     });
+    world.templates().Register("MuzzleFlash", [](engine::World&) -> engine::GameObject& {
+        engine::GameObject& flash = engine::GameObject::Create("MuzzleFlash");
+        auto& effect = flash.AddComponent<engine::ParticleSystem>();
+        // One short burst; the flash then switches itself off, which hands it back to the pool.
+        effect.main().duration = 0.05f;
+        effect.main().loop = false;
+        effect.main().playOnAwake = false;
+        effect.main().startLifetime = engine::MinMaxRange{0.05f};
+        effect.main().stopAction = engine::ParticleSystemStopAction::Disable;
+        effect.emission().rateOverTime = 0.0f;
+        effect.emission().bursts = {{0.0f, 6}};
+        return flash;
+    });
     for (const ShotRing& ring : ShotRings) {
-        if (std::string(ring.templateName) == "Bullet") continue;
+        const std::string kind = ring.templateName;
+        if (kind == "Bullet" || kind == "MuzzleFlash") continue;
         const std::string templateName = ring.templateName;
         world.templates().Register(templateName, [templateName](engine::World&) -> engine::GameObject& {
             return engine::GameObject::Create(templateName);

@@ -48,8 +48,12 @@ void hv_UpdateManager::RemoveSpecificItemAndDestroyIt(hv_ManagedBehaviour& behav
 
 void hv_UpdateManager::AddItemToArray(hv_ManagedBehaviour& behaviour) {
     const uint8_t hooks = behaviour.EffectiveHookMask();
+    // A fresh array one longer, built in the buffer an earlier change left over: pooled objects enrol and
+    // withdraw on every use, and would otherwise allocate an array each time.
     auto add = [&](ManagedArray& array, int& count) {
-        array = ExtendAndAddItemToArray(array, behaviour);
+        CopyWithItem(array, behaviour, m_spare);
+        array.swap(m_spare);
+        m_spare.clear();
         count = static_cast<int>(array.size());
     };
     // Examined in the order OnUpdate, OnFixedUpdate, OnSlowUpdate, OnLateUpdate.
@@ -72,7 +76,9 @@ void hv_UpdateManager::Withdraw(ManagedArray& array, int& count, const hv_Manage
         std::find_if(array.begin(), array.end(), [&](const auto& entry) { return entry.get() == &behaviour; })->reset();
         m_hasHoles = true;
     } else {
-        array = ShrinkAndRemoveItemToArray(array, behaviour);
+        CopyWithoutItem(array, behaviour, m_spare);
+        array.swap(m_spare);
+        m_spare.clear();
     }
     count = static_cast<int>(array.size());
 }
@@ -92,25 +98,37 @@ void hv_UpdateManager::CloseHoles() {
 hv_UpdateManager::ManagedArray hv_UpdateManager::ExtendAndAddItemToArray(const ManagedArray& source,
                                                                          hv_ManagedBehaviour& item) {
     ManagedArray grown;
-    grown.reserve(source.size() + 1);
-    grown.insert(grown.end(), source.begin(), source.end());
-    grown.emplace_back(&item);
+    CopyWithItem(source, item, grown);
     return grown;
+}
+
+void hv_UpdateManager::CopyWithItem(const ManagedArray& source, hv_ManagedBehaviour& item, ManagedArray& out) {
+    out.clear();
+    // Grown geometrically: the array's length is exact, but a buffer reallocated by one slot at a time would
+    // allocate again at every new high of enrolled components.
+    if (out.capacity() < source.size() + 1) out.reserve(std::max(source.size() + 1, 2 * out.capacity()));
+    out.insert(out.end(), source.begin(), source.end());
+    out.emplace_back(&item);
 }
 
 hv_UpdateManager::ManagedArray hv_UpdateManager::ShrinkAndRemoveItemToArray(const ManagedArray& source,
                                                                             const hv_ManagedBehaviour& item) {
     ManagedArray shrunk;
-    shrunk.reserve(source.empty() ? 0 : source.size() - 1);
+    CopyWithoutItem(source, item, shrunk);
+    return shrunk;
+}
+
+void hv_UpdateManager::CopyWithoutItem(const ManagedArray& source, const hv_ManagedBehaviour& item, ManagedArray& out) {
+    out.clear();
+    out.reserve(source.empty() ? 0 : source.size() - 1);
     bool removed = false;
     for (const auto& entry : source) {
         if (!removed && entry.get() == &item) {
             removed = true;
             continue;
         }
-        shrunk.push_back(entry);
+        out.push_back(entry);
     }
-    return shrunk;
 }
 
 template <class Call>

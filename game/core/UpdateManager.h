@@ -68,12 +68,16 @@ private:
     /// the outermost pass ends.
     template <class Call>
     void Dispatch(ManagedArray& array, ManagedHookSlot slot, Call call);
+    /// The two array changes, written into `out` (its buffer is reused when large enough).
+    static void CopyWithItem(const ManagedArray& source, hv_ManagedBehaviour& item, ManagedArray& out);
+    static void CopyWithoutItem(const ManagedArray& source, const hv_ManagedBehaviour& item, ManagedArray& out);
     /// Withdraws the first occurrence of `behaviour`: shrinks the array, or leaves a hole while a pass runs.
     void Withdraw(ManagedArray& array, int& count, const hv_ManagedBehaviour& behaviour);
     /// Drops the holes and the entries whose component is gone.
     void CloseHoles();
 
-    int m_passDepth = 0;  // passes running (a hook may start another)
+    ManagedArray m_spare;  // the buffer of the array last replaced, reused by the next change
+    int m_passDepth = 0;   // passes running (a hook may start another)
     bool m_hasHoles = false;
 };
 

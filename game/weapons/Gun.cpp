@@ -12,6 +12,7 @@
 #include "engine/math/Mathf.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Templates.h"
 #include "engine/scene/Transform.h"
@@ -28,6 +29,7 @@
 #include "game/weapons/GunAnimation.h"
 #include "game/weapons/GunHolder.h"
 #include "game/weapons/GunHud.h"
+#include "game/weapons/GunManager.h"
 #include "game/weapons/GunShotSync.h"
 #include "game/weapons/Projectile.h"
 #include "realtime/scene/Network.h"
@@ -48,6 +50,10 @@ constexpr engine::KeyCode ReloadKey = engine::KeyCode::R;
 constexpr engine::KeyCode FireModeKey = engine::KeyCode::B;
 constexpr int AimPointerButton = 1;
 constexpr float KnifeReleaseTime = 0.5f;  // s an attack keeps the knife from starting another
+constexpr float AimedShake = 0.5f;        // camera shake influence of an aimed shot (1 unaimed)
+constexpr const char* ShotShakeKey = "fpweapon";
+constexpr const char* ThrowMark = "ThrowGrenade";  // the weapon animation's mark that releases a throw
+constexpr double QuickThrowGrace = 1.0;            // s a quick grenade waits past its animations for the throw mark
 
 }  // namespace
 
@@ -70,6 +76,7 @@ void hv_Gun::Initialized() {
     DefaultSpreat = baseSpread;
     DefaultMaxSpread = maxSpread;
     if (const hv_GameData* data = GetGameData()) AmmoType = data->AmmoType;
+    FetchHud();
     if (GunHud* hud = Hud()) hud->BlockCrosshair(false);
     Setup(false);
     isInitialized = true;
@@ -105,6 +112,7 @@ bool hv_Gun::SpendRound() {
 void hv_Gun::OnEnable() {
     hv_GunBase::OnEnable();
     if (!isInitialized) return;
+    FetchHud();
     Play(TakeSound);
     CanFire = false;
     UpdateUI();
@@ -179,7 +187,7 @@ void hv_Gun::OnUpdate() {
 
 void hv_Gun::InputUpdate() {
     const hv_GameData* data = GetGameData();
-    if (data && data->isChating) return;
+    if ((data && data->isChating) || !GameStarted()) return;
     const bool pressed = hv_Game::Input::GetKeyDown(FireKey);
     const bool held = hv_Game::Input::GetKey(FireKey);
     if (m_CanFire()) {
@@ -204,6 +212,7 @@ void hv_Gun::InputUpdate() {
 }
 
 void hv_Gun::OnFire() {
+    if (!m_enable || !GameStarted()) return;
     HandleBlockedFire(true);
     if (!m_CanFire()) return;
     switch (fireMode) {
@@ -267,8 +276,10 @@ void hv_Gun::MachineGun_Fire() {
     ResumeCadence(now);
     while (nextFireTime < now && SpendRound()) {
         FireOneShot();
+        if (GunAnimation* animation = Animat()) isAiming ? animation->AimFire() : animation->Fire();
         PlayFireAudio();
         AfterShot();
+        ShotEffects(false);
         AutoReloadAfterShot(AutoReloadDelay);
     }
 }
@@ -278,8 +289,12 @@ void hv_Gun::Sniper_Fire() {
     ResumeCadence(now);
     while (nextFireTime < now && SpendRound()) {
         FireOneShot();
+        if (GunAnimation* animation = Animat()) animation->Fire();
         StartCoroutine(DelayFireSound());
         AfterShot();
+        if (hv_GunManager* manager = Manager(); manager && manager->HeadAnimator)
+            manager->HeadAnimator->Play("Sniper", 0, 0.0f);
+        ShotEffects(false);
         AutoReloadAfterShot(delayForSecondFireSound + 0.2f);
     }
 }
@@ -293,7 +308,9 @@ void hv_Gun::ShotGun_Fire() {
             ++pellets;
         } while (pellets < pelletsPerShot);
         StartCoroutine(DelayFireSound());
+        if (GunAnimation* animation = Animat()) animation->Fire();
         AfterShot();
+        ShotEffects(false);
         AutoReloadAfterShot(delayForSecondFireSound + 0.3f);
     }
 }
@@ -308,6 +325,8 @@ engine::Routine hv_Gun::Burst_Fire() {
             ++shots;
             UpdateUI();
             Play(FireSource.get(), shell);
+            ShotEffects(true);
+            if (GunAnimation* animation = Animat()) animation->Fire();
             PlayFireAudio();
             co_await engine::WaitForSeconds(lagBetweenShots);
             if (bulletsLeft <= 0) break;
@@ -338,7 +357,9 @@ void hv_Gun::FireOneShot() {
             if (hv_Bullet* shot = bullet->GetComponent<hv_Bullet>()) shot->SetUp(BulletSettings);
         }
     }
-    if (GunShotSync* sync = ShotSync()) sync->IsFire(record.Type, aimPoint);
+    if (GunHud* hud = Hud()) hud->CrosshairOnFire();
+    // The fire mode the weapon fires in, which the fire-mode switch may have changed from the record's.
+    if (GunShotSync* sync = ShotSync()) sync->IsFire(fireMode, aimPoint);
     if (Source) Source->setSpread(engine::Random::Range(1.0f, 1.5f));
     Play(FireSound);
 }
@@ -370,17 +391,35 @@ void hv_Gun::GrenadeFire(bool fastFire) {
     }
     grenadeFired = true;
     isFiring = true;
-    if (!ThrowByAnimation) {
+    GunAnimation* animation = Animat();
+    // Without a weapon animation no throw mark can come: the throw goes on its delay instead.
+    if (!ThrowByAnimation || !animation) {
         StartCoroutine(ThrowGrenade(fastFire, true));
-    } else {
-        nextFireTime = now + Info().FireRate;
+        return;
     }
+    nextFireTime = now + Info().FireRate;
+    m_fastThrow = fastFire;
+    animation->FireGrenade(fastFire);
+}
+
+void hv_Gun::OnAnimationEvent(const engine::AnimationEvent& event) {
+    if (event.functionName == ThrowMark) OnThrowEvent();
+}
+
+void hv_Gun::OnThrowEvent() {
+    // A mark replayed by a looping clip, or reached after the throw went, must not throw another grenade.
+    if (!grenadeFired || !ThrowByAnimation || !isActiveAndEnabled()) return;
+    StartCoroutine(ThrowGrenade(m_fastThrow, false));
 }
 
 engine::Routine hv_Gun::ThrowGrenade(bool fastFire, bool useDelay) {
+    float throwLength = 0.0f;
     if (useDelay) {
         nextFireTime = engine::Time::time() + Info().FireRate;
-        co_await engine::WaitForSeconds(DelayFire);
+        GunAnimation* animation = Animat();
+        if (animation) throwLength = animation->FireGrenade(fastFire);
+        const float draw = fastFire && animation ? animation->GetDrawLenght() : 0.0f;
+        co_await engine::WaitForSeconds(DelayFire + draw);
     }
     const engine::Vector3 angular = engine::Random::onUnitSphere() * GrenadeSpin;
     if (!SpendRound()) {
@@ -391,6 +430,7 @@ engine::Routine hv_Gun::ThrowGrenade(bool fastFire, bool useDelay) {
     }
     FireOneProjectile(angular);
     UpdateUI();
+    Kick();
     if (GunShotSync* sync = ShotSync()) {
         const engine::Transform* parent = transform().parent();
         sync->IsFireGrenade(spread, muzzlePoint ? muzzlePoint->position() : transform().position(),
@@ -399,7 +439,48 @@ engine::Routine hv_Gun::ThrowGrenade(bool fastFire, bool useDelay) {
     PlayFireAudio();
     isFiring = false;
     if (fastFire || bulletsLeft > 0 || numberOfClips <= 0 || !AutoReload) co_return;
+    if (useDelay && throwLength > DelayFire) co_await engine::WaitForSeconds(throwLength - DelayFire);
     Reload(0.0f);
+}
+
+engine::Routine hv_Gun::FastGrenadeFire(std::function<void()> callBack) {
+    engine::Ref<hv_Gun> self(*this);
+    GunAnimation* animation = Animat();
+    const float length = animation ? animation->GetFirePlusDrawLenght() : 0.0f;
+    const float draw = animation ? animation->GetDrawLenght() : 0.0f;
+    // The throw takes DelayFire after the draw, longer than the animations of a weapon without them: the
+    // weapon is returned only once the grenade has left the hand, or it would be lost with the put-away.
+    const double giveUpAt = engine::Time::time() + std::max(length, DelayFire + draw) + QuickThrowGrace;
+    GrenadeFire(true);
+    co_await engine::WaitForSeconds(length);
+    while (self && grenadeFired && engine::Time::time() < giveUpAt) co_await engine::NextFrame();
+    if (!self) co_return;
+    if (grenadeFired && isActiveAndEnabled()) {
+        // The throw mark never came (a clip without it): the grenade goes now rather than never.
+        StopAllCoroutines();
+        StartCoroutine(ThrowGrenade(true, false));
+    }
+    if (numberOfClips > 0 && bulletsLeft < bulletsPerClip) {
+        numberOfClips -= 1;
+        bulletsLeft += 1;
+        UpdateUI();
+    }
+    if (callBack) callBack();
+    if (!self) co_return;
+    StopAllCoroutines();
+    gameObject().SetActive(false);
+}
+
+void hv_Gun::FastKnifeFire(std::function<void()> callBack) {
+    if (!StartCoroutine(IEFastKnife(callBack)) && callBack) callBack();
+}
+
+engine::Routine hv_Gun::IEFastKnife(std::function<void()> callBack) {
+    engine::Ref<hv_Gun> self(*this);
+    const float length = Knife_Fire(true);
+    co_await engine::WaitForSeconds(length);
+    if (callBack) callBack();
+    if (self) gameObject().SetActive(false);
 }
 
 void hv_Gun::FireOneProjectile(const engine::Vector3& angular) {
@@ -427,18 +508,22 @@ void hv_Gun::FireOneProjectile(const engine::Vector3& angular) {
 float hv_Gun::Knife_Fire(bool quickFire) {
     ResumeCadence(engine::Time::time());
     if (nextFireTime >= engine::Time::time()) return 0.0f;
-    (void)quickFire;  // the quick attack differs only in its animation, which the weapon animation lacks yet
+    float length = 0.0f;
     while (nextFireTime < engine::Time::time()) {
         alreadyKnife = true;
         isFiring = true;
         StartCoroutine(KnifeRelease());
         KnifeStrike();
+        if (GunAnimation* animation = Animat()) length = animation->KnifeFire(quickFire);
         if (GunShotSync* sync = ShotSync()) sync->IsFire(GunType::Knife, engine::Vector3::zero());
         PlayFireAudio();
         nextFireTime += Info().FireRate;
+        Kick();
+        Shake();
+        if (GunHud* hud = Hud()) hud->CrosshairOnFire();
         isFiring = false;
     }
-    return 0.0f;
+    return length;
 }
 
 engine::Routine hv_Gun::KnifeRelease() {
@@ -483,6 +568,29 @@ engine::Routine hv_Gun::DelayFireSound() {
     Play(ReloadSound3);
 }
 
+void hv_Gun::ShotEffects(bool flashWhenAimed) {
+    Kick();
+    Shake();
+    if (!isAiming || flashWhenAimed) PlayMuzzleFlash();
+}
+
+void hv_Gun::Kick() {
+    if (GunHolder* holder = Holder()) holder->Recoil(RecoilAmount, RecoilSpeed);
+}
+
+void hv_Gun::Shake() {
+    hv_EventHandler::DoPlayerCameraShake(shakerPresent, ShotShakeKey, isAiming ? AimedShake : 1.0f);
+}
+
+void hv_Gun::PlayMuzzleFlash() {
+    if (muzzleFlash.empty()) return;
+    hv_ObjectPooling* pool = hv_ObjectPooling::Instance();
+    const engine::Transform& at = muzzlePoint ? *muzzlePoint : transform();
+    engine::GameObject* flash = pool ? pool->Instantiate(muzzleFlash, at.position(), at.rotation()) : nullptr;
+    if (!flash) return;
+    if (auto* effect = flash->GetComponent<engine::ParticleSystem>()) effect->Play(false);
+}
+
 void hv_Gun::PlayFireAudio() {
     if (!FireSource) return;
     FireSource->setSpread(engine::Random::Range(1.0f, 1.5f));
@@ -498,6 +606,7 @@ void hv_Gun::UpdateSpread() {
         spread -= decreaseSpreadPerSec;
     const float lowest = crouching ? baseSpread * 0.5f : baseSpread;
     spread = std::clamp(spread, lowest, std::max(lowest, maxSpread));
+    if (GunHud* hud = Hud()) hud->CrosshairSpread(spread, lowest, maxSpread);
 }
 
 void hv_Gun::Reload(float delay) {
@@ -742,13 +851,26 @@ bool hv_Gun::FireRatePassed() const { return engine::Time::time() - nextFireTime
 
 int hv_Gun::GetCompactClips() const { return bulletsPerClip > 0 ? numberOfClips / bulletsPerClip : 0; }
 
+bool hv_Gun::GameStarted() const {
+    const hv_GunManager* manager = Manager();
+    return !manager || manager->isGameStarted();
+}
+
+hv_GunManager* hv_Gun::Manager() const { return transform().root().gameObject().GetComponent<hv_GunManager>(); }
+
 GunAnimation* hv_Gun::Animat() const { return GetComponentInChildren<GunAnimation>(true); }
 
 GunHolder* hv_Gun::Holder() const { return transform().root().gameObject().GetComponent<GunHolder>(); }
 
 GunShotSync* hv_Gun::ShotSync() const { return transform().root().gameObject().GetComponent<GunShotSync>(); }
 
-GunHud* hv_Gun::Hud() const { return engine::FindObjectOfType<GunHud>(); }
+GunHud* hv_Gun::Hud() const { return m_hud ? dynamic_cast<GunHud*>(m_hud.get()) : nullptr; }
+
+void hv_Gun::FetchHud() {
+    m_hud = {};
+    if (GunHud* hud = engine::FindObjectOfType<GunHud>())
+        if (auto* behaviour = dynamic_cast<engine::Behaviour*>(hud)) m_hud = engine::Ref<engine::Behaviour>(*behaviour);
+}
 
 PlayerState hv_Gun::ControllerState() const {
     const GunHolder* holder = Holder();

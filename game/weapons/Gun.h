@@ -1,9 +1,11 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/animation/AnimationEvent.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Ref.h"
@@ -23,6 +25,8 @@ class GunAnimation;
 class GunHolder;
 class GunHud;
 class GunShotSync;
+class hv_GunManager;
+struct ShakerPresent;
 
 /// The local player's first-person weapon: one per carried weapon object under the player's weapon holder,
 /// drawn and put away by the loadout manager. It keeps the magazine and the reserve in the client's
@@ -34,7 +38,10 @@ class GunShotSync;
 /// magazine (the rounds left in it are lost); in Bullets mode numberOfClips counts loose rounds (the
 /// configured value is turned into rounds once, at the first set-up) and a reload moves only the missing
 /// rounds from the reserve.
-class hv_Gun : public hv_GunBase {
+///
+/// Each shot hands its feel on as data: the kick to the holder's recoil, the shake preset to the event hub's
+/// camera shake, the shot to the crosshair; the muzzle flash is an effect from the pool.
+class hv_Gun : public hv_GunBase, public engine::AnimationReceiver {
 public:
     HV_MANAGED_HOOKS(hv_Gun)
 
@@ -104,8 +111,10 @@ public:
     bool isMobile = true;
     /// Projectile template a Grenade weapon throws (a new instance per throw, not pooled).
     std::string grenade;
-    engine::Ref<engine::Transform> muzzlePoint;  // the camera stands in when missing
-    std::shared_ptr<engine::AudioClip> shell;    // played on FireSource for each ejected case
+    engine::Ref<engine::Transform> muzzlePoint;    // the camera stands in when missing
+    std::shared_ptr<engine::AudioClip> shell;      // played on FireSource for each ejected case
+    std::string muzzleFlash = "muzzleflash";       // pool name of the flash effect shown at the muzzle; empty: none
+    std::shared_ptr<ShakerPresent> shakerPresent;  // camera shake preset of one shot; null: the default
     BulletData BulletSettings;
     engine::Vector3 firePosition = engine::Vector3::zero();
     engine::Quaternion fireRotation = engine::Quaternion::identity();
@@ -146,6 +155,19 @@ public:
     /// Knife attack (no rounds spent); returns the attack animation's length, 0 without one or when no attack was
     /// due.
     float Knife_Fire(bool quickFire);
+    /// The quick knife, on the knife the loadout manager has just drawn: one attack, then `callBack` once the
+    /// attack animation has played, then the knife is put away.
+    void FastKnifeFire(std::function<void()> callBack);
+    /// The quick grenade, run on the loadout manager (the grenade weapon's own routines end when it is put away):
+    /// one throw from the grenade weapon just drawn; once the projectile has left the hand, one grenade from the
+    /// reserve into the magazine, `callBack`, and the weapon is put away.
+    engine::Routine FastGrenadeFire(std::function<void()> callBack);
+    /// The throw mark of the weapon animation ("ThrowGrenade"): releases a throw started by GrenadeFire on a weapon
+    /// that throws by animation. A mark without a pending throw does nothing.
+    void OnThrowEvent();
+    void OnAnimationEvent(const engine::AnimationEvent& event) override;
+    /// Shots are allowed: the loadout manager reports the match started (a weapon without one is not held back).
+    bool GameStarted() const;
     /// Spawns one bullet from the pool and announces it.
     void FireOneShot();
     /// Spawns the thrown projectile with angular velocity `angular`.
@@ -194,6 +216,8 @@ public:
     GunAnimation* Animat() const;
     GunHolder* Holder() const;
     GunShotSync* ShotSync() const;
+    /// The loadout manager on the player root; null for a weapon outside a loadout.
+    hv_GunManager* Manager() const;
 
 protected:
     void Awake() override;
@@ -208,6 +232,12 @@ private:
     engine::Routine ThrowGrenade(bool fastFire, bool useDelay);
     engine::Routine DelayFireSound();
     engine::Routine KnifeRelease();
+    engine::Routine IEFastKnife(std::function<void()> callBack);
+    /// Kick, camera shake and muzzle flash of one shot (the flash only unaimed unless `flashWhenAimed`).
+    void ShotEffects(bool flashWhenAimed);
+    void Kick();
+    void Shake();
+    void PlayMuzzleFlash();
     void KnifeStrike();
     /// Runs the routine of the weapon family for one press (Machinegun fires only while held).
     void FireOnPress();
@@ -227,11 +257,16 @@ private:
     /// Drops a pending reload and turns a running one into inReloadMode.
     void InterruptReload();
     void FetchPlayerCamera();
+    /// The in-match interface, looked up when the weapon is set up and on every draw (a search per shot would
+    /// walk the whole scene).
     GunHud* Hud() const;
+    void FetchHud();
     PlayerState ControllerState() const;
     void Play(const std::shared_ptr<engine::AudioClip>& clip);
 
     bool m_reloadPending = false;
+    bool m_fastThrow = false;              // the throw waiting for the animation's mark is a quick grenade
+    engine::Ref<engine::Behaviour> m_hud;  // the component implementing GunHud
     bool m_restPoseCaptured = false;
     bool m_fogCaptured = false;
     SubscriptionId m_kitAmmoSub = 0;

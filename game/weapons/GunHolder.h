@@ -26,6 +26,12 @@ public:
     /// The loadout manager's fire-mode switch sound.
     virtual void PlaySwitchSound() {}
 
+    /// The kick of one shot, handed to the player's recoil: `amount` of kick, recovered at `speed`.
+    virtual void Recoil(float amount, float speed) {
+        (void)amount;
+        (void)speed;
+    }
+
     /// Hands the weapon state to the player's network sync, which streams it to the other clients; false when
     /// the player has no network sync component.
     virtual bool ReportFPState(PlayerFPState state) {

@@ -16,6 +16,14 @@ public:
     virtual void ChangeCrosshair(int style) = 0;
     virtual void BlockCrosshair(bool blocked) = 0;
     virtual void CrosshairOnAim(bool aiming) = 0;
+    /// The crosshair's reaction to one shot or knife attack.
+    virtual void CrosshairOnFire() {}
+    /// The drawn weapon's spread each frame, between its bounds, for the crosshair's opening.
+    virtual void CrosshairSpread(float spread, float baseSpread, float maxSpread) {
+        (void)spread;
+        (void)baseSpread;
+        (void)maxSpread;
+    }
     virtual void SetFireTypeText(const std::string& text) = 0;
     virtual void AddLeftNotifier(const std::string& text) = 0;
 

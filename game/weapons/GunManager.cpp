@@ -116,14 +116,17 @@ void hv_GunManager::InputStep() {
             return;
         }
     }
-    if (hv_Game::Input::GetKeyDown(engine::KeyCode::V) && currentWeaponIndex != KnifeSlot && !isFastFire) {
+    // A quick action strikes or throws: like firing, it waits for the match to start.
+    if (hv_Game::Input::GetKeyDown(engine::KeyCode::V) && currentWeaponIndex != KnifeSlot && !isFastFire &&
+        m_isGameStarted) {
         hv_Gun* knife = SlotGun(KnifeSlot);
         if (knife && knife->Info().Type == GunType::Knife) {
             FastAction(KnifeSlot);
             return;
         }
     }
-    if (hv_Game::Input::GetKeyDown(engine::KeyCode::G) && currentWeaponIndex != SpecialSlot && !isFastFire) {
+    if (hv_Game::Input::GetKeyDown(engine::KeyCode::G) && currentWeaponIndex != SpecialSlot && !isFastFire &&
+        m_isGameStarted) {
         hv_Gun* grenade = SlotGun(SpecialSlot);
         if (grenade && grenade->Info().Type == GunType::Grenade && grenade->bulletsLeft > 0 &&
             grenade->FireRatePassed()) {
@@ -172,9 +175,8 @@ engine::Routine hv_GunManager::ChangeGun(int IDfrom, engine::Ref<hv_Gun> t_next,
 }
 
 void hv_GunManager::FastAction(int slot) {
-    LoadoutHolder* holder = Holder();
     hv_Gun* weapon = SlotGun(slot);
-    if (!holder || !weapon) return;
+    if (!weapon) return;
     isFastFire = true;
     PreviousGun = currentWeaponIndex;
     currentWeaponIndex = slot;
@@ -186,9 +188,9 @@ void hv_GunManager::FastAction(int slot) {
         if (self) self->OnReturnWeapon();
     };
     if (slot == KnifeSlot)
-        holder->QuickKnife(*weapon, done);
+        weapon->FastKnifeFire(done);
     else
-        holder->QuickGrenade(*weapon, done);
+        StartCoroutine(weapon->FastGrenadeFire(done));
 }
 
 void hv_GunManager::OnReturnWeapon() {

@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "game/core/Enums.h"
 
 namespace game {
@@ -9,6 +11,11 @@ class NetworkWeaponBody {
 public:
     /// Switches the body's animation set (the animator's "GunType") to weapon type `type`.
     virtual void SetNetworkWeapon(GunType type) = 0;
+    /// Plays the body's fire animation state `state` from its start on animator layer `layer`.
+    virtual void PlayFireAnimation(const std::string& state, int layer) {
+        (void)state;
+        (void)layer;
+    }
 
 protected:
     ~NetworkWeaponBody() = default;

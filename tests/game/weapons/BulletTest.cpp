@@ -323,3 +323,24 @@ TEST(Bullet, TracerIsRemovedForGoodWhenTracersAreOff) {
         EXPECT_EQ(bullet.GetComponent<engine::TrailRenderer>() != nullptr, tracers);
     }
 }
+
+// Several hit boxes and a wall inside one frame's step: the nearest one in line takes the shot, alone.
+TEST(Bullet, OneFramesStepStrikesOnlyTheNearestInLine) {
+    struct Case {
+        float wallZ;  // 0: no wall
+        int damaged;  // index of the hit box struck, -1: none
+    };
+    for (const Case& c : {Case{0.0f, 0}, Case{9.0f, -1}, Case{11.0f, 0}}) {
+        SCOPED_TRACE(c.wallZ);
+        ShotScene scene;
+        std::vector<DamageProbe*> boxes;
+        for (float z : {10.0f, 12.0f, 14.0f})
+            boxes.push_back(&ShotScene::Wall("BodyPart", z, 0.3f).AddComponent<DamageProbe>());
+        if (c.wallZ > 0.0f) ShotScene::Wall("Concrete", c.wallZ);
+        scene.Fire(Shot(3000));  // 60 m a frame: everything lies inside the first step
+        scene.tw.Step(5);
+        for (size_t i = 0; i < boxes.size(); ++i)
+            EXPECT_EQ(boxes[i]->received.size(), static_cast<int>(i) == c.damaged ? 1u : 0u) << i;
+        EXPECT_EQ(scene.Out("decalc").size(), c.damaged < 0 ? 1u : 0u);
+    }
+}

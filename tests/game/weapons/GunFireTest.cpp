@@ -7,19 +7,24 @@
 #include <vector>
 
 #include "engine/Engine.h"
+#include "engine/animation/LegacyAnimation.h"
 #include "engine/input/Input.h"
 #include "engine/input/ScriptedInputSource.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
 #include "game/content/ProjectileTemplates.h"
 #include "game/content/ShotTemplates.h"
+#include "game/core/EventHandler.h"
 #include "game/core/GameData.h"
 #include "game/core/UpdateManager.h"
 #include "game/effects/ObjectPooling.h"
 #include "game/weapons/Bullet.h"
 #include "game/weapons/Damageable.h"
 #include "game/weapons/Gun.h"
+#include "game/weapons/GunAnimation.h"
 #include "game/weapons/GunHolder.h"
+#include "game/weapons/GunHud.h"
+#include "game/weapons/GunManager.h"
 #include "game/weapons/GunShotSync.h"
 #include "game/weapons/Projectile.h"
 #include "game/weapons/ShotNetworkSync.h"
@@ -53,7 +58,9 @@ public:
     std::vector<engine::Vector3> aimPoints;
     std::vector<float> deviations;  // sideways deviation of each announced bullet
     int grenades = 0;
+    int kicks = 0;
     PlayerState ControllerState() const override { return state; }
+    void Recoil(float, float) override { ++kicks; }
     engine::Camera* PlayerCamera() override { return camera; }
     void IsFire(GunType type, const engine::Vector3& hitPosition) override {
         fires.push_back(type);
@@ -73,6 +80,22 @@ struct FireSetup {
     int perClip = 100;
     int clips = 200;
     bool isMobile = true;
+    bool inLoadout = false;  // the player root carries a loadout manager (the match-started gate)
+};
+
+// The crosshair's side of the shots.
+class FakeCrosshair : public engine::Behaviour, public GunHud {
+public:
+    int onFire = 0;
+    float spread = -1.0f;
+    void UpdateWeaponState(const hv_Gun&) override {}
+    void ChangeCrosshair(int) override {}
+    void BlockCrosshair(bool) override {}
+    void CrosshairOnAim(bool) override {}
+    void CrosshairOnFire() override { ++onFire; }
+    void CrosshairSpread(float value, float, float) override { spread = value; }
+    void SetFireTypeText(const std::string&) override {}
+    void AddLeftNotifier(const std::string&) override {}
 };
 
 // A player with a camera and one drawn weapon, a pool of shots and the projectile templates, fire key scripted.
@@ -87,7 +110,9 @@ public:
         auto& pool = GameObject::Create("Pool").AddComponent<hv_ObjectPooling>();
         pool.RegistreOnStart = ShotPoolRegistrations();
         for (PreRegister& ring : pool.RegistreOnStart) ring.Lenght = 12;
+        crosshair = &GameObject::Create("HUD").AddComponent<FakeCrosshair>();
         auto parts = hvtest::CreatePlayerWithGun<FakePlayer>(setup.gunID, setup.perClip, setup.clips);
+        if (setup.inLoadout) parts.holder->gameObject().AddComponent<hv_GunManager>();
         player = parts.holder;
         gun = parts.gun;
         gun->isMobile = setup.isMobile;
@@ -102,6 +127,7 @@ public:
     hvtest::TestWorld tw;
     std::shared_ptr<engine::ScriptedInputSource> input = std::make_shared<engine::ScriptedInputSource>();
     FakePlayer* player = nullptr;
+    FakeCrosshair* crosshair = nullptr;
     hv_Gun* gun = nullptr;
 };
 
@@ -408,4 +434,133 @@ TEST(GunFire, SniperFiresOncePerPressAndReloadsAfterItsSecondSound) {
     EXPECT_FALSE(rig.gun->isReloading);  // still in the delay of 0.45 + 0.2 s
     rig.tw.StepSeconds(0.4);
     EXPECT_TRUE(rig.gun->isReloading);
+}
+
+namespace {
+
+// A throw animation of 1 s whose "ThrowGrenade" mark lies 0.4 s in, played on the weapon object.
+class ThrowAnimation : public engine::Behaviour, public GunAnimation {
+public:
+    static constexpr float Length = 1.0f;
+    static constexpr float Mark = 0.4f;
+    engine::Animation* clips = nullptr;
+    float DrawWeapon() override { return 0.0f; }
+    void HideWeapon() override {}
+    void Reload(float) override {}
+    void SplitReload(float, int) override {}
+    void CancelReload() override {}
+    float FireGrenade(bool) override {
+        clips->Stop();
+        clips->Play("Throw");
+        return Length;
+    }
+};
+
+int OutOfPool(const hv_ObjectPooling& pool, const std::string& name) {
+    int out = 0;
+    for (const PoolObject& ring : pool.PoolObjectList)
+        if (ring.Name == name)
+            for (const auto& copy : ring.PoolList) out += copy && copy->activeSelf() ? 1 : 0;
+    return out;
+}
+
+}  // namespace
+
+TEST(GunFire, ThrowByAnimationReleasesTheGrenadeAtTheThrowMarkOnly) {
+    FireRig rig({GrenadeID, 1, 2});
+    rig.gun->ThrowByAnimation = true;
+    auto& clips = rig.gun->gameObject().AddComponent<engine::Animation>();
+    clips.setPlayAutomatically(false);
+    clips.AddClip("Throw", ThrowAnimation::Length, engine::WrapMode::Once)
+            .AddEvent({ThrowAnimation::Mark, "ThrowGrenade", 0, 0.0f, ""});
+    rig.gun->gameObject().AddComponent<ThrowAnimation>().clips = &clips;
+    rig.input->Tap(KeyCode::K);
+    rig.tw.StepSeconds(ThrowAnimation::Mark - 0.1);
+    EXPECT_TRUE(rig.gun->grenadeFired);
+    EXPECT_TRUE(engine::FindObjectsOfType<hv_Projectile>().empty());
+    rig.tw.StepSeconds(0.2);
+    EXPECT_EQ(engine::FindObjectsOfType<hv_Projectile>().size(), 1u);
+    EXPECT_EQ(rig.player->grenades, 1);
+    EXPECT_FALSE(rig.gun->grenadeFired);
+    // A mark with no throw pending (a replayed clip) throws nothing.
+    rig.gun->OnThrowEvent();
+    rig.tw.Step(1);
+    EXPECT_EQ(rig.player->grenades, 1);
+}
+
+// Kick, camera shake, muzzle flash and the crosshair's reaction, per shot of each family (a shotgun shell is one
+// shot of ten pellets, each pellet a bullet the crosshair reacts to; a burst is three shots).
+TEST(GunFire, EveryShotHandsOnItsFeelAndShowsItsFlash) {
+    struct Case {
+        int gunID;
+        bool aimed;
+        int shots;
+        bool flash;
+        int crosshair;
+    };
+    for (const Case& c :
+         {Case{RifleID, false, 1, true, 1}, Case{RifleID, true, 1, false, 1}, Case{PistolID, false, 1, true, 1},
+          Case{ShotgunID, false, 1, true, 10}, Case{SniperID, true, 1, false, 1}, Case{BurstID, true, 3, true, 3},
+          Case{KnifeID, false, 1, false, 1}}) {
+        FireRig rig({c.gunID, 30, 60});
+        SCOPED_TRACE(GetGameData()->GetWeapon(c.gunID).Name + (c.aimed ? " aimed" : ""));
+        std::vector<float> shakes;
+        hv_EventHandler::onLocalPlayerShake().Add(
+                *rig.crosshair, [&](const std::shared_ptr<ShakerPresent>&, const std::string& key, float influence) {
+                    EXPECT_EQ(key, "fpweapon");
+                    shakes.push_back(influence);
+                });
+        rig.gun->pelletsPerShot = 10;
+        rig.gun->isAiming = c.aimed;
+        if (c.gunID == RifleID) {  // fires while held
+            rig.input->Press(KeyCode::K);
+            rig.tw.Step(1);
+            rig.input->Release(KeyCode::K);
+        } else {
+            rig.gun->OnFire();
+        }
+        // The first shot's flash (an aimed burst flashes too; a knife never does).
+        EXPECT_EQ(OutOfPool(*hv_ObjectPooling::Instance(), "muzzleflash"), c.flash ? 1 : 0);
+        rig.tw.StepSeconds(1.2);  // the burst's lags
+        EXPECT_EQ(rig.player->kicks, c.shots);
+        EXPECT_EQ(shakes, std::vector<float>(c.shots, c.aimed ? 0.5f : 1.0f));
+        EXPECT_EQ(rig.crosshair->onFire, c.crosshair);
+    }
+}
+
+TEST(GunFire, MuzzleFlashComesFromThePoolAndGoesBackAfterItsBurst) {
+    FireRig rig({PistolID, 30, 60});
+    rig.gun->OnFire();
+    EXPECT_EQ(OutOfPool(*hv_ObjectPooling::Instance(), "muzzleflash"), 1);
+    rig.tw.StepSeconds(0.5);
+    EXPECT_EQ(OutOfPool(*hv_ObjectPooling::Instance(), "muzzleflash"), 0);
+    EXPECT_GE(rig.crosshair->spread, rig.gun->baseSpread);  // the crosshair follows the spread each frame
+}
+
+TEST(GunFire, NoShotBeforeTheMatchStartsOrAfterTheRoundEnds) {
+    FireRig rig({PistolID, 30, 60, true, true});
+    rig.input->Tap(KeyCode::K);
+    rig.tw.Step(2);
+    rig.gun->OnFire();
+    EXPECT_EQ(rig.Fired(), 0);
+    hv_EventHandler::CallOnMatchStart();
+    rig.input->Tap(KeyCode::K);
+    rig.tw.Step(2);
+    EXPECT_EQ(rig.Fired(), 1);
+    rig.tw.StepSeconds(1.0);
+    hv_EventHandler::OnRoundEndEvent();
+    rig.input->Tap(KeyCode::K);
+    rig.tw.Step(2);
+    rig.gun->OnFire();
+    EXPECT_EQ(rig.Fired(), 1);
+}
+
+TEST(GunFire, ShotsAnnounceTheModeTheSwitchChoseAndLeaveTheRecordAlone) {
+    FireRig rig({RifleID, 30, 60});
+    rig.gun->ChangeTypeFire();  // automatic -> burst
+    ASSERT_EQ(rig.gun->fireMode, GunType::Burst);
+    rig.gun->OnFire();
+    ASSERT_FALSE(rig.player->fires.empty());
+    EXPECT_EQ(rig.player->fires.front(), GunType::Burst);
+    EXPECT_EQ(GetGameData()->GetWeapon(RifleID).Type, GunType::Machinegun);
 }

@@ -10,6 +10,7 @@
 #include "engine/input/Input.h"
 #include "engine/input/ScriptedInputSource.h"
 #include "engine/time/Time.h"
+#include "game/content/ProjectileTemplates.h"
 #include "game/core/EventHandler.h"
 #include "game/core/GameData.h"
 #include "game/core/GameInput.h"
@@ -20,6 +21,7 @@
 #include "game/weapons/GunManager.h"
 #include "game/weapons/LoadoutBar.h"
 #include "game/weapons/LoadoutHolder.h"
+#include "game/weapons/Projectile.h"
 #include "tests/support/TestWorld.h"
 
 using namespace game;
@@ -31,24 +33,13 @@ namespace {
 int WeaponID(const char* name) { return GetGameData()->GetWeaponID(name); }
 KeyCode SlotKeyFor(int slot) { return static_cast<KeyCode>(static_cast<int>(KeyCode::Alpha1) + slot); }
 
-// The player root's side of the loadout: network sync flag and the weapons' quick attacks, which end when the
-// test calls `quickDone`.
+// The player root's side of the loadout: the network sync's weapon-blocked flag and the match state at spawn.
 class FakeLoadoutHolder : public engine::Behaviour, public LoadoutHolder {
 public:
     std::vector<bool> blockedFlags;
     bool waiting = false;
-    std::function<void()> quickDone;
-    const hv_Gun* quickWeapon = nullptr;
     void SetWeaponBlocked(bool blocked) override { blockedFlags.push_back(blocked); }
     bool WaitingForMatch() const override { return waiting; }
-    void QuickKnife(hv_Gun& knife, std::function<void()> done) override { Quick(knife, std::move(done)); }
-    void QuickGrenade(hv_Gun& grenade, std::function<void()> done) override { Quick(grenade, std::move(done)); }
-
-private:
-    void Quick(hv_Gun& weapon, std::function<void()> done) {
-        quickWeapon = &weapon;
-        quickDone = std::move(done);
-    }
 };
 
 class FakeHud : public engine::Behaviour, public GunHud, public LoadoutBar {
@@ -89,6 +80,7 @@ struct RigSetup {
     std::vector<std::string> carried;
     bool withDropTarget = true;
     bool waitingMatch = false;
+    bool matchStarted = true;
 };
 
 // A player root with the loadout manager, its weapons (inactive, as in the player template) and the holder, in
@@ -97,6 +89,7 @@ class LoadoutRig {
 public:
     explicit LoadoutRig(RigSetup setup = {}) {
         if (setup.carried.empty()) setup.carried = GetGameData()->AllWeaponStringList();
+        RegisterProjectileTemplates(tw.world());
         engine::Input::AddSource(input);
         tw->BeginConstruction();
         GameObject::Create("UpdateManager").AddComponent<hv_UpdateManager>();
@@ -114,12 +107,14 @@ public:
             gun.GunID = WeaponID(name.c_str());
             gun.bulletsPerClip = 30;
             gun.numberOfClips = 4;
+            gun.grenade = "FragGrenade";
             weapon.SetActive(false);
             manager->AllGuns.emplace_back(gun);
         }
         tw->EndConstruction();
         changes = hv_EventHandler::OnChangeWeapon().Add(*hud, [this](int id) { changeEvents.push_back(id); });
         tw.Step(1);
+        if (setup.matchStarted) hv_EventHandler::CallOnMatchStart();
         startEvents = std::move(changeEvents);
         changeEvents.clear();
     }
@@ -243,7 +238,9 @@ TEST(GunManager, KeysAndWheelSwitchAfterThePutAwayDelay) {
     }
 }
 
-TEST(GunManager, QuickKnifeAndQuickGrenadeDrawAtOnceAndReturnToThePreviousWeapon) {
+// The quick grenade returns the weapon only once the grenade has left the hand: a grenade weapon without
+// animations would otherwise be put away before its throw delay and lose the throw.
+TEST(GunManager, QuickKnifeStrikesAndQuickGrenadeThrowsThenTheyReturnToThePreviousWeapon) {
     struct Case {
         KeyCode key;
         int quickSlot;
@@ -258,25 +255,72 @@ TEST(GunManager, QuickKnifeAndQuickGrenadeDrawAtOnceAndReturnToThePreviousWeapon
             rig.Tap(SlotKeyFor(c.from));
             rig.FinishSwitch();
         }
-        rig.Slot(hv_GunManager::SpecialSlot)->nextFireTime = -10.0f;
+        hv_Gun& quick = *rig.Slot(c.quickSlot);
+        quick.nextFireTime = -10.0f;
+        const int reserve = quick.numberOfClips;
         rig.Tap(c.key);
-        EXPECT_TRUE(rig.manager->isFastFire);
-        EXPECT_EQ(rig.manager->PreviousGun, c.from);
-        EXPECT_EQ(rig.manager->currentWeaponIndex, c.quickSlot);
-        EXPECT_EQ(rig.ActiveSlots(), std::vector<int>{c.quickSlot});
-        EXPECT_EQ(rig.holder->quickWeapon, rig.Slot(c.quickSlot));
-        // No switch and no second quick action while it runs.
-        rig.Tap(KeyCode::Alpha2);
-        rig.Scroll(1.0f);
-        rig.Tap(c.key == KeyCode::V ? KeyCode::G : KeyCode::V);
-        EXPECT_EQ(rig.manager->currentWeaponIndex, c.quickSlot);
-        EXPECT_EQ(rig.holder->quickWeapon, rig.Slot(c.quickSlot));
-        ASSERT_TRUE(rig.holder->quickDone);
-        rig.holder->quickDone();
+        // The knife's attack is instant; it has struck and spent no round.
+        EXPECT_GT(quick.nextFireTime, 0.0f);
+        if (c.key == KeyCode::G) {
+            EXPECT_TRUE(rig.manager->isFastFire);
+            EXPECT_EQ(rig.manager->PreviousGun, c.from);
+            EXPECT_EQ(rig.manager->currentWeaponIndex, c.quickSlot);
+            EXPECT_EQ(rig.ActiveSlots(), std::vector<int>{c.quickSlot});
+            // No switch and no second quick action while it runs.
+            rig.Tap(KeyCode::Alpha2);
+            rig.Scroll(1.0f);
+            rig.Tap(KeyCode::V);
+            EXPECT_EQ(rig.manager->currentWeaponIndex, c.quickSlot);
+        }
+        rig.tw.StepSeconds(quick.DelayFire + 0.2);
         EXPECT_FALSE(rig.manager->isFastFire);
         EXPECT_EQ(rig.manager->currentWeaponIndex, c.from);
         EXPECT_EQ(rig.ActiveSlots(), std::vector<int>{c.from});
         EXPECT_TRUE(rig.manager->CanSwich());
+        const size_t thrown = engine::FindObjectsOfType<hv_Projectile>().size();
+        if (c.key == KeyCode::G) {
+            EXPECT_EQ(thrown, 1u);
+            // One grenade from the reserve refills the magazine.
+            EXPECT_EQ(quick.bulletsLeft, quick.bulletsPerClip);
+            EXPECT_EQ(quick.numberOfClips, reserve - 1);
+        } else {
+            EXPECT_EQ(thrown, 0u);
+            EXPECT_EQ(quick.bulletsLeft, quick.bulletsPerClip);
+        }
+    }
+}
+
+TEST(GunManager, QuickActionsWaitForTheMatchToStart) {
+    RigSetup setup;
+    setup.matchStarted = false;
+    LoadoutRig rig(setup);
+    rig.Slot(hv_GunManager::SpecialSlot)->nextFireTime = -10.0f;
+    for (KeyCode key : {KeyCode::V, KeyCode::G}) {
+        rig.Tap(key);
+        EXPECT_FALSE(rig.manager->isFastFire);
+        EXPECT_EQ(rig.ActiveSlots(), std::vector<int>{0});
+    }
+    hv_EventHandler::CallOnMatchStart();
+    rig.Tap(KeyCode::V);
+    rig.tw.Step(1);
+    EXPECT_EQ(rig.ActiveSlots(), std::vector<int>{0});
+    EXPECT_GT(rig.Slot(hv_GunManager::KnifeSlot)->nextFireTime, 0.0f);
+}
+
+// A firearm put into the knife or special slot (by ChangeTo) never runs as a quick knife or quick grenade.
+TEST(GunManager, QuickActionsNeedAKnifeOrAGrenadeInTheirSlot) {
+    for (KeyCode key : {KeyCode::V, KeyCode::G}) {
+        SCOPED_TRACE(engine::ToString(key));
+        LoadoutRig rig;
+        const int slot = key == KeyCode::V ? hv_GunManager::KnifeSlot : hv_GunManager::SpecialSlot;
+        hv_Gun* sniper = rig.manager->AllGuns[WeaponID("Sniper")].get();
+        rig.manager->PlayerEquip[slot] = engine::Ref<hv_Gun>(*sniper);
+        sniper->nextFireTime = -10.0f;
+        rig.Tap(key);
+        rig.tw.StepSeconds(1.0);
+        EXPECT_FALSE(rig.manager->isFastFire);
+        EXPECT_EQ(rig.ActiveSlots(), std::vector<int>{0});
+        EXPECT_EQ(sniper->nextFireTime, -10.0f);
     }
 }
 
@@ -294,7 +338,6 @@ TEST(GunManager, QuickGrenadeIsRefusedWithAnEmptyMagazineOrBeforeTheFireRatePass
         rig.Tap(KeyCode::G);
         EXPECT_FALSE(rig.manager->isFastFire);
         EXPECT_EQ(rig.manager->currentWeaponIndex, 0);
-        EXPECT_EQ(rig.holder->quickWeapon, nullptr);
         EXPECT_EQ(rig.ActiveSlots(), std::vector<int>{0});
     }
 }
@@ -324,7 +367,6 @@ TEST(GunManager, BlockedWeaponsOrInputSwitchNothing) {
         rig.FinishSwitch();
         EXPECT_EQ(rig.manager->currentWeaponIndex, 0);
         EXPECT_FALSE(rig.manager->isFastFire);
-        EXPECT_EQ(rig.holder->quickWeapon, nullptr);
         EXPECT_EQ(rig.ActiveSlots(), activeBlocked);
         EXPECT_TRUE(rig.changeEvents.empty());
         if (!c.unblock) continue;

@@ -1,0 +1,258 @@
+#include "game/content/WeaponObjects.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <memory>
+
+#include "engine/Engine.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Debug.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/resources/Resources.h"
+#include "game/core/GameData.h"
+#include "game/weapons/Gun.h"
+#include "game/weapons/RemoteWeapon.h"
+
+namespace game {
+
+namespace {
+
+constexpr float ModelHeight = 0.08f;  // m, of the box models
+
+struct WeaponObjectsState {
+    bool loaded = false;
+    std::shared_ptr<const WeaponObjectTable> asset;
+    std::vector<WeaponObjectSettings> none;  // handed out without the asset
+};
+
+// Clips are read once per world and shared by every weapon object that plays them.
+struct WeaponSoundCache {
+    std::map<std::string, std::shared_ptr<engine::AudioClip>, std::less<>> clips;
+};
+
+std::shared_ptr<engine::AudioClip> Sound(std::string_view name) {
+    if (name.empty()) return nullptr;
+    auto& cache = engine::WorldStatic<WeaponSoundCache>().clips;
+    if (auto it = cache.find(name); it != cache.end()) return it->second;
+    const std::string path =
+            engine::Resources::assetsDir() + "/" + std::string(WeaponSoundFolder) + "/" + std::string(name) + ".wav";
+    auto loaded = engine::AudioClip::LoadWav(path);  // a missing file is logged; the weapon stays silent
+    std::shared_ptr<engine::AudioClip> clip = loaded.ok() ? loaded.value() : nullptr;
+    cache.emplace(std::string(name), clip);
+    return clip;
+}
+
+engine::GameObject& AddChild(engine::Transform& parent, const std::string& name, const engine::Vector3& at) {
+    engine::GameObject& child = engine::GameObject::Create(name);
+    child.transform().SetParent(&parent);
+    child.transform().setLocalPosition(at);
+    return child;
+}
+
+engine::GameObject& AddModel(engine::Transform& parent, float length) {
+    engine::GameObject& model = AddChild(parent, "Model", engine::Vector3(0, 0, length * 0.5f));
+    model.transform().setLocalScale(engine::Vector3(ModelHeight * 0.6f, ModelHeight, length));
+    model.AddComponent<engine::MeshRenderer>().setPrimitive(engine::PrimitiveType::Cube);
+    return model;
+}
+
+}  // namespace
+
+const std::vector<WeaponObjectSettings>& AllWeaponObjectSettings() {
+    auto& table = engine::WorldStatic<WeaponObjectsState>();
+    if (!table.loaded) {
+        table.loaded = true;
+        auto read = engine::Resources::Load<WeaponObjectTable>(WeaponObjectsResource);
+        if (read.ok())
+            table.asset = read.value();
+        else
+            engine::Debug::LogError("No weapon objects: " + read.error().message);
+    }
+    return table.asset ? table.asset->weapons : table.none;
+}
+
+const WeaponObjectSettings* WeaponObjectSettingsFor(std::string_view name) {
+    for (const WeaponObjectSettings& s : AllWeaponObjectSettings())
+        if (s.name == name) return &s;
+    return nullptr;
+}
+
+hv_Gun* AddWeaponObject(engine::Transform& holder, int gunID) {
+    const hv_GameData* data = GetGameData();
+    if (!data || gunID < 0 || gunID >= static_cast<int>(data->AllWeapons.size())) return nullptr;
+    const hv_GunInfo& record = data->AllWeapons[static_cast<size_t>(gunID)];
+    const WeaponObjectSettings* s = WeaponObjectSettingsFor(record.Name);
+    if (!s) return nullptr;
+    engine::GameObject& weapon = engine::GameObject::Create(record.Name);
+    // Inactive before its components come: the gun's one-time set-up must see the values below.
+    weapon.SetActive(false);
+    weapon.transform().SetParent(&holder);
+    weapon.transform().setLocalPosition(engine::Vector3(0.2f, -0.2f, 0.3f));
+    AddModel(weapon.transform(), s->length);
+    engine::GameObject& muzzle = AddChild(weapon.transform(), "Muzzle", engine::Vector3(0, 0, s->length));
+    weapon.AddComponent<engine::AudioSource>().setPlayOnAwake(false);
+    auto& gun = weapon.AddComponent<hv_Gun>();
+    gun.GunID = gunID;
+    gun.bulletsPerClip = s->bulletsPerClip;
+    gun.numberOfClips = s->reserveMagazines;
+    gun.maxNumberOfClips = s->reserveMagazines * 2;
+    gun.baseSpread = s->baseSpread;
+    gun.maxSpread = s->maxSpread;
+    gun.spreadPerSecond = s->spreadPerSecond;
+    gun.decreaseSpreadPerSec = s->decreaseSpreadPerSec;
+    gun.bulletSpeed = s->bulletSpeed;
+    gun.impactForce = s->impactForce;
+    gun.pelletsPerShot = s->pelletsPerShot;
+    gun.roundsPerBurst = s->roundsPerBurst;
+    gun.lagBetweenShots = s->lagBetweenShots;
+    gun.CanAuto = s->canAuto;
+    gun.CanSemi = s->canSemi;
+    gun.CanSingle = s->canSingle;
+    gun.grenade = s->projectile;
+    gun.AimFog = s->aimFog;
+    gun.AimSmooth = 8.0f;
+    gun.AimPosition = engine::Vector3(0.0f, -0.12f, 0.25f);
+    gun.muzzlePoint = engine::Ref<engine::Transform>(muzzle.transform());
+    gun.FireSound = Sound(s->fireSound);
+    gun.DryFireSound = Sound("dry_fire");
+    gun.TakeSound = Sound("take");
+    std::shared_ptr<engine::AudioClip>* reloadClips[] = {&gun.ReloadSound, &gun.ReloadSound2, &gun.ReloadSound3};
+    for (size_t i = 0; i < s->reloadSounds.size() && i < std::size(reloadClips); ++i)
+        *reloadClips[i] = Sound(s->reloadSounds[i]);
+    return &gun;
+}
+
+hv_NetworkGun* AddRemoteWeaponObject(engine::Transform& weaponRoot, hv_Gun& local) {
+    // The first-person weapon has not been set up yet (it is inactive): its record is read by identifier.
+    const hv_GameData* data = GetGameData();
+    const WeaponObjectSettings* s = data ? WeaponObjectSettingsFor(data->GetWeapon(local.GunID).Name) : nullptr;
+    const float length = s ? s->length : 0.5f;
+    engine::GameObject& weapon = engine::GameObject::Create(local.gameObject().name() + " (remote)");
+    weapon.SetActive(false);
+    weapon.transform().SetParent(&weaponRoot);
+    engine::GameObject& model = AddModel(weapon.transform(), length);
+    engine::GameObject& muzzle = AddChild(weapon.transform(), "Muzzle", engine::Vector3(0, 0, length));
+    auto& flash = muzzle.AddComponent<engine::ParticleSystem>();
+    flash.main().duration = 0.05f;
+    flash.main().loop = false;
+    flash.main().playOnAwake = false;
+    flash.main().startLifetime = engine::MinMaxRange{0.05f};
+    flash.emission().rateOverTime = 0.0f;
+    flash.emission().bursts = {{0.0f, 6}};
+    weapon.AddComponent<engine::AudioSource>();
+    auto& remote = weapon.AddComponent<hv_NetworkGun>();
+    remote.LocalGun = engine::Ref<hv_Gun>(local);
+    remote.MuzzleFlash = engine::Ref<engine::ParticleSystem>(flash);
+    remote.Bullet = local.grenade;
+    if (!local.grenade.empty()) remote.DesactiveOnOffAmmo = engine::Ref<engine::GameObject>(model);
+    return &remote;
+}
+
+std::vector<hv_Gun*> AddAllWeaponObjects(engine::Transform& holder, engine::Transform& weaponRoot) {
+    std::vector<hv_Gun*> guns;
+    const hv_GameData* data = GetGameData();
+    if (!data) return guns;
+    for (int id = 0; id < static_cast<int>(data->AllWeapons.size()); ++id) {
+        if (hv_Gun* gun = AddWeaponObject(holder, id)) {
+            AddRemoteWeaponObject(weaponRoot, *gun);
+            guns.push_back(gun);
+        }
+    }
+    return guns;
+}
+
+}  // namespace game
+
+namespace {
+
+template <class T>
+void Read(const nlohmann::json& row, const char* key, T& out) {
+    if (row.contains(key)) out = row.at(key).get<T>();
+}
+
+// A clip name is a file name in the sound folder, never a path.
+bool PlainClipName(const std::string& name) {
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](char ch) {
+        return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_' || ch == '-';
+    });
+}
+
+}  // namespace
+
+engine::Result<game::WeaponObjectTable>
+engine::AssetParser<game::WeaponObjectTable>::Parse(const nlohmann::json& json) {
+    using game::WeaponObjectSettings;
+    static constexpr std::string_view Known[] = {"name",
+                                                 "bulletsPerClip",
+                                                 "reserveMagazines",
+                                                 "baseSpread",
+                                                 "maxSpread",
+                                                 "spreadPerSecond",
+                                                 "decreaseSpreadPerSec",
+                                                 "bulletSpeed",
+                                                 "impactForce",
+                                                 "pelletsPerShot",
+                                                 "roundsPerBurst",
+                                                 "lagBetweenShots",
+                                                 "fireModes",
+                                                 "projectile",
+                                                 "aimFog",
+                                                 "length",
+                                                 "fireSound",
+                                                 "reloadSounds"};
+    if (!json.is_object() || !json.contains("weapons") || !json.at("weapons").is_array())
+        return Failure("weapons: an array is expected");
+    game::WeaponObjectTable table;
+    for (size_t i = 0; i < json.at("weapons").size(); ++i) {
+        const nlohmann::json& row = json.at("weapons").at(i);
+        const std::string at = "weapons[" + std::to_string(i) + "]";
+        if (!row.is_object()) return Failure(at + ": an object is expected");
+        for (const auto& field : row.items())
+            if (std::find(std::begin(Known), std::end(Known), field.key()) == std::end(Known))
+                return Failure(at + "." + field.key() + ": unknown field");
+        WeaponObjectSettings s;
+        Read(row, "name", s.name);
+        if (s.name.empty()) return Failure(at + ".name: a weapon record's name is expected");
+        Read(row, "bulletsPerClip", s.bulletsPerClip);
+        Read(row, "reserveMagazines", s.reserveMagazines);
+        Read(row, "baseSpread", s.baseSpread);
+        Read(row, "maxSpread", s.maxSpread);
+        Read(row, "spreadPerSecond", s.spreadPerSecond);
+        Read(row, "decreaseSpreadPerSec", s.decreaseSpreadPerSec);
+        Read(row, "bulletSpeed", s.bulletSpeed);
+        Read(row, "impactForce", s.impactForce);
+        Read(row, "pelletsPerShot", s.pelletsPerShot);
+        Read(row, "roundsPerBurst", s.roundsPerBurst);
+        Read(row, "lagBetweenShots", s.lagBetweenShots);
+        Read(row, "projectile", s.projectile);
+        Read(row, "aimFog", s.aimFog);
+        Read(row, "length", s.length);
+        Read(row, "fireSound", s.fireSound);
+        Read(row, "reloadSounds", s.reloadSounds);
+        if (s.bulletsPerClip < 1) return Failure(at + ".bulletsPerClip: at least 1");
+        if (s.reserveMagazines < 0) return Failure(at + ".reserveMagazines: not negative");
+        if (s.reloadSounds.size() > 3) return Failure(at + ".reloadSounds: three at most");
+        if (!s.fireSound.empty() && !PlainClipName(s.fireSound))
+            return Failure(at + ".fireSound: letters, digits, '_' and '-' only");
+        for (const std::string& clip : s.reloadSounds)
+            if (!PlainClipName(clip)) return Failure(at + ".reloadSounds: letters, digits, '_' and '-' only");
+        if (row.contains("fireModes")) {
+            s.canSingle = false;
+            for (const std::string& mode : row.at("fireModes").get<std::vector<std::string>>()) {
+                if (mode == "Auto")
+                    s.canAuto = true;
+                else if (mode == "Semi")
+                    s.canSemi = true;
+                else if (mode == "Single")
+                    s.canSingle = true;
+                else
+                    return Failure(at + ".fireModes: \"" + mode + "\" is not Auto, Semi or Single");
+            }
+        }
+        table.weapons.push_back(std::move(s));
+    }
+    return table;
+}

@@ -1,0 +1,79 @@
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/resources/AssetParser.h"
+
+namespace engine {
+class Transform;
+}
+
+namespace game {
+
+class hv_Gun;
+class hv_NetworkGun;
+
+/// What a weapon object carries beyond its weapon record: magazine and reserve, spread, the shot's speed and
+/// push, the family's extras (pellets, burst, fire modes, thrown projectile), its look and its sounds. One per
+/// weapon record, by record name, in the asset "WeaponObjects" (assets/WeaponObjects.json).
+struct WeaponObjectSettings {
+    std::string name;  // the weapon record's Name
+    int bulletsPerClip = 1;
+    int reserveMagazines = 0;  // numberOfClips as configured: whole magazines
+    float baseSpread = 1.0f;
+    float maxSpread = 4.0f;
+    float spreadPerSecond = 0.2f;  // growth per frame while firing
+    float decreaseSpreadPerSec = 0.5f;
+    float bulletSpeed = 200.0f;  // m/s; a thrown weapon's launch speed
+    int impactForce = 50;
+    int pelletsPerShot = 1;
+    int roundsPerBurst = 3;
+    float lagBetweenShots = 0.08f;  // s between the rounds of a burst
+    // The fire-mode switch's modes ("fireModes": "Auto", "Semi" for bursts, "Single").
+    bool canAuto = false;
+    bool canSemi = false;
+    bool canSingle = true;
+    std::string projectile;  // template a grenade-type weapon throws
+    float aimFog = 50.0f;
+    float length = 0.5f;  // m, of the simple model; the muzzle sits at its front
+    std::string fireSound;
+    std::vector<std::string> reloadSounds;  // up to three: out, in, cock
+};
+
+/// The asset of every weapon object's settings.
+struct WeaponObjectTable {
+    std::vector<WeaponObjectSettings> weapons;
+};
+
+/// Name of the resource the table is loaded from.
+inline constexpr std::string_view WeaponObjectsResource = "WeaponObjects";
+
+/// The world's table, loaded on first use (empty, with a logged error, when the asset is missing or malformed).
+const std::vector<WeaponObjectSettings>& AllWeaponObjectSettings();
+/// The settings of the weapon record named `name`; null when the record has no weapon object.
+const WeaponObjectSettings* WeaponObjectSettingsFor(std::string_view name);
+
+/// The first-person weapon object of record `gunID` under `holder`, inactive (the loadout manager draws it): a
+/// box model, a muzzle point at its front, its sound emitter and clips and an hv_Gun with its settings. Null
+/// when the record has no weapon object.
+hv_Gun* AddWeaponObject(engine::Transform& holder, int gunID);
+/// The third-person copy of `local` under `weaponRoot`, inactive (the player's sync shows it): a box model, a
+/// muzzle with a one-shot flash, a sound emitter and an hv_NetworkGun mirroring `local`.
+hv_NetworkGun* AddRemoteWeaponObject(engine::Transform& weaponRoot, hv_Gun& local);
+
+/// Both objects of every weapon record with content: first-person ones under `holder`, their third-person
+/// copies under `weaponRoot`; returns the first-person weapons in record order (the loadout's AllGuns).
+std::vector<hv_Gun*> AddAllWeaponObjects(engine::Transform& holder, engine::Transform& weaponRoot);
+
+/// Folder of the weapon sound clips in the asset folder (written by scripts/make-weapon-sounds.py).
+inline constexpr std::string_view WeaponSoundFolder = "sounds/weapons";
+
+}  // namespace game
+
+/// Reads the table: an object with "weapons", an array of objects with "name" and the fields above (missing
+/// fields keep their defaults; unknown fields and wrong types are refused, naming the field).
+template <>
+struct engine::AssetParser<game::WeaponObjectTable> {
+    static engine::Result<game::WeaponObjectTable> Parse(const nlohmann::json& json);
+};
