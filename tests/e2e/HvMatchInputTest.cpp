@@ -10,9 +10,10 @@
 
 #include "tests/e2e/ProgramRun.h"
 
+using hve2e::MatchBinary;
+
 namespace {
 
-std::string MatchBinary() { return std::string(HV_BINARY_DIR) + "/apps/hv-match/hv-match"; }
 
 struct BadInput {
     std::vector<std::string> flags;

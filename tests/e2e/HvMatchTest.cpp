@@ -14,9 +14,9 @@
 
 namespace {
 
+using hve2e::MatchBinary;
 using hve2e::RunProgram;
 
-std::string MatchBinary() { return std::string(HV_BINARY_DIR) + "/apps/hv-match/hv-match"; }
 
 std::string ReportPath(const std::string& tag) {
     return ::testing::TempDir() + "hv-match-" + tag + "-" + std::to_string(getpid()) + ".json";

@@ -13,4 +13,6 @@ struct ProgramRun {
 /// Runs args[0] with the arguments, standard output discarded, and waits for it to end.
 ProgramRun RunProgram(const std::vector<std::string>& args);
 
+inline std::string MatchBinary() { return std::string(HV_BINARY_DIR) + "/apps/hv-match/hv-match"; }
+
 }  // namespace hve2e

@@ -11,7 +11,6 @@ using namespace physicstest;
 
 namespace {
 
-constexpr float Dt = hvtest::TestWorld::DefaultDt;
 
 // A ramp rising by `degrees` along +z whose lower edge lies on the floor (y = 0) at z = footZ.
 BoxCollider& MakeRamp(const std::string& name, float degrees, float footZ, float length = 12.0f) {

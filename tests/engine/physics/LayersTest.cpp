@@ -8,7 +8,6 @@ using namespace physicstest;
 
 namespace {
 
-constexpr int PlayerLayer = 8;
 constexpr int MapLayer = 9;
 
 Rigidbody& DropCrate(const std::string& name, Vector3 position, int layer) {

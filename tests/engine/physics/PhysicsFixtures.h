@@ -5,6 +5,7 @@
 
 #include "engine/Engine.h"
 #include "engine/physics/Physics.h"
+#include "tests/support/TestWorld.h"
 
 namespace physicstest {
 
@@ -79,5 +80,10 @@ inline int Count(const std::vector<std::string>& journal, const std::string& ent
     for (const std::string& e : journal) n += e == entry ? 1 : 0;
     return n;
 }
+
+/// The layer the tests put player bodies on.
+inline constexpr int PlayerLayer = 8;
+/// One test step.
+inline constexpr float Dt = hvtest::TestWorld::DefaultDt;
 
 }  // namespace physicstest

@@ -8,7 +8,6 @@ using namespace physicstest;
 
 namespace {
 
-constexpr int PlayerLayer = 8;
 
 void ExpectNear(const Vector3& a, const Vector3& b, float eps = 1e-3f) {
     EXPECT_NEAR(a.x, b.x, eps);

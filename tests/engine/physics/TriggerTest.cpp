@@ -10,7 +10,6 @@ using namespace physicstest;
 
 namespace {
 
-constexpr float Dt = hvtest::TestWorld::DefaultDt;
 
 void WalkZ(hvtest::TestWorld& tw, CharacterController& cc, float speed, int frames) {
     for (int i = 0; i < frames; ++i) {

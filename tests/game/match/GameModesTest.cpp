@@ -11,6 +11,7 @@
 using namespace game;
 using matchtest::Match;
 using matchtest::MatchRoom;
+using matchtest::SetKills;
 
 namespace {
 
@@ -20,12 +21,6 @@ void SetRoomInt(Match& m, size_t i, const char* key, int value) {
     });
 }
 
-void SetKills(Match& m, size_t i, int kills) {
-    m.net.With(i, [&] {
-        (void)realtime::Network::client().SetLocalPlayerProperties(
-                {{std::string("Kills"), realtime::Value(int32_t(kills))}});
-    });
-}
 
 template <class T>
 T* Rules(Match& m, size_t i) {

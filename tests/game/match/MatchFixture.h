@@ -112,4 +112,12 @@ public:
     }
 };
 
+/// Sets client i's own "Kills" property.
+inline void SetKills(Match& m, size_t i, int kills) {
+    m.net.With(i, [&] {
+        (void)realtime::Network::client().SetLocalPlayerProperties(
+                {{std::string("Kills"), realtime::Value(int32_t(kills))}});
+    });
+}
+
 }  // namespace matchtest

@@ -10,18 +10,13 @@
 using namespace game;
 using matchtest::Match;
 using matchtest::MatchRoom;
+using matchtest::SetKills;
 using matchtest::MatchSetup;
 
 namespace {
 
 constexpr int Goal = 3;
 
-void SetKills(Match& m, size_t i, int kills) {
-    m.net.With(i, [&] {
-        const realtime::Hashtable props{{std::string("Kills"), realtime::Value(int32_t(kills))}};
-        (void)realtime::Network::client().SetLocalPlayerProperties(props);
-    });
-}
 
 int KillsSeenBy(Match& m, size_t viewer, int actor) {
     return m.net.With(viewer, [&] {

@@ -9,6 +9,7 @@
 namespace realtime {
 namespace {
 
+using testing::Other;
 using testing::ScriptedRig;
 
 EventData Event(uint8_t code, int32_t sender = 2) {
@@ -20,12 +21,6 @@ EventData Event(uint8_t code, int32_t sender = 2) {
     return event;
 }
 
-PlayerInfo Other(int32_t actor, const std::string& nick) {
-    PlayerInfo info;
-    info.actorNumber = actor;
-    info.nickName = nick;
-    return info;
-}
 
 TEST(PausedQueue, HoldsInOrderAndAppliesStateOnlyOnDelivery) {
     ScriptedRig rig;

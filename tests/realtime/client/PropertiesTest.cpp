@@ -12,15 +12,10 @@
 namespace realtime {
 namespace {
 
+using testing::Other;
 using testing::ScriptedRig;
 using testing::ScriptedServer;
 
-PlayerInfo Other(int32_t actor, const std::string& nick) {
-    PlayerInfo info;
-    info.actorNumber = actor;
-    info.nickName = nick;
-    return info;
-}
 
 class PropertiesTest : public ::testing::Test {
 protected:

@@ -75,4 +75,12 @@ public:
     double now = 50.0;
 };
 
+/// Another player of the room, as the server lists it.
+inline PlayerInfo Other(int32_t actor, const std::string& nick) {
+    PlayerInfo info;
+    info.actorNumber = actor;
+    info.nickName = nick;
+    return info;
+}
+
 }  // namespace realtime::testing

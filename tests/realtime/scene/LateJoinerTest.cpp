@@ -9,10 +9,10 @@ namespace {
 using realtime::Network;
 using realtime::NetworkView;
 using realtime::RpcTarget;
+using scenetest::Identity;
 using scenetest::LogOf;
 using scenetest::Probe;
 
-constexpr engine::Quaternion Identity = engine::Quaternion::identity();
 
 /// Sends a call to a newcomer from inside the PlayerEnteredRoom callback: live traffic after the join.
 struct GreetNewcomers : realtime::ClientListener {

@@ -70,4 +70,6 @@ struct BodySettings {
 };
 BodySettings& BodySettingsOf(engine::World& world);
 
+inline constexpr engine::Quaternion Identity = engine::Quaternion::identity();
+
 }  // namespace scenetest

@@ -11,8 +11,8 @@ using realtime::Network;
 using realtime::NetworkView;
 using realtime::ViewSynchronization;
 using scenetest::Counter;
+using scenetest::Identity;
 
-constexpr engine::Quaternion Identity = engine::Quaternion::identity();
 
 struct SmootherCase {
     const char* name;

@@ -18,6 +18,7 @@ namespace {
 using testing::CountKind;
 using testing::FrameNumber;
 using testing::NumberedFrame;
+using testing::Range;
 
 constexpr double DeadlineSeconds = 20.0;
 
@@ -119,11 +120,6 @@ private:
     std::chrono::steady_clock::time_point m_start;
 };
 
-std::vector<uint32_t> Range(uint32_t first, uint32_t count) {
-    std::vector<uint32_t> out;
-    for (uint32_t i = 0; i < count; ++i) out.push_back(first + i);
-    return out;
-}
 
 bool StrictlyIncreasing(const std::vector<uint32_t>& v) {
     for (size_t i = 1; i < v.size(); ++i)

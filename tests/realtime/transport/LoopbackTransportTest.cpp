@@ -16,13 +16,9 @@ using testing::CountKind;
 using testing::FrameNumber;
 using testing::LoopbackRig;
 using testing::NumberedFrame;
+using testing::Range;
 using testing::Numbers;
 
-std::vector<uint32_t> Range(uint32_t first, uint32_t count) {
-    std::vector<uint32_t> out(count);
-    std::iota(out.begin(), out.end(), first);
-    return out;
-}
 
 const ClientEvent* LastOf(const std::vector<ClientEvent>& events, ClientEventKind kind) {
     for (auto it = events.rbegin(); it != events.rend(); ++it)

@@ -130,4 +130,11 @@ inline std::vector<uint32_t> Numbers(const std::vector<ClientEvent>& events) {
     return out;
 }
 
+/// first, first + 1, ... (count numbers).
+inline std::vector<uint32_t> Range(uint32_t first, uint32_t count) {
+    std::vector<uint32_t> out;
+    for (uint32_t i = 0; i < count; ++i) out.push_back(first + i);
+    return out;
+}
+
 }  // namespace realtime::testing
