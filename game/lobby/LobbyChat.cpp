@@ -15,18 +15,11 @@
 #include "game/lobby/LobbyText.h"
 #include "game/network/NetworkAccess.h"
 #include "game/ui/UIReferences.h"
+#include "game/ui/WidgetRefs.h"
 
 namespace game {
 
 namespace {
-
-void SetText(const engine::Ref<engine::Text>& label, const std::string& text) {
-    if (engine::Text* t = label.get()) t->setText(text);
-}
-
-void SetShown(const engine::Ref<engine::GameObject>& object, bool shown) {
-    if (engine::GameObject* o = object.get()) o->SetActive(shown);
-}
 
 std::string NickName() {
     const realtime::RoomClient* client = FindRoomClient();

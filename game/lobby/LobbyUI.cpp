@@ -23,18 +23,11 @@
 #include "game/network/NetworkAccess.h"
 #include "game/network/NetworkEvents.h"
 #include "game/network/PropertiesKeys.h"
+#include "game/ui/WidgetRefs.h"
 
 namespace game {
 
 namespace {
-
-void SetText(const engine::Ref<engine::Text>& label, const std::string& text) {
-    if (engine::Text* t = label.get()) t->setText(text);
-}
-
-void SetShown(const engine::Ref<engine::GameObject>& object, bool shown) {
-    if (engine::GameObject* o = object.get()) o->SetActive(shown);
-}
 
 /// One stepper move through a list of `length` entries (see the room options).
 void Step(int& index, int length, bool forward) {

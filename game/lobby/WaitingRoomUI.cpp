@@ -19,19 +19,12 @@
 #include "game/network/PropertyReaders.h"
 #include "game/ui/PlayerText.h"
 #include "game/ui/UIReferences.h"
+#include "game/ui/WidgetRefs.h"
 #include "realtime/scene/Network.h"
 
 namespace game {
 
 namespace {
-
-void SetText(const engine::Ref<engine::Text>& text, std::string value) {
-    if (auto* t = text.get()) t->setText(std::move(value));
-}
-
-void SetActive(const engine::Ref<engine::GameObject>& object, bool active) {
-    if (auto* o = object.get()) o->SetActive(active);
-}
 
 void SetButtonLabel(engine::Button& button, const std::string& label) {
     if (auto* text = button.gameObject().GetComponentInChildren<engine::Text>(true)) text->setText(label);
@@ -44,17 +37,17 @@ const char* OnOff(bool on) { return on ? "ON" : "OFF"; }
 hv_WaitingRoomUI* hv_WaitingRoomUI::Instance() { return SceneInstance<hv_WaitingRoomUI>(); }
 
 void hv_WaitingRoomUI::Show() {
-    SetActive(Content, true);
-    SetActive(LoadingMapUI, false);
-    SetActive(LeaveConfirmUI, false);
+    SetShown(Content, true);
+    SetShown(LoadingMapUI, false);
+    SetShown(LeaveConfirmUI, false);
     InstancePlayerList();
     UpdateRoomInfoUI();
 }
 
 void hv_WaitingRoomUI::Hide() {
-    SetActive(Content, false);
-    SetActive(LoadingMapUI, false);
-    SetActive(LeaveConfirmUI, false);
+    SetShown(Content, false);
+    SetShown(LoadingMapUI, false);
+    SetShown(LeaveConfirmUI, false);
     ClearRows();
 }
 
@@ -63,7 +56,7 @@ bool hv_WaitingRoomUI::isShown() const {
     return content && content->activeSelf();
 }
 
-void hv_WaitingRoomUI::ShowLoadingMap() { SetActive(LoadingMapUI, true); }
+void hv_WaitingRoomUI::ShowLoadingMap() { SetShown(LoadingMapUI, true); }
 
 // ---------------------------------------------------------------------------------------------- rows
 
@@ -94,7 +87,7 @@ void hv_WaitingRoomUI::InstancePlayerList() {
     if (!realtime::Network::inRoom()) return;
     const std::vector<realtime::NetworkPlayer> players = realtime::Network::playerList();
     if (isOneTeamModeUpdate()) {
-        for (const auto& header : PlayerListHeaders) SetActive(header, false);
+        for (const auto& header : PlayerListHeaders) SetShown(header, false);
         for (const realtime::NetworkPlayer player : players) {
             if (realtime::Network::isMasterClient() && hv_Extensions::GetPlayerTeam(player) != Team::All)
                 hv_Extensions::SetPlayerTeam(player, Team::All);
@@ -191,10 +184,10 @@ void hv_WaitingRoomUI::MasterStartTheGame() {
 
 void hv_WaitingRoomUI::LeaveRoom(bool comfirmed) {
     if (!comfirmed) {
-        SetActive(LeaveConfirmUI, true);
+        SetShown(LeaveConfirmUI, true);
         return;
     }
-    SetActive(LeaveConfirmUI, false);
+    SetShown(LeaveConfirmUI, false);
     if (hv_WaitingRoom* waiting = hv_WaitingRoom::Instance()) waiting->Leave();
 }
 

@@ -20,6 +20,7 @@
 #include "game/network/PropertiesKeys.h"
 #include "game/ui/PlayerText.h"
 #include "game/ui/RoomMenu.h"
+#include "game/ui/WidgetRefs.h"
 #include "realtime/scene/Network.h"
 
 namespace game {
@@ -46,10 +47,6 @@ void StoreVolume(const VolumeSetting& setting, float value) {
     engine::PlayerPrefs::SetFloat(setting.key, value);
     if (setting.master) engine::AudioListener::setVolume(value);
     (void)engine::PlayerPrefs::Save();
-}
-
-void SetActive(const engine::Ref<engine::GameObject>& object, bool active) {
-    if (auto* o = object.get()) o->SetActive(active);
 }
 
 bool IsActive(const engine::Ref<engine::GameObject>& object) {
@@ -107,18 +104,18 @@ void MatchMenuScreens::ShowMenu(bool show) { SetMenuState(show ? MenuState::Paus
 
 void MatchMenuScreens::SetMenuState(MenuState state) {
     m_state = state;
-    SetActive(PauseMenu, state == MenuState::Paused);
-    SetActive(Scoreboard, state == MenuState::Scoreboard);
+    SetShown(PauseMenu, state == MenuState::Paused);
+    SetShown(Scoreboard, state == MenuState::Scoreboard);
     if (state == MenuState::Scoreboard) UpdateScoreboard();
 }
 
-void MatchMenuScreens::ShowSideMenu(bool show) { SetActive(SideMenu, show); }
+void MatchMenuScreens::ShowSideMenu(bool show) { SetShown(SideMenu, show); }
 
-void MatchMenuScreens::ShowClassButtons(bool show) { SetActive(ClassButtons, show); }
+void MatchMenuScreens::ShowClassButtons(bool show) { SetShown(ClassButtons, show); }
 
 bool MatchMenuScreens::areClassButtonsShown() const { return IsActive(ClassButtons); }
 
-void MatchMenuScreens::ShowHUD(bool show) { SetActive(HUD, show); }
+void MatchMenuScreens::ShowHUD(bool show) { SetShown(HUD, show); }
 
 bool MatchMenuScreens::isHUDShown() const { return IsActive(HUD); }
 
