@@ -13,6 +13,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/UIBuilder.h"
+#include "game/content/WaitingRoomScene.h"
 #include "game/core/GameData.h"
 #include "game/lobby/FriendList.h"
 #include "game/lobby/FriendListUI.h"
@@ -20,6 +21,7 @@
 #include "game/lobby/LobbyChat.h"
 #include "game/lobby/LobbyText.h"
 #include "game/lobby/LobbyUI.h"
+#include "game/lobby/WaitingRoom.h"
 #include "game/network/PropertiesKeys.h"
 
 namespace game {
@@ -29,6 +31,8 @@ namespace {
 using engine::GameObject;
 using engine::Transform;
 using engine::UIBuilder::CreateElement;
+
+constexpr int CoverSortingOrder = 30;  // above the lobby (0) and the waiting room (20)
 
 GameObject& Element(const std::string& name, GameObject& parent) { return CreateElement(name, &parent.transform()); }
 
@@ -71,6 +75,16 @@ void WithLobby(const std::function<void(hv_Lobby&)>& f) {
 }
 void WithUI(const std::function<void(hv_LobbyUI&)>& f) {
     if (hv_LobbyUI* ui = hv_LobbyUI::Instance()) f(*ui);
+}
+
+engine::Ref<engine::Dropdown> RegionList(const std::string& name, GameObject& parent) {
+    auto& regions = Element(name, parent).AddComponent<engine::Dropdown>();
+    for (int i = 0; i < hv_Lobby::RegionCount; ++i) regions.AddOptions({hv_Lobby::RegionCodeOf(i)});
+    regions.onValueChanged.AddListener([](int id) {
+        WithLobby([&](hv_Lobby& l) { l.ChangeServerCloud(id); });
+        WithUI([&](hv_LobbyUI& u) { u.SelectRegion(id); });
+    });
+    return regions;
 }
 
 GameObject& PopUp(const std::string& objectName, const std::string& popUpName, GameObject& canvas,
@@ -227,11 +241,11 @@ void BuildInterface(hv_LobbyUI& ui) {
     GameObject& topMenu = Element("TopMenu", canvas);
     w.playerNameText = &Label("PlayerNameText", topMenu);
     w.coinsText = &Label("CoinsText", topMenu);
+    w.networkStatistics = &Label("NetworkStatistics", canvas);
+    w.networkStatistics->gameObject().SetActive(false);
     Button("SignOutButton", topMenu, [] { WithLobby([](hv_Lobby& l) { l.SignOut(); }); });
-    auto& regions = Element("RegionDropdown", topMenu).AddComponent<engine::Dropdown>();
-    for (int i = 0; i < hv_Lobby::RegionCount; ++i) regions.AddOptions({hv_Lobby::RegionCodeOf(i)});
-    regions.onValueChanged.AddListener([](int id) { WithLobby([&](hv_Lobby& l) { l.ChangeServerCloud(id); }); });
-    w.regionDropdown = regions;
+    Button("QuitButton", topMenu, [] { WithUI([](hv_LobbyUI& u) { u.QuitGame(true); }); });
+    w.regionDropdowns = {RegionList("RegionDropdown", nameWindow), RegionList("RegionDropdown", topMenu)};
 
     GameObject& roomWindow = Element("RoomListWindow", canvas);
     GameObject& list = Element("RoomList", roomWindow);
@@ -269,11 +283,13 @@ void BuildInterface(hv_LobbyUI& ui) {
     w.disconnectWindow = disconnected;
     w.disconnectText = &Label("DisconnectText", disconnected);
 
-    GameObject& loading = Element("Loading", canvas);
+    // The loading screen and the black cover lie over every screen of the scene, the waiting room's included.
+    GameObject& cover = engine::UIBuilder::CreateCanvas("LobbyCover", CoverSortingOrder);
+    GameObject& loading = Element("Loading", cover);
     w.loading = loading;
     w.loadingGroup = &loading.AddComponent<engine::CanvasGroup>();
     w.loadingText = &Label("LoadingText", loading);
-    GameObject& black = Element("Black", canvas);
+    GameObject& black = Element("Black", cover);
     w.black = black;
     w.blackGroup = &black.AddComponent<engine::CanvasGroup>();
 
@@ -294,6 +310,11 @@ void BuildLobbyScene() {
         BuildChat(*canvas, chat);
         BuildFriends(*canvas);
     }
+
+    // The waiting room shares the lobby's black cover and takes the screen from the lobby's windows.
+    hv_WaitingRoom& room = BuildWaitingRoom(ui.widgets().blackGroup.get());
+    room.HideLobbyWindows = [] { WithUI([](hv_LobbyUI& u) { u.HideAll(); }); };
+    room.onBackInLobby = [] { WithLobby([](hv_Lobby& l) { l.BackFromWaitingRoom(); }); };
 }
 
 void RegisterLobbyScene(engine::World& world, std::string name) {
@@ -302,6 +323,7 @@ void RegisterLobbyScene(engine::World& world, std::string name) {
         const hv_GameData* data = GetGameData();
         name = data ? data->MainMenuScene : std::string("MainMenu");
     }
+    RegisterWaitingRoomTemplates(world);
     world.scenes().Register(name, [](engine::World&) { BuildLobbyScene(); });
 }
 

@@ -9,8 +9,6 @@
 #include "game/lobby/WaitingPlayerUI.h"
 #include "game/lobby/WaitingRoom.h"
 #include "game/lobby/WaitingRoomUI.h"
-#include "game/network/NetworkCallbacks.h"
-#include "game/network/NetworkEvents.h"
 
 namespace game {
 
@@ -114,15 +112,6 @@ hv_WaitingRoom& BuildWaitingRoom(engine::CanvasGroup* blackCover) {
     room.BlackCover = *blackCover;
     world.EndConstruction();
     return room;
-}
-
-void RegisterWaitingRoomScene(engine::World& world, const std::string& sceneName) {
-    RegisterWaitingRoomTemplates(world);
-    world.scenes().Register(sceneName, [](engine::World&) {
-        hv_NetworkEvents::CreateIfAbsent();  // kept across scenes, as the lobby makes it
-        engine::GameObject::Create("NetworkCallbacks").AddComponent<hv_NetworkCallbacks>();
-        BuildWaitingRoom();
-    });
 }
 
 }  // namespace game

@@ -29,15 +29,15 @@ realtime::RoomClient& Client() { return RoomClientOrCreate(); }
 /// A whole number from `low` to `high`, both included.
 int RandomInclusive(int low, int high) { return engine::Random::Range(low, high + 1); }
 
-bool IsMapScene(const std::string& sceneName) {
+}  // namespace
+
+bool IsGameMap(std::string_view sceneName) {
     const hv_GameData* data = GetGameData();
     if (!data || sceneName.empty()) return false;
     for (const SceneInfo& scene : data->AllScenes)
         if (scene.RealSceneName == sceneName) return true;
     return false;
 }
-
-}  // namespace
 
 std::string_view ToString(RoomJoinCheck value) {
     switch (value) {
@@ -89,6 +89,7 @@ engine::Routine hv_Lobby::StartUp() {
         ui->LoadSettings();
         ui->FullSetUp();
     }
+    UseStoredRegion();
     co_await engine::WaitForSeconds(0.5f);
     if (hv_LobbyUI* ui = UI()) co_await ui->DoBlackFade(false, 1.0f);
     if (hv_LobbyUI* ui = UI()) co_await ui->LoadingScreen(true, 2.0f);
@@ -111,7 +112,7 @@ void hv_Lobby::GetPlayerName() {
 void hv_Lobby::GeneratePlayerName() {
     const std::string remembered = engine::PlayerPrefs::GetString(PropertiesKeys::RememberMe);
     const std::string rememberedName = LobbyText::Normalise(remembered, LobbyText::MaxNameLength);
-    if (rememberMe && !rememberedName.empty()) {
+    if (rememberMe && !rememberedName.empty() && !LobbyText::IsBotName(rememberedName)) {
         playerName = rememberedName;
         Client().setNickName(playerName);
         ContinueToMainWindow();
@@ -120,7 +121,7 @@ void hv_Lobby::GeneratePlayerName() {
     const hv_GameData* data = GetGameData();
     std::string name =
             LobbyText::Normalise(engine::PlayerPrefs::GetString(PropertiesKeys::PlayerName), LobbyText::MaxNameLength);
-    if (name.empty() || !data || !data->RememberPlayerName)
+    if (name.empty() || LobbyText::IsBotName(name) || !data || !data->RememberPlayerName)
         name = FormatText(PlayerNamePrefix, {std::to_string(RandomInclusive(1, 9998))});
     if (hv_LobbyUI* ui = UI()) {
         if (engine::InputField* field = ui->widgets().nameField.get()) field->SetTextWithoutNotify(name);
@@ -134,7 +135,8 @@ void hv_Lobby::GoToMainMenu() { ContinueToMainWindow(); }
 int hv_Lobby::EnterName(const std::string& typed) {
     const std::string name = LobbyText::Normalise(typed, LobbyText::MaxNameLength);
     hv_GameData* data = GetGameData();
-    const int verdict = name.empty() || !data ? 2 : data->CheckPlayerName(name);
+    // A bot's name is never a player's: kill credit and the statistics would take the player for the bot.
+    const int verdict = name.empty() || LobbyText::IsBotName(name) || !data ? 2 : data->CheckPlayerName(name);
     if (verdict == 1) {
         CachePlayerName = name;
         if (hv_LobbyUI* ui = UI()) ui->ChangeWindow("user password");
@@ -147,7 +149,7 @@ int hv_Lobby::EnterName(const std::string& typed) {
 
 bool hv_Lobby::SetPlayerName(const std::string& InputName) {
     const std::string name = LobbyText::Normalise(InputName, LobbyText::MaxNameLength);
-    if (name.empty()) return false;
+    if (name.empty() || LobbyText::IsBotName(name)) return false;
     playerName = CachePlayerName = name;
     engine::PlayerPrefs::SetString(PropertiesKeys::PlayerName, playerName);
     Client().setNickName(playerName);
@@ -224,7 +226,7 @@ void hv_Lobby::ConnectToService() {
             engine::Debug::LogWarningFormat("Could not connect: {}", started.error().message);
     } else {
         FirstConnectionMade = true;
-        ChangeServerCloud(PendingRegion);
+        ConnectToPendingRegion();
     }
     if (hv_LobbyUI* ui = UI()) ui->ShowLoading(std::string(hv_GameTexts::ConnectingToGameServer), false);
 }
@@ -236,7 +238,8 @@ void hv_Lobby::ChangeServerCloud(int id) {
         engine::Debug::LogWarningFormat("There is no region {} in the region list.", id);
         return;
     }
-    if (client.isConnected() && FirstConnectionMade) {
+    // A connection (or one being made) is closed first; the new region is dialled on its disconnection.
+    if (client.isConnected()) {
         serverchangeRequested = true;
         if (hv_LobbyUI* ui = UI()) ui->ShowLoading(std::string(hv_GameTexts::ConnectingToGameServer), false);
         PendingRegion = id;
@@ -244,17 +247,32 @@ void hv_Lobby::ChangeServerCloud(int id) {
         Invoke("DelayDisconnect", 0.2f);
         return;
     }
-    if (client.settings().serverAddress.empty() && client.settings().regionAddresses.empty()) {
+    if (!HasRegionAddresses()) {
         engine::Debug::LogWarning("A server address is needed to change the server region.");
         return;
     }
-    if (!FirstConnectionMade) {
-        serverchangeRequested = true;
-        PendingRegion = id;
-        return;
-    }
+    // Not connected (before the first connection, or signed out): the next connection goes to this region.
+    PendingRegion = id;
+    engine::PlayerPrefs::SetString(PropertiesKeys::PreferredRegion, code);
+}
+
+bool hv_Lobby::HasRegionAddresses() const {
+    const realtime::RoomClient* client = FindRoomClient();
+    return client && (!client->settings().serverAddress.empty() || !client->settings().regionAddresses.empty());
+}
+
+void hv_Lobby::UseStoredRegion() {
+    if (PendingRegion != -1 || !HasRegionAddresses()) return;
+    const std::string stored = engine::PlayerPrefs::GetString(PropertiesKeys::PreferredRegion);
+    if (stored.empty()) return;
+    if (const std::optional<int> index = RegionIndexOf(stored)) PendingRegion = *index;
+}
+
+void hv_Lobby::ConnectToPendingRegion() {
+    realtime::RoomClient& client = Client();
     serverchangeRequested = false;
-    if (client.isConnected()) return;
+    const std::string code = RegionCodeOf(PendingRegion);
+    if (code.empty() || client.isConnected()) return;
     if (auto started = client.ConnectToRegion(code); !started)
         engine::Debug::LogWarningFormat("Could not connect to region {}: {}", code, started.error().message);
     engine::PlayerPrefs::SetString(PropertiesKeys::PreferredRegion, code);
@@ -500,7 +518,7 @@ void hv_Lobby::OnDisconnected(realtime::ClientDisconnectCause cause) {
         engine::Debug::Log("Disconnect from cloud!");
     } else if (serverchangeRequested) {
         engine::Debug::Log("Changing server!");
-        ChangeServerCloud(PendingRegion);
+        ConnectToPendingRegion();
     } else {
         engine::Debug::Log("Disconnect from Server.");
     }
@@ -546,6 +564,14 @@ void hv_Lobby::OnJoinedRoom() {
 
 void hv_Lobby::OnLeftRoom() { (void)Client().JoinLobby(); }
 
+void hv_Lobby::BackFromWaitingRoom() {
+    if (!Client().isConnected()) return;  // OnDisconnected shows why
+    if (hv_LobbyUI* ui = UI()) {
+        if (!ui->isBlackShown()) ui->BlackFade(true, 0.0f);
+        ui->ShowLoading(std::string(hv_GameTexts::ConnectingToGameServer), false);
+    }
+}
+
 engine::Routine hv_Lobby::MoveToMap() {
     DisconnectChat();
     co_await engine::WaitUntil([] {
@@ -556,7 +582,7 @@ engine::Routine hv_Lobby::MoveToMap() {
     const std::optional<RoomProperties> room = RoomProperties::Read(Client().currentRoom());
     const std::string scene = room ? room->sceneName : std::string();
     // Only a map of the game may be loaded: another client wrote the room's properties.
-    if (!IsMapScene(scene) || !realtime::Network::LoadLevel(scene)) {
+    if (!IsGameMap(scene) || !realtime::Network::LoadLevel(scene)) {
         engine::Debug::LogErrorFormat("The room's map \"{}\" is not a map of this game: the room is left.",
                                       LobbyText::Normalise(scene, 64));
         (void)Client().LeaveRoom();

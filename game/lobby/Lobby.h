@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Ref.h"
@@ -28,6 +29,9 @@ enum class RoomJoinCheck : int32_t {
     NoRoom = 4,  // no room awaits a password
 };
 std::string_view ToString(RoomJoinCheck value);
+
+/// `sceneName` is one of the settings asset's maps: the only scenes a room (written by other clients) may load.
+bool IsGameMap(std::string_view sceneName);
 
 class hv_Lobby : public hv_NetworkHelper, private realtime::ClientListener {
 public:
@@ -86,7 +90,8 @@ public:
 
     // ---- Connection ----
     void ConnectToService();
-    /// Switches to region list index `id`.
+    /// Switches to region list index `id`: a connection is closed and made again there; without one, the next
+    /// connection goes there (also the first, so the region can be chosen before signing in). Stored.
     void ChangeServerCloud(int id);
     void DelayDisconnect();
     void Disconect();
@@ -113,6 +118,8 @@ public:
     /// The password dialog's confirmation: asks the service to join the awaited room with the password.
     RoomJoinCheck SetRoomPassworld(const std::string& pass);
     void ServerList(const std::vector<realtime::RoomListing>& rooms);
+    /// The waiting room's room was left (a leave, a kick): the screen stays covered until the lobby is joined.
+    void BackFromWaitingRoom();
 
 protected:
     void Awake() override;
@@ -125,6 +132,11 @@ private:
     engine::Routine SeekMatch();
     engine::Routine MoveToMap();
     void ContinueToMainWindow();
+    /// The region stored by an earlier session is where the first connection goes.
+    void UseStoredRegion();
+    /// Connects to PendingRegion (no connection may be up).
+    void ConnectToPendingRegion();
+    bool HasRegionAddresses() const;
     void CreatePublicRoom();
     /// The refusal of a create or join: the black screen goes, the chat comes back, the reason is shown.
     void RecoverFromRefusal(realtime::ErrorCode code, const std::string& message, bool created);

@@ -1,5 +1,7 @@
 #include "game/lobby/LobbyText.h"
 
+#include <cctype>
+
 #include "base/Utf8.h"
 #include "engine/ui/RichText.h"
 
@@ -40,6 +42,13 @@ std::string LobbyText::FirstCodePoints(std::string_view text, size_t count) {
         pos += length == 0 ? 1 : length;
     }
     return std::string(text.substr(0, pos));
+}
+
+bool LobbyText::IsBotName(std::string_view name) {
+    if (name.size() < BotNamePrefix.size()) return false;
+    for (size_t i = 0; i < BotNamePrefix.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(name[i])) != BotNamePrefix[i]) return false;
+    return true;
 }
 
 std::string LobbyText::Display(std::string_view untrusted, size_t maxLength) {

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/app/Application.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/core/Debug.h"
 #include "engine/prefs/PlayerPrefs.h"
@@ -76,6 +77,23 @@ void hv_LobbyUI::Update() {
     if (client && client->isConnected() && hv_GameData::isDataCached() && m_widgets.playerNameText.get() &&
         m_widgets.playerNameText->text() != LobbyText::Display(client->nickName(), LobbyText::MaxNameLength))
         SetText(m_widgets.playerNameText, LobbyText::Display(client->nickName(), LobbyText::MaxNameLength));
+    UpdateNetworkStatistics();
+}
+
+void hv_LobbyUI::UpdateNetworkStatistics() {
+    engine::Text* panel = m_widgets.networkStatistics.get();
+    if (!panel) return;
+    const hv_Lobby* lobby = hv_Lobby::Instance();
+    const bool shown = lobby && lobby->ShowNetworkStatistics;
+    if (panel->gameObject().activeSelf() != shown) panel->gameObject().SetActive(shown);
+    if (!shown) return;
+    const realtime::RoomClient* client = FindRoomClient();
+    const std::string text =
+            client ? fmt::format("{} | REGION {} | PING {} ms | ROOMS {}", realtime::ToString(client->state()),
+                                 client->currentRegion().empty() ? "-" : client->currentRegion(), client->ping(),
+                                 cachedRoomList.size())
+                   : std::string("OFFLINE");
+    if (panel->text() != text) panel->setText(text);
 }
 
 // ---------------------------------------------------------------------------------------------- windows
@@ -336,15 +354,28 @@ void hv_LobbyUI::ShowPasswordMessage(const std::string& text) { SetText(m_widget
 
 void hv_LobbyUI::ClosePasswordDialog() { SetShown(m_widgets.passwordDialog, false); }
 
+void hv_LobbyUI::QuitGame(bool quit) {
+    if (!quit) {
+        ChangeWindow("room list");
+        return;
+    }
+    engine::Debug::Log("Game Exit, this only work in standalone version");
+    engine::Application::Quit();
+}
+
 // ---------------------------------------------------------------------------------------------- regions
 
 void hv_LobbyUI::SetRegionDropdown() {
     const hv_Lobby* lobby = hv_Lobby::Instance();
-    engine::Dropdown* list = m_widgets.regionDropdown.get();
-    if (!lobby || !list) return;
+    if (!lobby) return;
     const std::string stored =
             engine::PlayerPrefs::GetString(PropertiesKeys::PreferredRegion, ToString(lobby->DefaultServer));
-    if (std::optional<int> index = hv_Lobby::RegionIndexOf(stored)) list->SetValueWithoutNotify(*index);
+    if (std::optional<int> index = hv_Lobby::RegionIndexOf(stored)) SelectRegion(*index);
+}
+
+void hv_LobbyUI::SelectRegion(int index) {
+    for (const engine::Ref<engine::Dropdown>& ref : m_widgets.regionDropdowns)
+        if (engine::Dropdown* list = ref.get()) list->SetValueWithoutNotify(index);
 }
 
 // ---------------------------------------------------------------------------------------------- device settings

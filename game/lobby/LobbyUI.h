@@ -63,11 +63,14 @@ public:
         engine::Ref<engine::Text> loadingText, disconnectText, noticeText, passwordMessage, noRoomsText;
         engine::Ref<engine::Text> mapLabel, playersLabel, timeLabel, goalLabel, pingLabel, modeLabel;
         engine::Ref<engine::Text> coinsText, playerNameText;
+        /// The network statistics panel (shown when the lobby's ShowNetworkStatistics is set).
+        engine::Ref<engine::Text> networkStatistics;
         engine::Ref<engine::InputField> nameField, staffPasswordField, roomNameField, roomPasswordField;
         engine::Ref<engine::InputField> passwordDialogField;
         engine::Ref<engine::Toggle> botsToggle, friendlyFireToggle, roundsToggle, autoTeamToggle;
         engine::Ref<engine::Transform> roomListPanel;
-        engine::Ref<engine::Dropdown> regionDropdown;
+        /// The region lists (the name window's, for a choice before the first connection, and the top menu's).
+        std::vector<engine::Ref<engine::Dropdown>> regionDropdowns;
         std::vector<SliderSetting> sliders;  // volume, background volume, sensitivities, weapon field of view
         std::vector<ToggleSetting> toggles;  // frame rate, invert axes, mute voice, push to talk
     };
@@ -132,8 +135,12 @@ public:
     void ShowPasswordMessage(const std::string& text);
     void ClosePasswordDialog();
 
+    /// true: the application quits (the lobby disconnects on the way out); false: back to the main window.
+    void QuitGame(bool quit);
     // ---- Regions ----
     void SetRegionDropdown();
+    /// Shows region list index `index` in every region list, without their change handlers.
+    void SelectRegion(int index);
 
     // ---- Device settings ----
     void LoadSettings();
@@ -148,6 +155,7 @@ protected:
 
 private:
     void ShowWindow(const WindowUI& window);
+    void UpdateNetworkStatistics();
 
     Widgets m_widgets;
     std::vector<engine::Ref<hv_RoomInfo>> m_rows;

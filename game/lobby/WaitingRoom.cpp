@@ -9,6 +9,8 @@
 #include "engine/ui/CanvasGroup.h"
 #include "game/core/GameData.h"
 #include "game/core/SceneInstance.h"
+#include "game/lobby/Lobby.h"
+#include "game/lobby/LobbyText.h"
 #include "game/lobby/WaitingRoomUI.h"
 #include "game/match/MatchRoom.h"
 #include "game/network/Extensions.h"
@@ -17,6 +19,7 @@
 #include "game/network/NetworkEvents.h"
 #include "game/network/PropertiesKeys.h"
 #include "game/network/PropertyReaders.h"
+#include "game/ui/SideChoice.h"
 #include "realtime/scene/Network.h"
 
 namespace game {
@@ -76,7 +79,11 @@ void hv_WaitingRoom::Update() {
 }
 
 void hv_WaitingRoom::Fade(float alpha, float seconds) {
-    if (auto* cover = BlackCover.get()) cover->FadeTo(alpha, seconds);
+    auto* cover = BlackCover.get();
+    if (!cover) return;
+    // The lobby hides its cover once it has faded out: shown again to fade in.
+    if (alpha > 0.0f) cover->gameObject().SetActive(true);
+    cover->FadeTo(alpha, seconds);
 }
 
 // ---------------------------------------------------------------------------------------------- entering
@@ -108,21 +115,7 @@ engine::Routine hv_WaitingRoom::EnterRoutine() {
     Fade(0.0f, EnterFadeOut);
 }
 
-void hv_WaitingRoom::AutoJoinToTeam() {
-    if (isOneTeamModeUpdate()) {
-        JoinToTeam(Team::All);
-        return;
-    }
-    const realtime::NetworkPlayer local = realtime::Network::localPlayer();
-    size_t team1 = 0, team2 = 0;
-    for (const realtime::NetworkPlayer player : realtime::Network::playerList()) {
-        if (player == local) continue;
-        const Team side = hv_Extensions::GetPlayerTeam(player);
-        if (side == Team::Team1) ++team1;
-        if (side == Team::Team2) ++team2;
-    }
-    JoinToTeam(team2 < team1 ? Team::Team2 : Team::Team1);
-}
+void hv_WaitingRoom::AutoJoinToTeam() { JoinToTeam(AutomaticSide(isOneTeamModeUpdate())); }
 
 void hv_WaitingRoom::JoinToTeam(Team team) { hv_Extensions::SetPlayerTeam(realtime::Network::localPlayer(), team); }
 
@@ -216,11 +209,17 @@ void hv_WaitingRoom::OnMasterClientSwitched(const realtime::Player&) {
     }
 }
 
-void hv_WaitingRoom::OnRoomPropertiesUpdate(const realtime::Hashtable& changed) {
+void hv_WaitingRoom::OnRoomPropertiesUpdateFrom(const realtime::Hashtable& changed, int32_t writerActor) {
     if (!m_entered || m_loadingMap) return;
     const std::optional<int32_t> state = ReadInt(changed, PropertiesKeys::WaitingState, "room");
     if (state != static_cast<int32_t>(WaitingState::Started)) {
         if (auto* ui = hv_WaitingRoomUI::Instance(); ui && ui->isShown()) ui->UpdateRoomInfoUI();
+        return;
+    }
+    // Any player can write the room's table; only the master starts the match.
+    if (!realtime::Network::inRoom() || writerActor != realtime::Network::room().masterClientActorNumber()) {
+        WarnOnce(fmt::format("Actor {}, who is not the master, wrote WaitingState = Started: ignored", writerActor));
+        if (realtime::Network::isMasterClient()) SetWaitingState(WaitingState::Waiting);
         return;
     }
     // Nothing the room sends from now on is handled by the lobby scene: the map's manager takes it.
@@ -259,14 +258,10 @@ void hv_WaitingRoom::LoadMap() {
             realtime::Network::inRoom()
                     ? ReadText(realtime::Network::room().customProperties(), PropertiesKeys::SceneNameKey, "room")
                     : std::nullopt;
-    const hv_GameData* data = hv_GameData::Instance();
-    const bool known = scene && data &&
-                       std::any_of(data->AllScenes.begin(), data->AllScenes.end(),
-                                   [&](const SceneInfo& info) { return info.RealSceneName == *scene; });
     // The room names its map; only the game's own maps are loaded, or the client would hang on a held queue.
-    if (!known || !realtime::Network::LoadLevel(*scene)) {
+    if (!scene || !IsGameMap(*scene) || !realtime::Network::LoadLevel(*scene)) {
         engine::Debug::LogErrorFormat("The room's map \"{}\" is not one of this game's maps: leaving the room.",
-                                      scene.value_or(""));
+                                      LobbyText::Normalise(scene.value_or(""), LobbyText::MaxRoomNameLength));
         m_loadingMap = false;
         realtime::Network::setMessageQueueRunning(true);
         (void)realtime::Network::LeaveRoom();
@@ -290,6 +285,11 @@ void hv_WaitingRoom::OnLeftRoom() {
     m_isLocalReady = false;
     readyPlayers.clear();
     if (auto* ui = hv_WaitingRoomUI::Instance()) ui->Hide();
+    // In the lobby scene the lobby takes the client back into the service's lobby and lifts the cover there.
+    if (onBackInLobby) {
+        onBackInLobby();
+        return;
+    }
     if (realtime::Network::isConnected() && !realtime::Network::inLobby()) {
         (void)realtime::Network::JoinLobby();
     } else if (realtime::Network::inLobby()) {
@@ -299,7 +299,6 @@ void hv_WaitingRoom::OnLeftRoom() {
     }
     // Back in the lobby, the cover that went black for the leave is lifted again.
     Fade(0.0f, BackInLobbyFadeOut);
-    if (onBackInLobby) onBackInLobby();
 }
 
 }  // namespace game

@@ -18,7 +18,8 @@ namespace game {
 /// The waiting room of the lobby scene (when the settings asset's lobbyJoinMethod is WaitingRoom): the players
 /// who joined a room gather on the waiting-room screen, mark themselves ready, and the master starts the match
 /// for everybody by writing "WaitingState" = Started, after which every client (late ones included) loads the
-/// room's map ("rLn").
+/// room's map ("rLn"). Only the master's write starts: the room service stamps each write with its writer, a
+/// "Started" from anybody else is ignored and the master puts the room back to Waiting.
 ///
 /// Ready marks travel as event 102 (to everyone, reliably), with the room service's stamped sender as the actor
 /// marked: nobody can mark another player. The master sends the ready list to each player who enters (event
@@ -38,7 +39,8 @@ public:
     engine::Ref<engine::CanvasGroup> BlackCover;
     /// Hides the lobby's windows when the waiting room takes over the screen (set by the lobby).
     std::function<void()> HideLobbyWindows;
-    /// Called once the client is back in the lobby after leaving the waiting room (set by the lobby).
+    /// Called when the client has left the waiting room's room (set by the lobby, which then joins the service's
+    /// lobby and lifts the cover). Without it the waiting room joins the lobby and lifts the cover itself.
     std::function<void()> onBackInLobby;
 
     bool isLocalReady() const { return m_isLocalReady; }
@@ -76,7 +78,7 @@ private:
     void OnLeftRoom() override;
     void OnPlayerEnteredRoom(const realtime::Player& player) override;
     void OnPlayerLeftRoom(const realtime::Player& player) override;
-    void OnRoomPropertiesUpdate(const realtime::Hashtable& changed) override;
+    void OnRoomPropertiesUpdateFrom(const realtime::Hashtable& changed, int32_t writerActor) override;
     void OnPlayerPropertiesUpdate(const realtime::Player& target, const realtime::Hashtable& changed) override;
     void OnMasterClientSwitched(const realtime::Player& newMaster) override;
     void OnEvent(const realtime::EventData& event) override;

@@ -21,6 +21,7 @@
 #include "game/network/NetworkEvents.h"
 #include "game/network/PropertiesKeys.h"
 #include "game/ui/MatchMenuScreens.h"
+#include "game/ui/SideChoice.h"
 #include "game/ui/UIReferences.h"
 #include "realtime/scene/Network.h"
 #include "realtime/scene/NetworkView.h"
@@ -172,21 +173,18 @@ void hv_RoomMenu::JoinTeam(int id) {
         return;
     }
     const hv_GameData* data = hv_GameData::Instance();
+    const GameMode mode = GetGameModeUpdated();
     Team team = Team::None;
-    std::string sideName = "Team";
     switch (id) {
-    case 0: team = Team::All; break;
-    case 1:
-        team = Team::Team1;
-        sideName = data ? data->Team1Name : "Team1";
-        break;
-    case 2:
-        team = Team::Team2;
-        sideName = data ? data->Team2Name : "Team2";
-        break;
+    // "JOIN" lets the game choose: in a team mode a team, never the one-team side.
+    case 0: team = AutomaticSide(mode == GameMode::FFA); break;
+    case 1: team = Team::Team1; break;
+    case 2: team = Team::Team2; break;
     default: break;
     }
-    const GameMode mode = GetGameModeUpdated();
+    std::string sideName = "Team";
+    if (team == Team::Team1) sideName = data ? data->Team1Name : "Team1";
+    if (team == Team::Team2) sideName = data ? data->Team2Name : "Team2";
     AnnounceJoin(mode, team, sideName);
     showMenu = false;
     LockCursor(true);

@@ -58,6 +58,9 @@ public:
     /// A room property write, once per write on every client, the writer included (when its echo arrives),
     /// with every key written, changed or not.
     virtual void OnRoomPropertiesUpdate(const Hashtable& /*changed*/) {}
+    /// The same write right after OnRoomPropertiesUpdate, with its writer as the server stamped it (0: the
+    /// server): keys that only one player may set (the master's) are acted on only when that player wrote them.
+    virtual void OnRoomPropertiesUpdateFrom(const Hashtable& /*changed*/, int32_t /*writerActor*/) {}
     /// As OnRoomPropertiesUpdate for one player's table.
     virtual void OnPlayerPropertiesUpdate(const Player& /*target*/, const Hashtable& /*changed*/) {}
     /// The room was opened/closed or shown/hidden.

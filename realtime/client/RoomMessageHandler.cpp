@@ -270,6 +270,8 @@ void RoomMessageHandler::OnPropertiesChanged(const PropertiesChanged& message) {
     if (message.targetActor == 0) {
         m_state.room->properties.ApplyConfirmed(message.properties, ownRequest);
         m_state.listeners.ForEach([&](ClientListener& l) { l.OnRoomPropertiesUpdate(message.properties); });
+        m_state.listeners.ForEach(
+                [&](ClientListener& l) { l.OnRoomPropertiesUpdateFrom(message.properties, message.senderActor); });
     } else {
         ClientPlayerState* player = m_state.room->FindPlayer(message.targetActor);
         if (!player) {

@@ -10,9 +10,11 @@
 #include <spdlog/sinks/null_sink.h>
 
 #include "engine/Engine.h"
+#include "engine/maps/MapLoader.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/ui/UI.h"
 #include "game/content/LobbyScene.h"
+#include "game/content/PlayerTemplates.h"
 #include "game/core/GameData.h"
 #include "game/lobby/FriendList.h"
 #include "game/lobby/FriendListUI.h"
@@ -20,6 +22,7 @@
 #include "game/lobby/LobbyChat.h"
 #include "game/lobby/LobbyChatService.h"
 #include "game/lobby/LobbyUI.h"
+#include "game/match/MatchScene.h"
 #include "realtime/scene/Network.h"
 #include "realtime/server/chat/ChatServer.h"
 #include "realtime/transport/LoopbackNetwork.h"
@@ -31,6 +34,9 @@ namespace lobbytest {
 struct LobbySetup {
     size_t clients = 2;
     game::LobbyJoinMethod joinMethod = game::LobbyJoinMethod::WaitingRoom;
+    /// The game's maps as matches are played in them (the match scene and the players); otherwise each map is
+    /// an empty scene with a marker.
+    bool matchMaps = false;
     /// Runs in every world after the lobby scene is registered.
     std::function<void(engine::World&, size_t)> extraSetup;
 };
@@ -135,11 +141,18 @@ private:
         config.setupWorld = [setup = m_setup](engine::World& world, size_t index) {
             game::RegisterLobbyScene(world, "MainMenu");
             world.scenes().Register("Empty", [](engine::World&) {});
-            for (const char* map : {"Arena", "Warehouse", "Outpost"})
-                world.scenes().Register(map, [](engine::World&) { engine::GameObject::Create("MapMarker"); });
+            if (setup.matchMaps) {
+                engine::RegisterMapScenes(world);
+                game::InstallMatchScene(world);
+                game::RegisterPlayerTemplates(world);
+            } else {
+                for (const char* map : {"Arena", "Warehouse", "Outpost"})
+                    world.scenes().Register(map, [](engine::World&) { engine::GameObject::Create("MapMarker"); });
+            }
             if (game::hv_GameData* data = game::hv_GameData::Instance()) {
                 data->lobbyJoinMethod = setup.joinMethod;
                 data->GameVersion = "net-harness";
+                if (setup.matchMaps) data->useCountDownOnStart = false;
             }
             if (setup.extraSetup) setup.extraSetup(world, index);
         };

@@ -2,6 +2,7 @@
 // without a password, automatic matches, refusals with their reasons, and the move into the map.
 #include "tests/game/lobby/LobbyFixture.h"
 
+#include "engine/ui/Dropdown.h"
 #include "game/core/StaffPassword.h"
 #include "game/network/PropertiesKeys.h"
 
@@ -203,6 +204,37 @@ TEST(LobbyFlow, NamesAreNormalisedBeforeTheyAreChecked) {
     EXPECT_EQ(lobby.net.With(0, [] { return engine::PlayerPrefs::GetString(PropertiesKeys::PlayerName); }), "Dora");
 }
 
+TEST(LobbyFlow, ABotsNameIsNeverAPlayersName) {
+    Lobby lobby;
+    ASSERT_TRUE(lobby.Open(0));
+    for (const char* typed : {"BOT Alpha", "  bot alpha", "\tBot Alpha\n", "bOt Zed"}) {
+        lobby.net.With(0, [&] { EXPECT_EQ(lobby.lobby(0).EnterName(typed), 2) << typed; });
+        lobby.net.With(0, [&] { EXPECT_FALSE(lobby.lobby(0).SetPlayerName(typed)) << typed; });
+    }
+    lobby.Step(2);
+    EXPECT_FALSE(lobby.client(0).isConnected());
+    // A name that only contains the word is a player's.
+    ASSERT_TRUE(lobby.Type(0, "PlayerNameWindow/NameField", "Robot Alpha", true));
+    ASSERT_TRUE(lobby.RunUntil([&] { return lobby.client(0).inLobby(); }));
+    EXPECT_EQ(lobby.client(0).nickName(), "Robot Alpha");
+}
+
+TEST(LobbyFlow, ARememberedBotsNameIsNotTakenAtStartUp) {
+    LobbySetup setup;
+    setup.clients = 1;
+    setup.extraSetup = [](engine::World& world, size_t) {
+        engine::World::Scope scope(world);
+        engine::PlayerPrefs::SetString(PropertiesKeys::RememberMe, "BOT Alpha");
+        engine::PlayerPrefs::SetString(PropertiesKeys::PlayerName, "BOT Alpha");
+    };
+    Lobby lobby(setup);
+    lobby.net.With(0, [] { engine::SceneManager::LoadScene("MainMenu"); });
+    ASSERT_TRUE(lobby.RunUntil([&] { return lobby.Visible(0, "PlayerNameWindow"); }));
+    EXPECT_FALSE(lobby.client(0).isConnected());
+    EXPECT_EQ(lobby.Read(0, "PlayerNameWindow/NameField").rfind("Guest ", 0), 0u)
+            << lobby.Read(0, "PlayerNameWindow/NameField");
+}
+
 TEST(LobbyFlow, ASecondSessionWithTheSameNameIsSentBackToTheNameWindow) {
     Lobby lobby;
     ASSERT_TRUE(lobby.SignIn(0, "Alice"));
@@ -294,6 +326,29 @@ TEST(LobbyFlow, ANewLobbySessionForgetsTheRoomsOfTheLastOne) {
     EXPECT_EQ(lobby.Read(1, "NoRoomsText"), "THERE ARE NO ROOMS CREATED YET, CREATE ONE TO PLAY.");
 }
 
+TEST(LobbyFlow, TheNetworkStatisticsPanelShowsOnlyWhenAskedFor) {
+    Lobby lobby;
+    ASSERT_TRUE(lobby.SignIn(0, "Alice"));
+    EXPECT_FALSE(lobby.Visible(0, "NetworkStatistics"));
+    lobby.net.With(0, [&] { lobby.lobby(0).ShowNetworkStatistics = true; });
+    lobby.Step(2);
+    EXPECT_TRUE(lobby.Visible(0, "NetworkStatistics"));
+    const std::string shown = lobby.Read(0, "NetworkStatistics");
+    EXPECT_EQ(shown.rfind("ConnectedToLobby | REGION ", 0), 0u) << shown;
+    EXPECT_NE(shown.find(" ms | ROOMS 0"), std::string::npos) << shown;
+}
+
+TEST(LobbyFlow, TheQuitButtonEndsTheApplication) {
+    Lobby lobby;
+    ASSERT_TRUE(lobby.SignIn(0, "Alice"));
+    lobby.net.With(0, [&] { lobby.ui(0).QuitGame(false); });  // the quit dialog's "no"
+    EXPECT_FALSE(lobby.net.client(0).quitRequested());
+    EXPECT_TRUE(lobby.Visible(0, "RoomListWindow"));
+    ASSERT_TRUE(lobby.Click(0, "TopMenu/QuitButton"));
+    EXPECT_TRUE(lobby.net.client(0).quitRequested());
+    EXPECT_TRUE(lobby.net.client(0).logHistory().Contains("Game Exit, this only work in standalone version"));
+}
+
 TEST(LobbyFlow, TheBackgroundVolumeSliderKeepsItsFullRange) {
     Lobby lobby;
     ASSERT_TRUE(lobby.SignIn(0, "Alice"));
@@ -351,6 +406,46 @@ TEST(LobbyRegions, AChosenRegionReconnectsAndIsStored) {
               "asia");
     EXPECT_FALSE(lobby.Visible(0, "DisconnectWindow"));
 }
+
+struct FirstRegionCase {
+    const char* name;
+    const char* stored;  // "qarn.lobby.region" before the lobby starts ("" for none)
+    int chosen;          // region list index chosen in the name window (-1: none)
+    const char* region;  // where the first connection goes
+};
+
+class FirstRegion : public ::testing::TestWithParam<FirstRegionCase> {};
+
+TEST_P(FirstRegion, TheFirstConnectionGoesToTheChosenOrStoredRegion) {
+    const FirstRegionCase& c = GetParam();
+    LobbySetup setup;
+    setup.clients = 1;
+    setup.extraSetup = [stored = std::string(c.stored)](engine::World& world, size_t) {
+        engine::World::Scope scope(world);
+        if (!stored.empty()) engine::PlayerPrefs::SetString(PropertiesKeys::PreferredRegion, stored);
+    };
+    Lobby lobby(setup);
+    ASSERT_TRUE(lobby.Open(0));
+    if (c.chosen >= 0) {
+        ASSERT_TRUE(lobby.net.With(0, [&] { return engine::UIQuery().ChooseOption("RegionDropdown", c.chosen); }));
+        lobby.Step(2);
+        EXPECT_FALSE(lobby.client(0).isConnected()) << "the name comes first";
+    }
+    ASSERT_TRUE(lobby.Type(0, "PlayerNameWindow/NameField", "Alice", true));
+    ASSERT_TRUE(lobby.RunUntil([&] { return lobby.client(0).inLobby(); }));
+    EXPECT_EQ(lobby.client(0).currentRegion(), c.region);
+    EXPECT_EQ(lobby.net.With(0, [] { return engine::PlayerPrefs::GetString(PropertiesKeys::PreferredRegion); }),
+              c.region);
+    // The top menu's list shows where the client is.
+    EXPECT_EQ(lobby.net.With(0,
+                             [] { return engine::UIQuery().Get<engine::Dropdown>("TopMenu/RegionDropdown")->value(); }),
+              *game::hv_Lobby::RegionIndexOf(c.region));
+}
+INSTANTIATE_TEST_SUITE_P(LobbyRegions, FirstRegion,
+                         ::testing::Values(FirstRegionCase{"ChosenBeforeSigningIn", "", 2, "asia"},
+                                           FirstRegionCase{"StoredByAnEarlierSession", "kr", -1, "kr"},
+                                           FirstRegionCase{"ChosenOverStored", "kr", 0, "eu"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LobbyNames, AStaffNameAsksForItsPassword) {
     LobbySetup staff;

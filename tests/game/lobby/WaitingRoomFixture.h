@@ -1,6 +1,6 @@
 #pragma once
-// Client worlds that start in a lobby scene holding the waiting room ("MainMenu") and play the map scenes with
-// the match components, for the waiting-room flows.
+// Client worlds that start in a rig of the lobby scene holding only the waiting room ("MainMenu") and play the
+// map scenes with the match components, for the waiting-room flows.
 #include <string>
 #include <vector>
 
@@ -17,6 +17,8 @@
 #include "game/match/GameManager.h"
 #include "game/match/MatchScene.h"
 #include "game/network/Extensions.h"
+#include "game/network/NetworkCallbacks.h"
+#include "game/network/NetworkEvents.h"
 #include "game/network/PropertiesKeys.h"
 #include "realtime/scene/Network.h"
 #include "tests/support/net/NetHarness.h"
@@ -38,6 +40,17 @@ inline realtime::RoomOptions WaitingRoomOptions(const std::string& mode = "TDM",
     return options;
 }
 
+/// A lobby scene named `sceneName` that holds only the waiting room, the network callbacks hub and the game's
+/// network events: the waiting room's flows without the lobby's sign-in and room list.
+inline void RegisterWaitingRoomRig(engine::World& world, const std::string& sceneName) {
+    game::RegisterWaitingRoomTemplates(world);
+    world.scenes().Register(sceneName, [](engine::World&) {
+        game::hv_NetworkEvents::CreateIfAbsent();  // kept across scenes, as the lobby makes it
+        engine::GameObject::Create("NetworkCallbacks").AddComponent<game::hv_NetworkCallbacks>();
+        game::BuildWaitingRoom();
+    });
+}
+
 inline hvtest::NetHarnessConfig WaitingRoomConfig(size_t clients) {
     hvtest::NetHarnessConfig config;
     config.clients = clients;
@@ -45,7 +58,7 @@ inline hvtest::NetHarnessConfig WaitingRoomConfig(size_t clients) {
         engine::RegisterMapScenes(world);
         game::InstallMatchScene(world);
         game::RegisterPlayerTemplates(world);
-        game::RegisterWaitingRoomScene(world, "MainMenu");
+        RegisterWaitingRoomRig(world, "MainMenu");
         if (game::hv_GameData* data = game::hv_GameData::Instance()) {
             data->useCountDownOnStart = false;
             data->lobbyJoinMethod = game::LobbyJoinMethod::WaitingRoom;

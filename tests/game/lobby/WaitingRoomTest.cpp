@@ -195,6 +195,26 @@ TEST(WaitingRoom, NobodyMarksAnotherPlayerAndOnlyTheMastersListCounts) {
     }
 }
 
+TEST(WaitingRoom, OnlyTheMasterStartsTheMatch) {
+    Lobby lobby(3);
+    ASSERT_TRUE(lobby.Gather());
+    // Player2 writes the start into the room's table itself: nobody moves, and the master puts it back.
+    lobby.net.With(1, [] { hv_WaitingRoom::Instance()->SetWaitingState(hv_WaitingRoom::WaitingState::Started); });
+    lobby.net.StepSeconds(3.0);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(lobby.scene(i), "MainMenu") << i;
+        EXPECT_FALSE(lobby.room(i)->isLoadingMap()) << i;
+        EXPECT_TRUE(lobby.net.roomClient(i).isMessageQueueRunning()) << i;
+    }
+    const realtime::Value* state =
+            lobby.net.roomClient(2).currentRoom().customProperties().Find(PropertiesKeys::WaitingState);
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->AsInt().value_or(-1), static_cast<int>(hv_WaitingRoom::WaitingState::Waiting));
+    // The master's own start still moves everybody.
+    ASSERT_TRUE(lobby.Click(0, "Content/StartButton"));
+    EXPECT_TRUE(lobby.AllInMap());
+}
+
 TEST(WaitingRoom, TheMasterKicksFromItsRowsAndTheKickedPlayerIsBackInTheLobby) {
     Lobby lobby(2);
     ASSERT_TRUE(lobby.Gather());

@@ -206,3 +206,16 @@ TEST(RoomMenu, ASideChosenDuringARoundOfAWaitingModeSpawnsAtTheNextRound) {
     EXPECT_FALSE(m.menu(1)->isWaitingForNextRound());
     EXPECT_EQ(m.gm(1)->LocalPlayerTeam, Team::All);
 }
+
+TEST(RoomMenu, JoinInATeamModeGivesTheTeamWithFewerPlayers) {
+    InMatch m({.clients = 2});
+    ASSERT_TRUE(m.StartAll(matchtest::MatchRoom("TDM", 600, 50)));
+    m.net.Step(2);
+    ASSERT_TRUE(m.Click(0, "SideMenu/JoinAuto"));
+    m.net.StepSeconds(0.3);
+    ASSERT_TRUE(m.Click(1, "SideMenu/JoinAuto"));
+    m.net.StepSeconds(0.3);
+    EXPECT_EQ(m.gm(0)->LocalPlayerTeam, Team::Team1);
+    EXPECT_EQ(m.gm(1)->LocalPlayerTeam, Team::Team2);
+    EXPECT_EQ(m.net.With(0, [] { return hv_Extensions::GetPlayerTeam(realtime::NetworkPlayer(2)); }), Team::Team2);
+}

@@ -91,6 +91,25 @@ TEST_F(PropertiesTest, EchoesApplyInServerOrderWithOwnPendingWritesOnTop) {
     EXPECT_EQ(RoomInt("a"), 4);
 }
 
+TEST_F(PropertiesTest, EachRoomWriteIsReportedWithTheWriterTheServerStamped) {
+    // Keys only the master may set are acted on by their writer: the callback names it, for another client's
+    // write and for the own echo alike.
+    struct Writers : ClientListener {
+        std::vector<int32_t> actors;
+        void OnRoomPropertiesUpdateFrom(const Hashtable&, int32_t writerActor) override {
+            actors.push_back(writerActor);
+        }
+    } writers;
+    client().AddListener(&writers);
+    const uint32_t id = client().SetRoomProperties(Hashtable{{"a", int32_t{1}}}).value();
+    const SetProperties write = ReceivedWrite(id);
+    rig.server.Send(PropertiesChanged{0, Hashtable{{"a", int32_t{2}}}, 2, 77});
+    Echo(write);
+    ASSERT_TRUE(rig.RunUntil([&] { return writers.actors.size() == 2; }));
+    EXPECT_EQ(writers.actors, (std::vector<int32_t>{2, 1}));
+    client().RemoveListener(&writers);
+}
+
 TEST_F(PropertiesTest, TwoReadAddWritesInOneFrameCompose) {
     const int32_t local = client().localPlayer().actorNumber;
     for (int i = 0; i < 2; ++i) {
