@@ -67,9 +67,9 @@ inline hvtest::NetHarnessConfig WaitingRoomConfig(size_t clients) {
     return config;
 }
 
-class Lobby {
+class WaitingRoomRig {
 public:
-    explicit Lobby(size_t clients) : net(WaitingRoomConfig(clients)) {
+    explicit WaitingRoomRig(size_t clients) : net(WaitingRoomConfig(clients)) {
         for (size_t i = 0; i < clients; ++i) net.With(i, [] { engine::SceneManager::LoadScene("MainMenu"); });
         net.Step(2);
     }

@@ -11,7 +11,7 @@
 #include "tests/game/lobby/WaitingRoomFixture.h"
 
 using namespace game;
-using lobbytest::Lobby;
+using Lobby = lobbytest::WaitingRoomRig;
 using lobbytest::WaitingRoomOptions;
 
 namespace {
