@@ -1,4 +1,4 @@
-# hv-arena: `make run` plays a headless match, `make test` runs every test.
+# hv-arena: `make run` plays a headless match, `make play` opens the game's window, `make test` runs every test.
 # Both install what is missing, configure and build first.
 
 BUILD      ?= build
@@ -10,7 +10,7 @@ CMAKE_ARGS ?=
 # Unity builds (16 sources per compiler run) halve the build's CPU time; UNITY= builds file by file.
 UNITY      ?= -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16
 
-.PHONY: all deps configure build run test bench asan-test fuzz clean
+.PHONY: all deps configure build run play test bench asan-test fuzz clean
 
 all: build
 
@@ -27,6 +27,11 @@ build: configure
 
 run: build
 	$(BUILD)/apps/hv-match/hv-match $(ARGS)
+
+# The windowed game: the lobby on an embedded room server (ARGS="--server HOST:PORT --name NAME --windowed").
+play: build
+	@test -x $(BUILD)/apps/hv-client/hv-client || { echo "hv-client was not built (SDL2, Dear ImGui, libepoxy or stb missing, or -DHV_BUILD_CLIENT=OFF)" >&2; exit 1; }
+	$(BUILD)/apps/hv-client/hv-client $(ARGS)
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600

@@ -29,8 +29,11 @@ target_link_libraries(hv_recast INTERFACE ${RECAST_DetourCrowd_LIBRARY} ${RECAST
 if(HV_BUILD_CLIENT)
   find_package(SDL2 QUIET)
   pkg_check_modules(IMGUI QUIET IMPORTED_TARGET imgui)
-  if(NOT SDL2_FOUND OR NOT IMGUI_FOUND)
-    message(STATUS "SDL2 or Dear ImGui not found: the windowed client is not built")
+  pkg_check_modules(EPOXY QUIET IMPORTED_TARGET epoxy)
+  # stb is header-only here: the client compiles the PNG writer into itself.
+  find_path(STB_INCLUDE_DIR stb_image_write.h PATH_SUFFIXES stb)
+  if(NOT SDL2_FOUND OR NOT IMGUI_FOUND OR NOT EPOXY_FOUND OR NOT STB_INCLUDE_DIR)
+    message(STATUS "SDL2, Dear ImGui, libepoxy or stb not found: the windowed client is not built")
     set(HV_BUILD_CLIENT OFF)
   endif()
 endif()

@@ -15,6 +15,9 @@ packages=(
   libcli11-dev           # command lines
   libsdl2-dev            # window, input, audio device
   libimgui-dev           # interface drawing in the client
+  libepoxy-dev           # OpenGL function loading in the client
+  libstb-dev             # PNG writing of the client's screenshots
+  xvfb libgl1-mesa-dri xauth # client tests: a real X server and software OpenGL
   libsodium-dev          # password hashing
   googletest libgtest-dev libgmock-dev
   libbenchmark-dev
