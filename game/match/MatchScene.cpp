@@ -4,12 +4,14 @@
 #include "engine/maps/MapLoader.h"
 #include "engine/maps/MapMarkerComponent.h"
 #include "game/core/UpdateManager.h"
+#include "game/hazards/MapHazards.h"
 #include "game/match/FreeForAll.h"
 #include "game/match/GameManager.h"
 #include "game/match/MatchTimeManager.h"
 #include "game/match/SpawnPoint.h"
 #include "game/match/TeamDeathMatch.h"
 #include "game/network/NetworkCallbacks.h"
+#include "game/pickups/MapPickUps.h"
 #include "game/player/KillFeed.h"
 #include "game/player/MovementMapObjects.h"
 #include "game/ui/ChatRoom.h"
@@ -53,6 +55,8 @@ void BuildMatchObjects(const MatchSceneOptions& options) {
         point.SpawnSpace = marker->radius();
     }
     AddLaddersAndJumpPads();
+    AddPickUpsAndKits();
+    AddDamageAreasAndDeathZones();
 
     // Last, so that the manager, the timer and the spawn points exist when a rule set binds itself.
     engine::GameObject& modes = engine::GameObject::Create("GameModes");
