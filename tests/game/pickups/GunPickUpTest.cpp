@@ -7,6 +7,7 @@
 #include "game/core/EventHandler.h"
 #include "game/pickups/GunPickUp.h"
 #include "game/pickups/GunPickUpManager.h"
+#include "tests/game/pickups/ArenaPickUps.h"
 #include "tests/game/player/PlayerBodyRig.h"
 
 using namespace game;
@@ -14,7 +15,7 @@ using bodytest::BodyMatch;
 
 namespace {
 
-constexpr PickUpId LevelShotgun{0, 0};  // the Arena's one weapon marker
+using pickuptest::LevelShotgun;
 
 hv_GunPickUpManager* Manager(BodyMatch& m, size_t c) {
     return m.net.With(c, [] { return hv_GunPickUpManager::Instance(); });

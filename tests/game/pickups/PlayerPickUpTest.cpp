@@ -7,6 +7,7 @@
 #include "game/player/PlayerHealthManager.h"
 #include "game/weapons/Gun.h"
 #include "game/weapons/GunManager.h"
+#include "tests/game/pickups/ArenaPickUps.h"
 #include "tests/game/player/PlayerFixture.h"
 
 using namespace game;
@@ -14,7 +15,7 @@ using playertest::Players;
 
 namespace {
 
-constexpr PickUpId LevelShotgun{0, 0};
+using pickuptest::LevelShotgun;
 constexpr int AmmoKitID = 1;  // the Arena's ammunition kit, after its one medical kit
 
 hv_GunManager* Guns(Players& p, size_t i) {
