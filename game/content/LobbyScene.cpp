@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "engine/audio/AudioClip.h"
 #include "engine/core/World.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
@@ -13,6 +14,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/UIBuilder.h"
+#include "game/audio/AudioController.h"
 #include "game/content/WaitingRoomScene.h"
 #include "game/core/GameData.h"
 #include "game/lobby/FriendList.h"
@@ -299,6 +301,10 @@ void BuildInterface(hv_LobbyUI& ui) {
 }  // namespace
 
 void BuildLobbyScene() {
+    // The lobby's music player, with a synthesised loop for music.
+    GameObject& music = GameObject::Create("AudioController");
+    music.AddComponent<hv_AudioController>().BackgroundClip = engine::AudioClip::Tone("LobbyMusic", 110.0f, 8.0f);
+
     GameObject& interfaceObject = GameObject::Create("LobbyInterface");
     auto& ui = interfaceObject.AddComponent<hv_LobbyUI>();
     BuildInterface(ui);

@@ -14,16 +14,23 @@
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
+#include "game/cameras/CameraShaker.h"
+#include "game/cameras/KillCam.h"
+#include "game/cameras/ShakePresets.h"
 #include "game/core/GameData.h"
 #include "game/player/FirstPersonController.h"
 #include "game/player/FootStepsLibrary.h"
 #include "game/player/PlayerAnimations.h"
 #include "game/player/PlayerBodyBuilder.h"
+#include "game/player/PlayerHealthManager.h"
 #include "game/player/PlayerNetwork.h"
 #include "game/player/PlayerSettings.h"
 #include "game/weapons/Gun.h"
 #include "game/weapons/GunManager.h"
+#include "game/weapons/Recoil.h"
 #include "game/weapons/RemoteWeapon.h"
+#include "game/weapons/WeaponBob.h"
+#include "game/weapons/WeaponSway.h"
 #include "realtime/scene/NetworkView.h"
 
 namespace game {
@@ -84,6 +91,7 @@ std::vector<hv_Gun*> BuildWeaponHolder(GameObject& head, hv_GunManager& manager)
     std::vector<hv_Gun*> guns;
     hv_GameData* settings = GetGameData();
     if (!settings) return guns;
+    const std::shared_ptr<ShakerPresent> shotShake = ShotShakePreset();  // one preset for all the guns
     for (size_t id = 0; id < settings->AllWeapons.size(); ++id) {
         const hv_GunInfo& info = settings->AllWeapons[id];
         GameObject& weapon = Child(head, info.Name, Vector3(0.2f, -0.2f, 0.4f));
@@ -94,6 +102,7 @@ std::vector<hv_Gun*> BuildWeaponHolder(GameObject& head, hv_GunManager& manager)
         gun.bulletsPerClip = ammo.perClip;
         gun.numberOfClips = ammo.clips;
         gun.FireSound = engine::AudioClip::Tone(info.Name + "Shot", 300.0f, 0.15f);
+        gun.shakerPresent = shotShake;
         if (info.Type == GunType::Grenade) gun.grenade = ProjectileFor(info);
         GameObject& muzzle = Child(weapon, "Muzzle", Vector3(0.0f, 0.0f, 0.5f));
         gun.muzzlePoint = engine::Ref<engine::Transform>(muzzle.transform());
@@ -151,10 +160,16 @@ FirstPersonRig BuildFirstPerson(GameObject& root, HandsLocal_& hands) {
     GameObject& camera = Child(head, "PlayerCamera");
     rig.camera = &camera.AddComponent<engine::Camera>();
     camera.AddComponent<engine::AudioListener>();
+    // The shaker moves only the camera; the recoil puts its pivot above the head, so each kick raises the
+    // camera (the aim) and the weapons together.
+    camera.AddComponent<hv_CameraShaker>();
+    head.AddComponent<hv_Recoil>();
     rig.lookTarget = &Child(heatRoot, "HeatTarget", Vector3(0.0f, 0.0f, LookTargetDistance)).transform();
 
     GameObject& holder = Child(head, "WeaponHolder");
     holder.AddComponent<engine::AudioSource>();
+    holder.AddComponent<hv_WeaponBob>();
+    holder.AddComponent<hv_WeaponSway>();
     rig.gunManager = &holder.AddComponent<hv_GunManager>();
     rig.gunManager->ASource = engine::Ref<engine::AudioSource>(*holder.GetComponent<engine::AudioSource>());
     rig.gunManager->TrowPoint =
@@ -252,7 +267,11 @@ GameObject& BuildPlayer(const std::string& name) {
     hv_FirstPersonController& controller =
             AddFirstPersonController(root, *firstPerson.cameraRoot, *firstPerson.heatRoot, *firstPerson.head);
     ThirdPersonBody body = BuildThirdPerson(root, firstPerson.guns);
-    AddPlayerBody(root, *body.model, *body.rig, BodyHeight);
+    PlayerBodyParts bodyParts = AddPlayerBody(root, *body.model, *body.rig, BodyHeight);
+    if (bodyParts.health) {
+        bodyParts.health->KillCamTemplate = hv_KillCam::TemplateName;
+        bodyParts.health->damageShakerPresent = HitShakePreset();
+    }
 
     auto& sync = root.AddComponent<hv_PlayerNetwork>();
     sync.HeatTarget = engine::Ref<engine::Transform>(*firstPerson.lookTarget);
@@ -288,6 +307,7 @@ void RegisterPlayerTemplates(engine::World& world) {
     const std::string player2 = data && !data->Player2.empty() ? data->Player2 : "Player2";
     for (const std::string& name : {player1, player2})
         world.templates().Register(name, [name](engine::World&) -> GameObject& { return BuildPlayer(name); });
+    hv_KillCam::RegisterTemplate(world);
 }
 
 }  // namespace game

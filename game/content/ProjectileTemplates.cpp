@@ -5,6 +5,7 @@
 
 #include "engine/Engine.h"
 #include "engine/physics/Physics.h"
+#include "game/cameras/ShakePresets.h"
 #include "game/weapons/ExplosionDamage.h"
 #include "game/weapons/Projectile.h"
 
@@ -48,7 +49,7 @@ void RegisterProjectileTemplates(engine::World& world) {
     }
     world.templates().Register("FragExplosion", [](engine::World&) -> engine::GameObject& {
         engine::GameObject& object = engine::GameObject::Create("FragExplosion");
-        object.AddComponent<hv_ExplosionDamage>();
+        object.AddComponent<hv_ExplosionDamage>().shakerPresent = ExplosionShakePreset();
         return object;
     });
     for (const char* effect : {"FireArea", "SmokeCloud"}) {

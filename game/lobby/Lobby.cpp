@@ -8,6 +8,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/InputField.h"
+#include "game/audio/AudioController.h"
 #include "game/core/GameTexts.h"
 #include "game/core/SceneInstance.h"
 #include "game/lobby/LobbyChat.h"
@@ -60,6 +61,7 @@ void hv_Lobby::Awake() {
     DefineInvokable("DelayDisconnect", [this] { DelayDisconnect(); });
     Chat = GetComponent<hv_LobbyChat>();
     hv_NetworkEvents::CreateIfAbsent();
+    if (hv_AudioController* music = hv_AudioController::Instance()) music->PlayBackground();
     StartCoroutine(StartUp());
 }
 
@@ -94,6 +96,15 @@ engine::Routine hv_Lobby::StartUp() {
     if (hv_LobbyUI* ui = UI()) co_await ui->DoBlackFade(false, 1.0f);
     if (hv_LobbyUI* ui = UI()) co_await ui->LoadingScreen(true, 2.0f);
     GetPlayerName();
+}
+
+void hv_Lobby::StopMusic() {
+    if (hv_AudioController* music = hv_AudioController::Instance()) music->StopBackground();
+}
+
+void hv_Lobby::ResumeMusic() {
+    if (hv_AudioController* music = hv_AudioController::Instance(); music && music->isStopped())
+        music->PlayBackground();
 }
 
 // ---------------------------------------------------------------------------------------------- names
@@ -370,6 +381,7 @@ void hv_Lobby::CreateRoom() {
     if (auto asked = Client().CreateRoom(hostName, options); !asked)
         return RecoverFromRefusal(asked.error().code, asked.error().message, true);
     if (hv_LobbyUI* ui = UI()) ui->BlackFade(true, 0.33f);
+    StopMusic();
 }
 
 void hv_Lobby::AutoMatch() {
@@ -420,6 +432,7 @@ void hv_Lobby::CreatePublicRoom() {
     if (auto asked = Client().CreateRoom(name, options); !asked)
         return RecoverFromRefusal(asked.error().code, asked.error().message, true);
     if (hv_LobbyUI* ui = UI()) ui->BlackFade(true, 0.33f);
+    StopMusic();
 }
 
 bool hv_Lobby::PingAllows(int32_t maxPing) const { return maxPing <= 0 || Client().ping() < maxPing; }
@@ -488,6 +501,7 @@ void hv_Lobby::RecoverFromRefusal(realtime::ErrorCode code, const std::string& m
         ui->ShowNotice(LobbyRefusal::Text(code, message));
     }
     ConnectChat();
+    ResumeMusic();
 }
 
 // ---------------------------------------------------------------------------------------------- callbacks
@@ -526,6 +540,8 @@ void hv_Lobby::OnDisconnected(realtime::ClientDisconnectCause cause) {
 
 void hv_Lobby::OnJoinedLobby() {
     engine::Debug::LogFormat("Player joined to the lobby: {}", Client().userId());
+    // Back from a room (a waiting room included) the music stopped at the room's creation plays again.
+    ResumeMusic();
     justCreatedRoomName.clear();
     checkingRoom.reset();
     if (hv_LobbyUI* ui = UI()) {
@@ -552,6 +568,7 @@ void hv_Lobby::OnRoomListUpdate(const std::vector<realtime::RoomListing>& change
 
 void hv_Lobby::OnJoinedRoom() {
     checkingRoom.reset();
+    StopMusic();
     if (hv_LobbyUI* ui = UI()) ui->ClosePasswordDialog();
     const hv_GameData* data = GetGameData();
     if (data && data->lobbyJoinMethod == LobbyJoinMethod::WaitingRoom) {

@@ -142,6 +142,9 @@ private:
     void RecoverFromRefusal(realtime::ErrorCode code, const std::string& message, bool created);
     void ConnectChat();
     void DisconnectChat();
+    /// The background music fades out on entering a room and plays again when the lobby is back.
+    void StopMusic();
+    void ResumeMusic();
     bool PingAllows(int32_t maxPing) const;
     hv_LobbyUI* UI() const;
     // realtime::ClientListener

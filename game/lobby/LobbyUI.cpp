@@ -13,6 +13,7 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
+#include "game/audio/AudioController.h"
 #include "game/core/GameData.h"
 #include "game/core/GameTexts.h"
 #include "game/core/SceneInstance.h"
@@ -43,7 +44,7 @@ void Step(int& index, int length, bool forward) {
 
 float DefaultOf(std::string_view key, const DefaultSettingsData& d) {
     if (key == PropertiesKeys::Volume) return d.DefaultVolume;
-    if (key == PropertiesKeys::BackgroundVolume) return 0.5f;
+    if (key == PropertiesKeys::BackgroundVolume) return hv_AudioController::DefaultBackgroundVolume;
     if (key == PropertiesKeys::Sensitivity) return d.DefaultSensitivity;
     if (key == PropertiesKeys::SensitivityAim) return d.DefaultSensitivityAim;
     if (key == PropertiesKeys::WeaponFov) return static_cast<float>(d.DefaultWeaponFoV);
@@ -70,6 +71,12 @@ void hv_LobbyUI::Awake() {
     SetShown(m_widgets.loading, false);
     SetShown(m_widgets.black, true);
     if (engine::CanvasGroup* g = m_widgets.blackGroup.get()) g->setAlpha(1.0f);
+    // The background-volume slider moves the music as it moves.
+    for (const SliderSetting& s : m_widgets.sliders)
+        if (engine::Slider* slider = s.slider.get(); slider && s.key == PropertiesKeys::BackgroundVolume)
+            slider->onValueChanged.AddListener([](float volume) {
+                if (hv_AudioController* music = hv_AudioController::Instance()) music->setBackgroundVolume(volume);
+            });
 }
 
 void hv_LobbyUI::Update() {

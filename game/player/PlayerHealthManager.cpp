@@ -5,12 +5,14 @@
 #include <fmt/format.h>
 
 #include "engine/Engine.h"
+#include "engine/animation/HumanoidRig.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/math/Mathf.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "game/cameras/KillCam.h"
 #include "game/core/EventHandler.h"
 #include "game/core/GameData.h"
 #include "game/core/GameTexts.h"
@@ -127,6 +129,14 @@ bool hv_PlayerHealthManager::isLocalPlayer() const {
     const realtime::NetworkView* view = networkView();
     if (!view || !realtime::Network::inRoom()) return isMine();
     return view->ownerActorNumber() == realtime::Network::localPlayer().actorNumber();
+}
+
+engine::Transform* hv_PlayerHealthManager::CorpseTarget() const {
+    hv_BodyPartManager* body = BodyManager.get();
+    if (!body) return nullptr;
+    const auto* rig = body->GetComponent<engine::HumanoidRig>();
+    engine::Transform* pelvis = rig ? rig->GetBone(engine::HumanBodyBones::Hips) : nullptr;
+    return pelvis ? pelvis : &body->transform();
 }
 
 int32_t hv_PlayerHealthManager::OwnerActor() const {
@@ -340,6 +350,8 @@ void hv_PlayerHealthManager::Die(const std::string& killer, int32_t killerActor,
         if (engine::GameObject* camera =
                     engine::Instantiate(KillCamTemplate, transform().position(), transform().rotation())) {
             if (hv_BodyPartManager* body = BodyManager.get()) body->KillCameraCache = *camera;
+            if (auto* killCam = camera->GetComponent<hv_KillCam>())
+                killCam->SetTarget(realtime::NetworkPlayer(killerActor), cause, killer, CorpseTarget());
         }
     }
     if (auto* ui = hv_UIReferences::Instance()) ui->OnKillCam(true, killer, gunID);

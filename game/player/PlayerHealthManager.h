@@ -23,6 +23,7 @@ class CharacterController;
 class GameObject;
 class Image;
 class Text;
+class Transform;
 }  // namespace engine
 
 namespace realtime {
@@ -148,6 +149,8 @@ private:
     void PlayDamageSound(DamageCause cause);
     engine::Routine RemoveAfterDeath();
     int32_t OwnerActor() const;
+    /// The corpse's pelvis, which the kill camera watches first.
+    engine::Transform* CorpseTarget() const;
     engine::Vector3 FallOrigin() const;
 
     engine::Vector3 m_lastPosition = engine::Vector3::zero();

@@ -14,6 +14,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/UIBuilder.h"
+#include "game/cameras/SpectatorCamera.h"
 #include "game/core/GameData.h"
 #include "game/core/SceneInstance.h"
 #include "game/network/Extensions.h"
@@ -166,6 +167,7 @@ hv_RoomMenu& BuildRoomMenu() {
     engine::GameObject& spectator = engine::GameObject::Create("SpectatorCamera");
     spectator.transform().SetParent(&menuObject.transform(), false);
     spectator.AddComponent<engine::Camera>().setEnabled(false);
+    spectator.AddComponent<hv_SpectatorCamera>().setEnabled(false);
     const engine::Ref<hv_RoomMenu> ref(menu);
     auto on = [ref](auto action) {
         return [ref, action] {

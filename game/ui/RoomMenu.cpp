@@ -9,6 +9,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "engine/time/Time.h"
+#include "game/cameras/SpectatorCamera.h"
 #include "game/core/EventHandler.h"
 #include "game/core/GameData.h"
 #include "game/core/GameInput.h"
@@ -256,6 +257,8 @@ void hv_RoomMenu::OnSpectator(bool active) {
         if (active) camera->transform().setLocalRotation(engine::Quaternion::identity());
         camera->setEnabled(active);
     }
+    // The free-flying controls go with the camera.
+    if (auto* flying = GetComponentInChildren<hv_SpectatorCamera>(true)) flying->setEnabled(active);
     if (active || !WaitForSpectator) return;
     // The spawn asked for while spectating happens now (the manager still refuses it after the match).
     WaitForSpectator = false;

@@ -10,6 +10,7 @@
 #include "engine/ui/RichText.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UIBuilder.h"
+#include "game/cameras/KillCamUI.h"
 #include "game/core/GameTexts.h"
 #include "game/core/SceneInstance.h"
 #include "game/ui/DamageIndicator.h"
@@ -103,9 +104,10 @@ void hv_UIReferences::ShowMatchInformation() {
 }
 
 void hv_UIReferences::OnKillCam(bool active, const std::string& killer, int gunID) {
-    (void)killer;
-    (void)gunID;
-    if (auto* k = m_widgets.killCam.get()) k->SetActive(active);
+    engine::GameObject* k = m_widgets.killCam.get();
+    if (!k) return;
+    k->SetActive(active);
+    if (hv_KillCamUI* panel = k->GetComponent<hv_KillCamUI>(); panel && active) panel->Show(killer, gunID);
 }
 
 void hv_UIReferences::SetFinalText(const std::string& winnerName, RoundStyle style) {
@@ -240,6 +242,7 @@ engine::GameObject& BuildMatchInterface() {
     finalPanel.SetActive(false);
     w.finalPanel = finalPanel;
     engine::GameObject& killCam = engine::UIBuilder::CreateElement("KillCamView", r);
+    hv_KillCamUI::Build(killCam);
     killCam.SetActive(false);
     w.killCam = killCam;
     for (std::string_view name : SlotNames)

@@ -58,7 +58,7 @@ public:
     float fadeTarget() const;
     /// Shows the match-information display (first spawn only).
     void ShowMatchInformation();
-    /// Switches the kill-camera view; the kill camera panel fills it in later.
+    /// Switches the kill-camera view; switched on, its panel shows the killer and the weapon.
     void OnKillCam(bool active, const std::string& killer, int gunID);
 
     // ---- End of round ----
