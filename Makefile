@@ -7,6 +7,8 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_RUNS  ?= 20000
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
+# `make run`: a team death match of 2 client worlds and 8 bots on Warehouse, drawn into $(BUILD)/match.svg.
+ARGS       ?= --map Warehouse --mode TDM --clients 2 --bots 8 --time 180 --goal 30 --svg $(BUILD)/match.svg
 
 .PHONY: all deps configure build run test bench asan-test fuzz clean
 
