@@ -9,6 +9,8 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
 # Unity builds (16 sources per compiler run) halve the build's CPU time; UNITY= builds file by file.
 UNITY      ?= -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16
+# `make run`: a team death match of 2 client worlds and 8 bots on Warehouse, drawn into $(BUILD)/match.svg.
+ARGS       ?= --map Warehouse --mode TDM --clients 2 --bots 8 --time 180 --goal 30 --svg $(BUILD)/match.svg
 
 .PHONY: all deps configure build run play test bench asan-test fuzz clean
 

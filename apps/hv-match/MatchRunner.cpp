@@ -1,5 +1,7 @@
 #include "apps/hv-match/MatchRunner.h"
 
+#include "apps/hv-match/BotMatch.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -20,6 +22,7 @@
 #include "engine/ui/UIQuery.h"
 #include "game/content/PlayerTemplates.h"
 #include "game/core/GameData.h"
+#include "game/core/GameTexts.h"
 #include "game/match/GameManager.h"
 #include "game/match/MatchScene.h"
 #include "game/match/MatchTimeManager.h"
@@ -75,7 +78,7 @@ double Hundredths(double value) { return std::round(value * 100.0) / 100.0; }
 realtime::RoomOptions MakeRoomOptions(const RunnerOptions& o) {
     namespace K = game;
     realtime::RoomOptions room;
-    room.maxPlayers = o.clients;
+    room.maxPlayers = RoomSeats(o);
     room.customProperties.Set(std::string(K::PropertiesKeys::GameModeKey), realtime::Value(o.mode));
     room.customProperties.Set(std::string(K::PropertiesKeys::SceneNameKey), realtime::Value(o.map));
     room.customProperties.Set(std::string(K::PropertiesKeys::CustomSceneName), realtime::Value(o.map));
@@ -84,7 +87,7 @@ realtime::RoomOptions MakeRoomOptions(const RunnerOptions& o) {
     room.customProperties.Set(
             std::string(K::PropertiesKeys::RoomRoundKey),
             realtime::Value(int32_t(o.rounds > 1 ? game::RoundStyle::Rounds : game::RoundStyle::OneMacht)));
-    room.customProperties.Set(std::string(K::PropertiesKeys::WithBotsKey), realtime::Value(false));
+    room.customProperties.Set(std::string(K::PropertiesKeys::WithBotsKey), realtime::Value(o.bots > 0));
     room.customProperties.Set(std::string(K::PropertiesKeys::RoomFriendlyFire), realtime::Value(false));
     for (std::string_view key : game::PropertiesKeys::LobbyListedKeys) room.listedPropertyKeys.emplace_back(key);
     return room;
@@ -142,6 +145,10 @@ private:
     bool AllInMatch() const;
     size_t ObserverIndex() const;
     nlohmann::json Report(const std::string& ending, double wallSeconds);
+    /// The bot part of the report (and the picture) from the master's world.
+    void ReportBots(nlohmann::json& report);
+    Member* MasterMember();
+    void WatchBots();
     nlohmann::json FinalState(size_t observer);
 
     RunnerOptions m_o;
@@ -159,7 +166,47 @@ private:
     uint64_t m_frames = 0;
     bool m_masterDropped = false;
     int m_lastClockBucket = -1;
+    BotWatch m_botWatch;
+    double m_playingSince = 0.0;
 };
+
+Member* Runner::MasterMember() {
+    for (Member& m : m_members) {
+        if (m.fate != Fate::Played || m.stage < Stage::InMatch) continue;
+        engine::World::Scope scope(*m.world);
+        if (realtime::Network::inRoom() && realtime::Network::isMasterClient()) return &m;
+    }
+    return nullptr;
+}
+
+void Runner::WatchBots() {
+    if (m_o.bots <= 0) return;
+    if (Member* master = MasterMember()) {
+        engine::World::Scope scope(*master->world);
+        m_botWatch.Sample(m_gameTime);
+    }
+}
+
+void Runner::ReportBots(nlohmann::json& report) {
+    if (m_o.bots <= 0) return;
+    Member* master = MasterMember();
+    if (!master) return;
+    engine::World::Scope scope(*master->world);
+    nlohmann::json bots = m_botWatch.Report(m_gameTime - m_playingSince);
+    int playerKills = 0, playerDeaths = 0;
+    for (const auto& p : report["players"]) {
+        playerKills += p.value("kills", 0);
+        playerDeaths += p.value("deaths", 0);
+    }
+    int botDeaths = 0;
+    for (const auto& b : bots["bots"]) botDeaths += b["deaths"].get<int>();
+    bots["kills"] = bots["botKills"].get<int>() + playerKills;
+    bots["deaths"] = botDeaths + playerDeaths;
+    bots["suicides"] = bots["botSuicides"].get<int>() + report.value("playerSuicides", 0);
+    if (!m_o.svg.empty() && !m_botWatch.WriteSvg(m_o.svg, bots))
+        std::fprintf(stderr, "hv-match: cannot write the picture %s\n", m_o.svg.c_str());
+    report["botMatch"] = bots;
+}
 
 void Runner::SetUpServer() {
     m_log = std::make_shared<spdlog::logger>("hv-match", std::make_shared<spdlog::sinks::stderr_sink_mt>());
@@ -220,6 +267,7 @@ void Runner::SetUpClients() {
         scene.roundStyle = m_o.rounds > 1 ? game::RoundStyle::Rounds : game::RoundStyle::OneMacht;
         game::InstallMatchScene(world, scene);
         game::RegisterPlayerTemplates(world);
+        if (m_o.bots > 0) InstallBots(world);
         world.scenes().Register("MainMenu", [](engine::World&) {});
         if (game::hv_GameData* data = game::hv_GameData::Instance())
             data->lobbyJoinMethod = game::LobbyJoinMethod::DirectToMap;
@@ -498,13 +546,25 @@ nlohmann::json Runner::Report(const std::string& ending, double wallSeconds) {
                             {"roundsFinished", t ? t->roundsFinished() : 0},
                             {"winner", gm ? gm->isLocalPlayerWinner() : false},
                             {"finalState", gm ? std::string(ToString(gm->GameMatchState)) : std::string()},
+                            {"kills", game::hv_Extensions::GetKills(realtime::Network::localPlayer())},
+                            {"deaths", game::hv_Extensions::GetDeaths(realtime::Network::localPlayer())},
+                            {"headShots", gm ? gm->Headshots : 0},
+                            {"suicides", game::hv_GameManager::Statics().SuicideCount},
                             {"states", m.states},
                             {"spawns", m.spawns}};
+        if (m_o.bots > 0) p["botStandings"] = BotStandings();
         if (m.joinAt) p["joinedLateAt"] = *m.joinAt;
         if (m.fateAt) p["fateAt"] = Hundredths(*m.fateAt);
         players.push_back(p);
     }
     report["players"] = players;
+    int suicides = 0;
+    for (const auto& line : m_killFeed)
+        if (line["line"].get<std::string>().find(game::hv_GameTexts::CommittedSuicide) != std::string::npos ||
+            line["line"].get<std::string>().find(game::hv_GameTexts::DeathByFall) != std::string::npos)
+            ++suicides;
+    report["playerSuicides"] = suicides;
+    ReportBots(report);
     report["stateHash"] = MatchStateHash(state);
     return report;
 }
@@ -538,7 +598,9 @@ RunnerResult Runner::Run() {
         if (!playingSince && AllInMatch()) {
             playingSince = std::chrono::steady_clock::now();
             playingGameStart = m_gameTime;
+            m_playingSince = m_gameTime;
         }
+        WatchBots();
         finished = AllDone();
         if (finished) break;
     }

@@ -1,5 +1,7 @@
 #include "apps/hv-match/RunnerOptions.h"
 
+#include "apps/hv-match/BotMatch.h"
+
 #include <netdb.h>
 #include <sys/socket.h>
 
@@ -119,6 +121,7 @@ std::vector<std::string> RunnerOptions::Validate(const std::vector<std::string>&
         problems.push_back(fmt::format(
                 "--drop-master {}: the time must be a number of seconds above 0 and below {} (the rounds' length)",
                 *dropMaster, matchSeconds()));
+    CheckBotOptions(problems, *this);
     return problems;
 }
 

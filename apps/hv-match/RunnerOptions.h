@@ -36,6 +36,8 @@ struct RunnerOptions {
     std::vector<ClientAt> leave;       // these clients leave the room at their time
     std::optional<double> dropMaster;  // the room's master is stopped without a goodbye at this time
     bool quiet = false;                // no progress lines on standard output
+    int bots = 0;                      // bots in the room (its bot setting on, the seats sized for them)
+    std::string svg;                   // file for the top-down picture of a bot match; empty: none
 
     /// Game seconds of the rounds themselves (without countdowns).
     double matchSeconds() const { return static_cast<double>(rounds) * time; }

@@ -61,6 +61,8 @@ int main(int argc, char** argv) {
     app.add_option("--leave", leave, "CLIENT:SECONDS: that client leaves the room at that time")->take_all();
     auto* dropFlag = app.add_option("--drop-master", dropMaster,
                                     "SECONDS: the room's master stops at that time without a goodbye");
+    app.add_option("--bots", options.bots, "bots in the room, 0 to 32 (TDM: clients and bots fill two equal sides)");
+    app.add_option("--svg", options.svg, "draw the bot match from above into this SVG file");
     CLI11_PARSE(app, argc, argv);
     if (!ParseClientEvents("--join-late", joinLate, options.joinLate) ||
         !ParseClientEvents("--leave", leave, options.leave))

@@ -10,6 +10,7 @@
 #include "game/match/GameManager.h"
 #include "game/network/Extensions.h"
 #include "game/network/NetworkCallbacks.h"
+#include "game/network/NetworkEvents.h"
 #include "game/network/PropertiesKeys.h"
 #include "game/network/PropertyReaders.h"
 #include "realtime/scene/Network.h"
@@ -82,13 +83,44 @@ void hv_AIMananger::OnEnable() {
                                                               [this](const realtime::Player& p) { OnPlayerEnter(p); });
     m_masterSub = hv_NetworkCallbacks::MasterClientSwitched().Add(
             *this, [this](const realtime::Player& p) { OnMasterClientSwitched(p); });
+    hv_NetworkEvents::CreateIfAbsent();
+    m_feedSub = hv_NetworkEvents::KillFeedReceived().Add(*this, [this](const KillFeed& line) { OnKillFeedLine(line); });
 }
 
 void hv_AIMananger::OnDisable() {
     hv_NetworkCallbacks::PlayerPropertiesUpdate().Remove(m_propsSub);
     hv_NetworkCallbacks::PlayerEnteredRoom().Remove(m_enterSub);
     hv_NetworkCallbacks::MasterClientSwitched().Remove(m_masterSub);
-    m_propsSub = m_enterSub = m_masterSub = 0;
+    hv_NetworkEvents::KillFeedReceived().Remove(m_feedSub);
+    m_propsSub = m_enterSub = m_masterSub = m_feedSub = 0;
+}
+
+void hv_AIMananger::OnKillFeedLine(const KillFeed& line) {
+    if (!realtime::Network::isMasterClient() || line.messageType != KillFeedMessageType::WeaponKillEvent) return;
+    // Lines the master sends itself for bot deaths name a bot as the killed; a player's client sends the line
+    // of its own player's death.
+    if (!FindStats(line.Killer) || FindStats(line.Killed)) return;
+    SetBotKill(line.Killer);
+    NoteHeadShotKill(line.Killer, line.HeadShot);
+    if (const realtime::NetworkPlayer victim = realtime::Network::FindPlayerByNickName(line.Killed); victim) {
+        const hv_GameManager* manager = hv_GameManager::Instance();
+        const SceneActors* actor = manager ? manager->FindActor(line.Killed) : nullptr;
+        const engine::Vector3 at = actor && actor->Actor ? actor->Actor->position() : engine::Vector3::zero();
+        NoteKillPosition(at, hv_Extensions::GetPlayerTeam(victim), line.Killed);
+    }
+}
+
+void hv_AIMananger::NoteHit(const std::string& bot, bool head) {
+    (void)head;
+    Combat[bot].hits += 1;
+}
+
+void hv_AIMananger::NoteHeadShotKill(const std::string& bot, bool head) {
+    if (head) Combat[bot].headShots += 1;
+}
+
+void hv_AIMananger::NoteKillPosition(const engine::Vector3& position, Team victimTeam, const std::string& victim) {
+    KillSpots.push_back({position, victimTeam, victim});
 }
 
 // ---- Seats ----
@@ -152,7 +184,9 @@ void hv_AIMananger::OnPlayerPropertiesChanged(const realtime::Player& player, co
             break;
         }
     const bool changedIsMaster = player.actorNumber == realtime::Network::masterClient().actorNumber();
-    if (!changedIsMaster || !realtime::Network::isMasterClient() || isMasterAlredyInTeam || displaced.empty()) return;
+    if (changedIsMaster) isMasterAlredyInTeam = true;
+    // The displaced bot has no record left to score in: it leaves the match at once, whoever took its seat.
+    if (!realtime::Network::isMasterClient() || displaced.empty()) return;
     for (auto it = AllBots.begin(); it != AllBots.end(); ++it) {
         hv_AIShooterAgent* bot = it->get();
         if (!bot || bot->AIName() != displaced) continue;
@@ -160,7 +194,6 @@ void hv_AIMananger::OnPlayerPropertiesChanged(const realtime::Player& player, co
         realtime::Network::Destroy(bot->gameObject());
         break;
     }
-    isMasterAlredyInTeam = true;
 }
 
 // ---- Spawning ----

@@ -4,11 +4,14 @@
 #include <vector>
 
 #include "engine/core/Ref.h"
+#include "engine/math/Vector3.h"
 #include "engine/routines/Routine.h"
 #include "game/bots/BotsStats.h"
 #include "game/core/Multicast.h"
+#include "game/core/Records.h"
 #include "game/network/NetworkHelper.h"
 #include "realtime/client/ClientTypes.h"
+#include <map>
 
 namespace engine {
 class GameObject;
@@ -28,6 +31,20 @@ struct PendingBot {
     std::string Name;
     Team team = Team::None;
     engine::Ref<engine::GameObject> Corpse;
+};
+
+/// What the master saw of one bot name's fighting this match (every life of the bot).
+struct BotCombat {
+    int shots = 0;      // bullets fired
+    int hits = 0;       // bullets that struck a bot or a player
+    int headShots = 0;  // kills by a head hit
+};
+
+/// Where an actor died, and its side.
+struct KillSpot {
+    engine::Vector3 position;
+    Team victimTeam = Team::None;
+    std::string victim;
 };
 
 /// The bot events of one world: the full table arrived from the master, and one record's view id changed.
@@ -53,6 +70,9 @@ public:
     std::vector<PlayersSlots> Team2PlayersSlots;
     std::vector<std::string> BotsNames;  // first names not given yet
     std::deque<PendingBot> SpawningBots;
+    std::map<std::string, BotCombat> Combat;  // master: by bot name
+    std::vector<KillSpot> KillSpots;          // master: every death it saw, bots and players
+    int Suicides = 0;                         // master: bots killed by their own grenade
     bool hasMasterInfo = false;
     bool isMasterAlredyInTeam = false;
 
@@ -85,6 +105,12 @@ public:
     /// A bot object was created here (any client): its record takes the view id, or is added.
     void OnBotObjectCreated(const std::string& name, Team team, int viewID);
 
+    /// Master: tallies of the bots' fighting.
+    void NoteShot(const std::string& bot) { Combat[bot].shots += 1; }
+    void NoteHit(const std::string& bot, bool head);
+    void NoteHeadShotKill(const std::string& bot, bool head);
+    void NoteKillPosition(const engine::Vector3& position, Team victimTeam, const std::string& victim = {});
+
     // Remote calls.
     void SyncBotStat(const std::string& botName, int32_t value, uint8_t cmd);
     void SyncAllBotsStats(const std::string& stats);
@@ -100,6 +126,8 @@ private:
     void OnPlayerEnter(const realtime::Player& player);
     void OnPlayerPropertiesChanged(const realtime::Player& player, const realtime::Hashtable& changed);
     void OnMasterClientSwitched(const realtime::Player& newMaster);
+    /// Master: a player's client announced that a bot killed its player; the bot's record gains the kill.
+    void OnKillFeedLine(const KillFeed& line);
     /// The spawn pose of a bot of `team` from the game manager's lists for the room's mode; false when none.
     bool SpawnPose(Team team, engine::Vector3& position, engine::Quaternion& rotation);
     hv_AIShooterAgent* CreateBot(const std::string& name, Team team);
@@ -110,7 +138,7 @@ private:
     engine::Routine RespawnAfter(float seconds);
 
     bool m_botsActive = false;
-    SubscriptionId m_propsSub = 0, m_enterSub = 0, m_masterSub = 0;
+    SubscriptionId m_propsSub = 0, m_enterSub = 0, m_masterSub = 0, m_feedSub = 0;
 };
 
 }  // namespace game

@@ -9,6 +9,7 @@
 #include "game/bots/AICoverPoint.h"
 #include "game/bots/AICovertPointManager.h"
 #include "game/bots/AIMananger.h"
+#include "game/bots/AIShooterHealth.h"
 #include "game/core/EventHandler.h"
 #include "game/match/GameManager.h"
 #include "game/match/MatchTimeManager.h"
@@ -119,7 +120,10 @@ void hv_AIShooterAgent::TakeAuthority() {
     Init();
 }
 
-int hv_AIShooterAgent::Health() const { return 100; }
+int hv_AIShooterAgent::Health() const {
+    const auto* health = gameObject().GetComponent<hv_AIShooterHealth>();
+    return health ? health->Health : 100;
+}
 
 // ---- Frame and slow tick ----
 

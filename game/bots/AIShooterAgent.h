@@ -155,7 +155,7 @@ public:
     void KillTheTarget();
     void CheckTargets();
     void ResetStrafing();
-    /// Health of the bot (100 until the bot's health is in place).
+    /// Health of the bot (100 without a health component).
     int Health() const;
 
     // Remote calls.

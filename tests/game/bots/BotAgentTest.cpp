@@ -225,6 +225,7 @@ TEST(BotAgent, RemovalCallKeepsTheMastersCorpseAndTimesTheCopies) {
         BotMatch m(2);
         ASSERT_TRUE(m.StartTogether(BotRoom("FFA", true, 2), 2));
         const std::string name = m.bots(0)->BotsStatistics.front().Name;
+        for (hv_AIShooterAgent* a : m.agents(0)) a->AIWeapon->canFire = false;  // no death but the one staged here
         hv_AIShooterAgent* bot = m.agent(c.client, name);
         ASSERT_NE(bot, nullptr);
         m.net.With(c.client, [&] {

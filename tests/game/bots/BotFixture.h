@@ -7,6 +7,7 @@
 #include "game/bots/AIShooterAgent.h"
 #include "game/bots/BotScene.h"
 #include "game/content/BotTemplates.h"
+#include "game/content/WeaponContent.h"
 #include "tests/game/match/MatchFixture.h"
 
 namespace bottest {
@@ -15,6 +16,7 @@ inline matchtest::MatchSetup BotSetup(size_t clients) {
     matchtest::MatchSetup setup;
     setup.clients = clients;
     setup.extraHook = [](engine::World& world) {
+        game::InstallWeaponContent(world);
         game::InstallBotScene(world);
         game::RegisterBotTemplates(world);
     };

@@ -77,9 +77,9 @@ TEST(BotManager, HumansTakingASideTakeTheFirstBotSeat) {
     const std::string team2Bot = m.bots(0)->Team2PlayersSlots[0].Bot;
     ASSERT_FALSE(team1Bot.empty());
 
-    // The master's own first choice removes the displaced bot at once, everywhere.
+    // Each human's choice takes the first free seat and its score line; the displaced bot leaves at once,
+    // everywhere (it would otherwise play on with kills that no record counts).
     m.net.With(0, [] { hv_Extensions::SetPlayerTeam(realtime::Network::localPlayer(), Team::Team1); });
-    // Another human's choice takes the seat and the score line; the bot plays on until it dies.
     m.net.With(1, [] { hv_Extensions::SetPlayerTeam(realtime::Network::localPlayer(), Team::Team2); });
     ASSERT_TRUE(m.net.RunUntil([&] { return m.bots(1)->BotsStatistics.size() == 2; }));
     m.net.Step(5);
@@ -91,23 +91,15 @@ TEST(BotManager, HumansTakingASideTakeTheFirstBotSeat) {
         EXPECT_EQ(m.bots(i)->FindStats(team1Bot), nullptr);
         EXPECT_EQ(m.bots(i)->FindStats(team2Bot), nullptr);
         EXPECT_EQ(m.agent(i, team1Bot), nullptr);
-        EXPECT_NE(m.agent(i, team2Bot), nullptr);
+        EXPECT_EQ(m.agent(i, team2Bot), nullptr);
+        EXPECT_EQ(m.agents(i).size(), 2u);
     }
     // Writing the same side again changes nothing.
     m.net.With(1, [] { hv_Extensions::SetPlayerTeam(realtime::Network::localPlayer(), Team::Team2); });
     m.net.Step(10);
     EXPECT_EQ(m.bots(0)->BotsStatistics.size(), 2u);
-    // The displaced bot is not brought back when it dies: its side keeps one bot fewer.
-    m.net.With(0, [&] {
-        hv_AIShooterAgent* displaced = m.agent(0, team2Bot);
-        displaced->death = true;
-        m.bots(0)->OnBotDeath(*displaced);
-    });
     m.net.StepSeconds(6.0);
-    for (size_t i = 0; i < 2; ++i) {
-        EXPECT_EQ(m.agent(i, team2Bot), nullptr) << i;
-        EXPECT_EQ(m.agents(i).size(), 2u) << i;
-    }
+    for (size_t i = 0; i < 2; ++i) EXPECT_EQ(m.agents(i).size(), 2u) << i;
 }
 
 // Targets among the bots are the live ones, told apart by their state, not by what their names contain.
