@@ -9,6 +9,7 @@
 #include "game/bots/AICoverPoint.h"
 #include "game/bots/AICovertPointManager.h"
 #include "game/bots/AIMananger.h"
+#include "game/bots/CaptureTheFlagGoal.h"
 #include "game/core/EventHandler.h"
 #include "game/match/GameManager.h"
 #include "game/match/MatchTimeManager.h"
@@ -182,6 +183,7 @@ void hv_AIShooterAgent::Decide() {
         if (!timer || timer->TimeState != RoomTimeState::Started) return;
         isGameStarted = true;
     }
+    if (CaptureTheFlagGoal::Steer(*this, Target.get() != nullptr)) return;
     if (!Target) {
         SearchPlayers();
         RandomPatrol(m_GameMode == GameMode::TDM);

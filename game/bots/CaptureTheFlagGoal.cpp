@@ -1,0 +1,51 @@
+#include "game/bots/CaptureTheFlagGoal.h"
+
+#include "engine/physics/SphereCollider.h"
+#include "game/bots/AIShooterAgent.h"
+#include "game/match/CaptureOfFlag.h"
+#include "game/match/FlagPoint.h"
+
+namespace game {
+
+namespace {
+
+bool Reaches(const hv_AIShooterAgent& bot, const hv_FlagPoint& flag) {
+    const engine::SphereCollider* sphere = flag.SpheCollider.get();
+    const float reach = (sphere ? sphere->radius() : 1.0f) + CaptureTheFlagGoal::ReachMargin;
+    return engine::Vector3::Distance(bot.transform().position(), flag.transform().position()) <= reach;
+}
+
+}  // namespace
+
+bool CaptureTheFlagGoal::Steer(hv_AIShooterAgent& bot, bool hasTarget) {
+    hv_CaptureOfFlag* rules = hv_CaptureOfFlag::Instance();
+    if (!rules || !rules->isBound() || !bot.HasAuthority() || bot.death) return false;
+    if (bot.AITeam != Team::Team1 && bot.AITeam != Team::Team2) return false;
+    hv_FlagPoint* own = rules->GetFlag(bot.AITeam);
+    hv_FlagPoint* enemy = rules->GetFlag(hv_CaptureOfFlag::GetOppositeTeam(bot.AITeam));
+    if (!own || !enemy || own == enemy) return false;
+    for (hv_FlagPoint* flag : {own, enemy})
+        if (Reaches(bot, *flag)) flag->TouchedByBot(bot);
+
+    if (enemy->Carrier() == &bot.transform()) {
+        bot.SetDestination(own->HomePosition(), 0.5f);
+        return true;
+    }
+    if (hasTarget) return false;
+    if (!own->isCarried() && !own->IsHome()) {
+        bot.SetDestination(own->transform().position(), 0.5f);
+        return true;
+    }
+    if (!enemy->isCarried()) {
+        bot.SetDestination(enemy->transform().position(), 0.5f);
+        return true;
+    }
+    for (hv_FlagPoint* flag : {own, enemy})
+        if (engine::Transform* carrier = flag->Carrier()) {
+            bot.SetDestination(carrier->position(), 2.0f);
+            return true;
+        }
+    return false;
+}
+
+}  // namespace game
