@@ -93,6 +93,25 @@ realtime::RoomOptions MakeRoomOptions(const RunnerOptions& o) {
     return room;
 }
 
+/// The side a client plays: alternating teams in the team modes (TDM, CTF), everyone for himself in FFA.
+game::Team TeamFor(const std::string& mode, size_t client) {
+    if (mode != "TDM" && mode != "CTF") return game::Team::All;
+    return client % 2 == 0 ? game::Team::Team1 : game::Team::Team2;
+}
+
+/// Capture the flag: the captures of each team (its team score).
+void AddCaptures(nlohmann::json& report, const std::string& mode, const nlohmann::json& teamScores) {
+    if (mode != "CTF") return;
+    report["captures"] = {{"Team1", teamScores[0]}, {"Team2", teamScores[1]}};
+}
+
+/// Capture the flag waits until both sides have a player: a client takes its side (with no body yet) so that
+/// the wait can end; the match spawns every player with a side when it starts.
+void TakeSideWhileWaiting(game::hv_GameManager& gm, game::Team team) {
+    if (gm.GameMatchState != MatchState::Waiting || team == game::Team::All) return;
+    if (game::hv_Extensions::GetPlayerTeam(realtime::Network::localPlayer()) != team) gm.SetLocalPlayerToTeam(team);
+}
+
 std::optional<double> EventFor(const std::vector<ClientAt>& events, int number) {
     for (const ClientAt& e : events)
         if (e.client == number) return e.seconds;
@@ -272,7 +291,7 @@ void Runner::SetUpClients() {
         if (game::hv_GameData* data = game::hv_GameData::Instance())
             data->lobbyJoinMethod = game::LobbyJoinMethod::DirectToMap;
 
-        if (m_o.mode == "TDM") member.team = i % 2 == 0 ? game::Team::Team1 : game::Team::Team2;
+        member.team = TeamFor(m_o.mode, i);
         m_members.push_back(std::move(member));
         ListenToKillFeed(m_members.size() - 1);
     }
@@ -405,6 +424,7 @@ void Runner::DriveMatch(Member& m) {
     // The last round ends the match.
     if (timer->roundStyle == game::RoundStyle::Rounds && !timer->isFinish && timer->roundsFinished() >= m_o.rounds - 1)
         timer->roundStyle = game::RoundStyle::OneMacht;
+    TakeSideWhileWaiting(*gm, m.team);
     const bool canSpawn = !timer->isFinish && !gm->GameFinish && gm->GameMatchState != MatchState::Waiting &&
                           gm->GameMatchState != MatchState::Finishing;
     if (canSpawn && !gm->LocalPlayer() && t >= m.nextSpawnTry) {
@@ -518,6 +538,7 @@ nlohmann::json Runner::Report(const std::string& ending, double wallSeconds) {
     const nlohmann::json state = FinalState(observer);
     report["roundsPlayed"] = state["roundsPlayed"];
     report["teamScores"] = {{"Team1", state["teamScores"][0]}, {"Team2", state["teamScores"][1]}};
+    AddCaptures(report, m_o.mode, state["teamScores"]);
     {
         engine::World::Scope scope(*m_members[observer].world);
         const engine::UIQuery ui(nullptr, true);

@@ -90,7 +90,8 @@ std::vector<std::string> RunnerOptions::Validate(const std::vector<std::string>&
     std::vector<std::string> problems;
     if (std::find(maps.begin(), maps.end(), map) == maps.end())
         problems.push_back(fmt::format("--map {}: no such map; the maps are {}", map, fmt::join(maps, ", ")));
-    if (mode != "TDM" && mode != "FFA") problems.push_back(fmt::format("--mode must be TDM or FFA (got {})", mode));
+    if (mode != "TDM" && mode != "FFA" && mode != "CTF")
+        problems.push_back(fmt::format("--mode must be TDM, FFA or CTF (got {})", mode));
     CheckRange(problems, "--clients", clients, 1, 16);
     CheckRange(problems, "--time", time, 10, 3600);
     CheckRange(problems, "--goal", goal, 1, 1000);

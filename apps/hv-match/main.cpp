@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> joinLate, leave;
     double dropMaster = 0.0;
     app.add_option("--map", options.map, "map scene (a file of assets/maps: Arena, Warehouse, Outpost)");
-    app.add_option("--mode", options.mode, "game mode (TDM, FFA)");
+    app.add_option("--mode", options.mode, "game mode (TDM, FFA, CTF)");
     app.add_option("--clients", options.clients, "client worlds, 1 to 16");
     app.add_option("--time", options.time, "round length, 10 to 3600 s of game time");
     app.add_option("--goal", options.goal, "kill or team-point goal, 1 to 1000");

@@ -10,6 +10,7 @@
 #include "game/bots/AICovertPointManager.h"
 #include "game/bots/AIMananger.h"
 #include "game/bots/AIShooterHealth.h"
+#include "game/bots/CaptureTheFlagGoal.h"
 #include "game/core/EventHandler.h"
 #include "game/match/GameManager.h"
 #include "game/match/MatchTimeManager.h"
@@ -185,6 +186,11 @@ void hv_AIShooterAgent::Decide() {
     if (!isGameStarted) {
         if (!timer || timer->TimeState != RoomTimeState::Started) return;
         isGameStarted = true;
+    }
+    // In capture the flag the flags decide where a bot goes; it still picks its targets, so it fights on the way.
+    if (CaptureTheFlagGoal::Active()) {
+        if (!Target) SearchPlayers();
+        if (CaptureTheFlagGoal::Steer(*this, Target.get() != nullptr)) return;
     }
     if (!Target) {
         SearchPlayers();

@@ -179,8 +179,9 @@ class MapBuilder:
             else:
                 self.marker("coverPoints", (cx, floor_y, z0 - COVER_GAP), yaw=180, params=params)
 
-    def flag(self, team, x, y, z, name):
-        self.marker("flags", (x, y, z), name=name, team=team, radius=1.5)
+    def flag(self, team, x, y, z, name, return_time=20):
+        """A team's flag base; a dropped flag goes home after `return_time` s."""
+        self.marker("flags", (x, y, z), name=name, team=team, radius=1.5, params={"returnTime": return_time})
 
     def kit(self, kind, x, y, z, name):
         amount = 30 if kind == "Ammo" else 25
@@ -363,7 +364,7 @@ def outpost():
         for x in [57, 50]:
             for z in [-14, -6, 6, 14]:
                 m.spawn(team, sign * x, 3, z, 90 if sign < 0 else 270)
-        m.flag(team, sign * 54, 3, 0, f"Flag{team}")
+        m.flag(team, sign * 54, 3, 0, f"Flag{team}", return_time=30)
         m.kit("Ammo", sign * 58, 3, -18, f"AmmoKit{side}")
         m.kit("Medical", sign * 58, 3, 18, f"MedicalKit{side}")
 

@@ -39,7 +39,7 @@ int FreeUdpPort() {
 
 TEST(HvMatchInput, BadFlagsFailWithAClearMessage) {
     const std::vector<BadInput> cases = {
-            {{"--mode", "XYZ"}, "--mode must be TDM or FFA (got XYZ)"},
+            {{"--mode", "XYZ"}, "--mode must be TDM, FFA or CTF (got XYZ)"},
             {{"--map", "Nowhere"}, "--map Nowhere: no such map; the maps are Arena, Outpost, Warehouse"},
             {{"--dt", "nan"}, "--dt must be between 0.005 and 0.1 (got nan)"},
             {{"--dt", "inf"}, "--dt must be between 0.005 and 0.1 (got inf)"},
