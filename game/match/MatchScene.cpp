@@ -3,6 +3,7 @@
 #include "engine/Engine.h"
 #include "engine/maps/MapLoader.h"
 #include "engine/maps/MapMarkerComponent.h"
+#include "game/content/WeaponContent.h"
 #include "game/core/UpdateManager.h"
 #include "game/match/FreeForAll.h"
 #include "game/match/GameManager.h"
@@ -67,6 +68,7 @@ void BuildMatchObjects(const MatchSceneOptions& options) {
 }  // namespace
 
 int InstallMatchScene(engine::World& world, MatchSceneOptions options) {
+    InstallWeaponContent(world);  // the shots' pool and the projectiles every player's weapons use
     return world.Static<engine::MapSceneHooks>().AddOnBuilt(
             [options](engine::World&, const engine::MapData&) { BuildMatchObjects(options); });
 }

@@ -19,7 +19,7 @@
 #include "game/weapons/NetworkWeaponBody.h"
 #include "game/weapons/Projectile.h"
 #include "game/weapons/RemoteWeapon.h"
-#include "game/weapons/RemoteWeaponSync.h"
+#include "game/weapons/RemoteWeaponCalls.h"
 #include "tests/support/TestWorld.h"
 
 using namespace game;
@@ -40,7 +40,7 @@ public:
     std::vector<std::string> fireAnimations;
     void SetNetworkWeapon(GunType type) override { types.push_back(type); }
     void PlayFireAnimation(const std::string& state, int layer) override {
-        EXPECT_EQ(layer, RemoteWeaponSync::FireAnimationLayer);
+        EXPECT_EQ(layer, RemoteWeaponCalls::FireAnimationLayer);
         fireAnimations.push_back(state);
     }
 };
@@ -282,36 +282,31 @@ TEST(NetworkGun, UnknownWeaponsAndMissingContentAreRefusedWithoutACopy) {
     }
 }
 
-// The player's remote side routes each announcement to the weapon the body shows, by the family it carries.
-TEST(NetworkGun, AnnouncementsReachTheShownWeaponWithTheBodysFireAnimation) {
+// Each announced shot reaches the remote weapon by the family it carries, with the body's fire animation.
+TEST(NetworkGun, AnnouncementsReachTheWeaponWithTheBodysFireAnimation) {
     RemoteScene scene(RifleID);
-    auto& sync = scene.body->gameObject().AddComponent<RemoteWeaponSync>();
-    ASSERT_EQ(sync.ShownWeapon(), scene.weapon);
     struct Case {
         GunType type;
         size_t bullets;
         const char* animation;  // empty: none
+        bool played;
     };
-    for (const Case& c : {Case{GunType::Machinegun, 1, "RifleFire"}, Case{GunType::Pistol, 1, "PistolFire"},
-                          Case{GunType::Shotgun, 1, ""}, Case{GunType::Sniper, 1, ""}, Case{GunType::Burst, 1, ""},
-                          Case{GunType::Knife, 0, "FireKnife"}, Case{GunType::Grenade, 0, ""}}) {
+    for (const Case& c :
+         {Case{GunType::Machinegun, 1, "RifleFire", true}, Case{GunType::Pistol, 1, "PistolFire", true},
+          Case{GunType::Shotgun, 1, "", true}, Case{GunType::Sniper, 1, "", true}, Case{GunType::Burst, 1, "", true},
+          Case{GunType::Knife, 0, "FireKnife", true}, Case{GunType::Grenade, 0, "", false}}) {
         SCOPED_TRACE(ToString(c.type));
         for (GameObject* bullet : scene.Out("bullet")) bullet->SetActive(false);
         scene.body->fireAnimations.clear();
-        sync.FireSync(static_cast<int32_t>(c.type), Vector3(0, 1.5f, 20));
+        EXPECT_EQ(RemoteWeaponCalls::Shot(*scene.weapon, c.type, Vector3(0, 1.5f, 20), scene.body), c.played);
         EXPECT_EQ(scene.Out("bullet").size(), c.bullets);
         const std::vector<std::string> expected =
                 std::string(c.animation).empty() ? std::vector<std::string>{} : std::vector<std::string>{c.animation};
         EXPECT_EQ(scene.body->fireAnimations, expected);
     }
-    // Hidden, the weapon shows nothing; shown again, it does.
+    EXPECT_TRUE(scene.tw->logHistory().Contains("Not defined weapon type to sync bullets.", engine::LogLevel::Warning));
+    // Without a body the shot still flies.
     for (GameObject* bullet : scene.Out("bullet")) bullet->SetActive(false);
-    sync.ShowWeapon(-1);
-    EXPECT_EQ(sync.ShownWeapon(), nullptr);
-    sync.FireSync(static_cast<int32_t>(GunType::Machinegun), Vector3(0, 1.5f, 20));
-    EXPECT_TRUE(scene.Out("bullet").empty());
-    sync.ShowWeapon(RifleID);
-    EXPECT_EQ(sync.ShownWeapon(), scene.weapon);
-    sync.FireSync(static_cast<int32_t>(GunType::Machinegun), Vector3(0, 1.5f, 20));
+    EXPECT_TRUE(RemoteWeaponCalls::Shot(*scene.weapon, GunType::Machinegun, Vector3(0, 1.5f, 20), nullptr));
     EXPECT_EQ(scene.Out("bullet").size(), 1u);
 }
