@@ -1,7 +1,5 @@
 #include "game/content/PlayerTemplates.h"
 
-#include <vector>
-
 #include "engine/Engine.h"
 #include "engine/animation/Animator.h"
 #include "engine/animation/AnimatorController.h"
@@ -17,18 +15,23 @@
 #include "game/cameras/CameraShaker.h"
 #include "game/cameras/KillCam.h"
 #include "game/cameras/ShakePresets.h"
+#include "game/content/WeaponObjects.h"
 #include "game/core/GameData.h"
 #include "game/player/FirstPersonController.h"
 #include "game/player/FootStepsLibrary.h"
 #include "game/player/PlayerAnimations.h"
 #include "game/player/PlayerBodyBuilder.h"
 #include "game/player/PlayerHealthManager.h"
+#include "game/player/PlayerLayers.h"
 #include "game/player/PlayerNetwork.h"
 #include "game/player/PlayerSettings.h"
+#include "game/player/PlayerWeaponHolder.h"
+#include "game/player/PlayerWeaponHud.h"
 #include "game/weapons/Gun.h"
 #include "game/weapons/GunManager.h"
 #include "game/weapons/Recoil.h"
 #include "game/weapons/RemoteWeapon.h"
+#include "game/weapons/ShotNetworkSync.h"
 #include "game/weapons/WeaponBob.h"
 #include "game/weapons/WeaponSway.h"
 #include "realtime/scene/NetworkView.h"
@@ -52,27 +55,6 @@ GameObject& Child(GameObject& parent, const std::string& name, Vector3 localPosi
     return child;
 }
 
-// Magazine size and spare magazines of a weapon family.
-struct Ammo {
-    int perClip;
-    int clips;
-};
-Ammo AmmoFor(GunType type) {
-    switch (type) {
-    case GunType::Pistol: return {12, 4};
-    case GunType::Shotgun: return {8, 4};
-    case GunType::Sniper: return {5, 4};
-    case GunType::Grenade: return {1, 2};
-    case GunType::Knife: return {1, 0};
-    case GunType::Machinegun:
-    case GunType::Burst: break;
-    }
-    return {30, 4};
-}
-
-// The projectile template a grenade-type weapon throws.
-std::string ProjectileFor(const hv_GunInfo& info) { return info.Name == "Molotov" ? "Molotov" : "FragGrenade"; }
-
 std::shared_ptr<hv_FootStepsLibrary> BodyFootSteps() {
     auto library = std::make_shared<hv_FootStepsLibrary>();
     auto pair = [](const char* surface, float hz) {
@@ -86,54 +68,6 @@ std::shared_ptr<hv_FootStepsLibrary> BodyFootSteps() {
     return library;
 }
 
-// The first-person weapons, one per entry of the weapon table, inactive until the loadout draws one.
-std::vector<hv_Gun*> BuildWeaponHolder(GameObject& head, hv_GunManager& manager) {
-    std::vector<hv_Gun*> guns;
-    hv_GameData* settings = GetGameData();
-    if (!settings) return guns;
-    const std::shared_ptr<ShakerPresent> shotShake = ShotShakePreset();  // one preset for all the guns
-    for (size_t id = 0; id < settings->AllWeapons.size(); ++id) {
-        const hv_GunInfo& info = settings->AllWeapons[id];
-        GameObject& weapon = Child(head, info.Name, Vector3(0.2f, -0.2f, 0.4f));
-        auto& gun = weapon.AddComponent<hv_Gun>();
-        gun.GunID = static_cast<int>(id);
-        gun.fireMode = info.Type;
-        const Ammo ammo = AmmoFor(info.Type);
-        gun.bulletsPerClip = ammo.perClip;
-        gun.numberOfClips = ammo.clips;
-        gun.FireSound = engine::AudioClip::Tone(info.Name + "Shot", 300.0f, 0.15f);
-        gun.shakerPresent = shotShake;
-        if (info.Type == GunType::Grenade) gun.grenade = ProjectileFor(info);
-        GameObject& muzzle = Child(weapon, "Muzzle", Vector3(0.0f, 0.0f, 0.5f));
-        gun.muzzlePoint = engine::Ref<engine::Transform>(muzzle.transform());
-        weapon.SetActive(false);
-        manager.AllGuns.emplace_back(gun);
-        guns.push_back(&gun);
-    }
-    return guns;
-}
-
-// The third-person copies of the first-person weapons, in the body's right hand.
-std::vector<engine::Ref<hv_NetworkGun>> BuildNetworkGuns(engine::Transform& hand, const std::vector<hv_Gun*>& guns) {
-    std::vector<engine::Ref<hv_NetworkGun>> out;
-    GameObject& root = Child(hand.gameObject(), "NetGuns");
-    const hv_GameData* settings = GetGameData();
-    for (hv_Gun* gun : guns) {
-        GameObject& model = Child(root, gun->gameObject().name() + " (TPV)");
-        model.AddComponent<engine::AudioSource>().setSpatialBlend(1.0f);
-        auto& remote = model.AddComponent<hv_NetworkGun>();
-        remote.LocalGun = engine::Ref<hv_Gun>(*gun);
-        if (settings && settings->GetWeapon(gun->GunID).Type == GunType::Grenade) remote.Bullet = gun->grenade;
-        GameObject& muzzle = Child(model, "Muzzle", Vector3(0.0f, 0.0f, 0.4f));
-        remote.MuzzleFlash = engine::Ref<engine::ParticleSystem>(muzzle.AddComponent<engine::ParticleSystem>());
-        remote.LeftHandPosition =
-                engine::Ref<engine::Transform>(Child(model, "LeftHand", Vector3(0, 0, 0.25f)).transform());
-        model.SetActive(false);
-        out.emplace_back(remote);
-    }
-    return out;
-}
-
 struct FirstPersonRig {
     GameObject* objects = nullptr;
     GameObject* cameraRoot = nullptr;
@@ -142,7 +76,7 @@ struct FirstPersonRig {
     engine::Camera* camera = nullptr;
     engine::Transform* lookTarget = nullptr;
     hv_GunManager* gunManager = nullptr;
-    std::vector<hv_Gun*> guns;
+    engine::Transform* weaponHolder = nullptr;
 };
 
 FirstPersonRig BuildFirstPerson(GameObject& root, HandsLocal_& hands) {
@@ -166,6 +100,7 @@ FirstPersonRig BuildFirstPerson(GameObject& root, HandsLocal_& hands) {
     head.AddComponent<hv_Recoil>();
     rig.lookTarget = &Child(heatRoot, "HeatTarget", Vector3(0.0f, 0.0f, LookTargetDistance)).transform();
 
+    objects.AddComponent<PlayerWeaponHud>();
     GameObject& holder = Child(head, "WeaponHolder");
     holder.AddComponent<engine::AudioSource>();
     holder.AddComponent<hv_WeaponBob>();
@@ -174,7 +109,7 @@ FirstPersonRig BuildFirstPerson(GameObject& root, HandsLocal_& hands) {
     rig.gunManager->ASource = engine::Ref<engine::AudioSource>(*holder.GetComponent<engine::AudioSource>());
     rig.gunManager->TrowPoint =
             engine::Ref<engine::Transform>(Child(holder, "TrowPoint", Vector3(0, 0, 1)).transform());
-    rig.guns = BuildWeaponHolder(holder, *rig.gunManager);
+    rig.weaponHolder = &holder.transform();
 
     // Each player object gets its own arm materials, so the spawn flash of one never tints another.
     hands.SlevesMat = engine::Material::Create("Sleeves");
@@ -196,10 +131,10 @@ struct ThirdPersonBody {
     GameObject* model = nullptr;
     hv_PlayerAnimations* animations = nullptr;
     engine::HumanoidRig* rig = nullptr;
-    std::vector<engine::Ref<hv_NetworkGun>> networkGuns;
+    engine::Transform* weaponRoot = nullptr;  // the third-person weapons, in the right hand
 };
 
-ThirdPersonBody BuildThirdPerson(GameObject& root, const std::vector<hv_Gun*>& guns) {
+ThirdPersonBody BuildThirdPerson(GameObject& root) {
     ThirdPersonBody body;
     GameObject& objects = Child(root, "RemoteObjects");
     body.objects = &objects;
@@ -211,8 +146,8 @@ ThirdPersonBody BuildThirdPerson(GameObject& root, const std::vector<hv_Gun*>& g
     body.animations = &model.AddComponent<hv_PlayerAnimations>();
     body.animations->m_animator = engine::Ref<engine::Animator>(animator);
     body.animations->FootStepLibrary = BodyFootSteps();
-    if (engine::Transform* hand = body.rig->GetBone(engine::HumanBodyBones::RightHand))
-        body.networkGuns = BuildNetworkGuns(*hand, guns);
+    engine::Transform* hand = body.rig->GetBone(engine::HumanBodyBones::RightHand);
+    body.weaponRoot = &Child(hand ? hand->gameObject() : model, "NetGuns").transform();
     return body;
 }
 
@@ -266,16 +201,24 @@ GameObject& BuildPlayer(const std::string& name) {
     // Its character capsule is the body's capsule, on the owner and on the copies.
     hv_FirstPersonController& controller =
             AddFirstPersonController(root, *firstPerson.cameraRoot, *firstPerson.heatRoot, *firstPerson.head);
-    ThirdPersonBody body = BuildThirdPerson(root, firstPerson.guns);
+    ThirdPersonBody body = BuildThirdPerson(root);
     PlayerBodyParts bodyParts = AddPlayerBody(root, *body.model, *body.rig, BodyHeight);
     if (bodyParts.health) {
         bodyParts.health->KillCamTemplate = hv_KillCam::TemplateName;
         bodyParts.health->damageShakerPresent = HitShakePreset();
     }
+    // Each weapon of the table once in the first-person holder and once, mirroring it, in the body's hand.
+    const std::shared_ptr<ShakerPresent> shotShake = ShotShakePreset();  // one preset for all the guns
+    for (hv_Gun* gun : AddAllWeaponObjects(*firstPerson.weaponHolder, *body.weaponRoot)) {
+        gun->shakerPresent = shotShake;
+        firstPerson.gunManager->AllGuns.emplace_back(*gun);
+    }
 
     auto& sync = root.AddComponent<hv_PlayerNetwork>();
+    root.AddComponent<ShotNetworkSync>();  // the weapons' announcements to the other clients
     sync.HeatTarget = engine::Ref<engine::Transform>(*firstPerson.lookTarget);
-    sync.NetworkGuns = body.networkGuns;
+    for (hv_NetworkGun* remote : body.weaponRoot->gameObject().GetComponentsInChildren<hv_NetworkGun>(true))
+        sync.NetworkGuns.emplace_back(*remote);
     sync.gunManager = engine::Ref<hv_GunManager>(*firstPerson.gunManager);
     sync.Controller = engine::Ref<hv_FirstPersonController>(controller);
     sync.m_PlayerAnimation = engine::Ref<hv_PlayerAnimations>(*body.animations);
@@ -294,14 +237,18 @@ GameObject& BuildPlayer(const std::string& name) {
         settings.carrierPoint = engine::Ref<engine::Transform>(Child(chest->gameObject(), "CarrierPoint").transform());
     }
 
-    // ---- The player parts with builders of their own are added here ----
-    // Weapon holder: the root component implementing GunHolder and LoadoutHolder (SetWeaponBlocked goes to
-    // sync.SetWeaponBlocked, ReportFPState to sync.FPState).
+    // What the weapons and the loadout ask of the player.
+    auto& weapons = root.AddComponent<PlayerWeaponHolder>();
+    weapons.Controller = engine::Ref<hv_FirstPersonController>(controller);
+    weapons.Settings = engine::Ref<hv_PlayerSettings>(settings);
+    weapons.Loadout = engine::Ref<hv_GunManager>(*firstPerson.gunManager);
+    weapons.Sync = engine::Ref<hv_PlayerNetwork>(sync);
     return root;
 }
 
 void RegisterPlayerTemplates(engine::World& world) {
     engine::World::Scope scope(world);
+    PlayerLayers::Name();
     const hv_GameData* data = hv_GameData::Instance();
     const std::string player1 = data && !data->Player1.empty() ? data->Player1 : "Player1";
     const std::string player2 = data && !data->Player2.empty() ? data->Player2 : "Player2";

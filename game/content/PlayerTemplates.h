@@ -14,10 +14,11 @@ namespace game {
 void RegisterPlayerTemplates(engine::World& world);
 
 /// One player object named `name`: the root (networked view observing the player sync, the root set-up, the
-/// collision capsule, an audio source), the first-person rig (head pitch, camera height, head, camera, head
-/// look target, the weapon holder with one weapon per entry of the weapon table, the arms) as the local-only
-/// objects, and the third-person body (humanoid rig with its animator, the body animation and one
-/// third-person weapon per weapon in the right hand) as the remote-only objects.
+/// collision capsule, an audio source, the weapons' holder PlayerWeaponHolder), the first-person rig (head
+/// pitch, camera height, head, camera, head look target, the loadout manager with one weapon object per entry
+/// of the weapon table, the arms, the weapon display PlayerWeaponHud) as the local-only objects, and the third-person
+/// body (humanoid rig with its hit boxes and animator, the body animation and the third-person copy of each weapon in
+/// the right hand) as the remote-only objects.
 engine::GameObject& BuildPlayer(const std::string& name);
 
 /// The third-person body's state machine: floats "Vertical", "Horizontal", "Speed", "Turn", bool "isGround",

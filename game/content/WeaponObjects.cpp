@@ -96,23 +96,23 @@ hv_Gun* AddWeaponObject(engine::Transform& holder, int gunID) {
     weapon.AddComponent<engine::AudioSource>().setPlayOnAwake(false);
     auto& gun = weapon.AddComponent<hv_Gun>();
     gun.GunID = gunID;
-    gun.bulletsPerClip = s->bulletsPerClip;
-    gun.numberOfClips = s->reserveMagazines;
-    gun.maxNumberOfClips = s->reserveMagazines * 2;
-    gun.baseSpread = s->baseSpread;
-    gun.maxSpread = s->maxSpread;
-    gun.spreadPerSecond = s->spreadPerSecond;
-    gun.decreaseSpreadPerSec = s->decreaseSpreadPerSec;
-    gun.bulletSpeed = s->bulletSpeed;
-    gun.impactForce = s->impactForce;
-    gun.pelletsPerShot = s->pelletsPerShot;
-    gun.roundsPerBurst = s->roundsPerBurst;
-    gun.lagBetweenShots = s->lagBetweenShots;
-    gun.CanAuto = s->canAuto;
-    gun.CanSemi = s->canSemi;
-    gun.CanSingle = s->canSingle;
-    gun.grenade = s->projectile;
-    gun.AimFog = s->aimFog;
+    gun.bulletsPerClip = record.BulletsPerClip;
+    gun.numberOfClips = record.ReserveMagazines;
+    gun.maxNumberOfClips = record.ReserveMagazines * 2;
+    gun.baseSpread = record.BaseSpread;
+    gun.maxSpread = record.MaxSpread;
+    gun.spreadPerSecond = record.SpreadPerSecond;
+    gun.decreaseSpreadPerSec = record.DecreaseSpreadPerSec;
+    gun.bulletSpeed = record.BulletSpeed;
+    gun.impactForce = record.ImpactForce;
+    gun.pelletsPerShot = record.PelletsPerShot;
+    gun.roundsPerBurst = record.RoundsPerBurst;
+    gun.lagBetweenShots = record.LagBetweenShots;
+    gun.CanAuto = record.FireModes.Auto;
+    gun.CanSemi = record.FireModes.Semi;
+    gun.CanSingle = record.FireModes.Single;
+    gun.grenade = record.Projectile;
+    gun.AimFog = record.AimFog;
     gun.AimSmooth = 8.0f;
     gun.AimPosition = engine::Vector3(0.0f, -0.12f, 0.25f);
     gun.muzzlePoint = engine::Ref<engine::Transform>(muzzle.transform());
@@ -142,10 +142,12 @@ hv_NetworkGun* AddRemoteWeaponObject(engine::Transform& weaponRoot, hv_Gun& loca
     flash.main().startLifetime = engine::MinMaxRange{0.05f};
     flash.emission().rateOverTime = 0.0f;
     flash.emission().bursts = {{0.0f, 6}};
-    weapon.AddComponent<engine::AudioSource>();
+    weapon.AddComponent<engine::AudioSource>().setSpatialBlend(1.0f);
     auto& remote = weapon.AddComponent<hv_NetworkGun>();
     remote.LocalGun = engine::Ref<hv_Gun>(local);
     remote.MuzzleFlash = engine::Ref<engine::ParticleSystem>(flash);
+    remote.LeftHandPosition = engine::Ref<engine::Transform>(
+            AddChild(weapon.transform(), "LeftHand", engine::Vector3(0, 0, length * 0.5f)).transform());
     remote.Bullet = local.grenade;
     if (!local.grenade.empty()) remote.DesactiveOnOffAmmo = engine::Ref<engine::GameObject>(model);
     return &remote;
@@ -185,24 +187,7 @@ bool PlainClipName(const std::string& name) {
 engine::Result<game::WeaponObjectTable>
 engine::AssetParser<game::WeaponObjectTable>::Parse(const nlohmann::json& json) {
     using game::WeaponObjectSettings;
-    static constexpr std::string_view Known[] = {"name",
-                                                 "bulletsPerClip",
-                                                 "reserveMagazines",
-                                                 "baseSpread",
-                                                 "maxSpread",
-                                                 "spreadPerSecond",
-                                                 "decreaseSpreadPerSec",
-                                                 "bulletSpeed",
-                                                 "impactForce",
-                                                 "pelletsPerShot",
-                                                 "roundsPerBurst",
-                                                 "lagBetweenShots",
-                                                 "fireModes",
-                                                 "projectile",
-                                                 "aimFog",
-                                                 "length",
-                                                 "fireSound",
-                                                 "reloadSounds"};
+    static constexpr std::string_view Known[] = {"name", "length", "fireSound", "reloadSounds"};
     if (!json.is_object() || !json.contains("weapons") || !json.at("weapons").is_array())
         return Failure("weapons: an array is expected");
     game::WeaponObjectTable table;
@@ -216,42 +201,15 @@ engine::AssetParser<game::WeaponObjectTable>::Parse(const nlohmann::json& json) 
         WeaponObjectSettings s;
         Read(row, "name", s.name);
         if (s.name.empty()) return Failure(at + ".name: a weapon record's name is expected");
-        Read(row, "bulletsPerClip", s.bulletsPerClip);
-        Read(row, "reserveMagazines", s.reserveMagazines);
-        Read(row, "baseSpread", s.baseSpread);
-        Read(row, "maxSpread", s.maxSpread);
-        Read(row, "spreadPerSecond", s.spreadPerSecond);
-        Read(row, "decreaseSpreadPerSec", s.decreaseSpreadPerSec);
-        Read(row, "bulletSpeed", s.bulletSpeed);
-        Read(row, "impactForce", s.impactForce);
-        Read(row, "pelletsPerShot", s.pelletsPerShot);
-        Read(row, "roundsPerBurst", s.roundsPerBurst);
-        Read(row, "lagBetweenShots", s.lagBetweenShots);
-        Read(row, "projectile", s.projectile);
-        Read(row, "aimFog", s.aimFog);
         Read(row, "length", s.length);
         Read(row, "fireSound", s.fireSound);
         Read(row, "reloadSounds", s.reloadSounds);
-        if (s.bulletsPerClip < 1) return Failure(at + ".bulletsPerClip: at least 1");
-        if (s.reserveMagazines < 0) return Failure(at + ".reserveMagazines: not negative");
+        if (!(s.length > 0.0f)) return Failure(at + ".length: more than 0");
         if (s.reloadSounds.size() > 3) return Failure(at + ".reloadSounds: three at most");
         if (!s.fireSound.empty() && !PlainClipName(s.fireSound))
             return Failure(at + ".fireSound: letters, digits, '_' and '-' only");
         for (const std::string& clip : s.reloadSounds)
             if (!PlainClipName(clip)) return Failure(at + ".reloadSounds: letters, digits, '_' and '-' only");
-        if (row.contains("fireModes")) {
-            s.canSingle = false;
-            for (const std::string& mode : row.at("fireModes").get<std::vector<std::string>>()) {
-                if (mode == "Auto")
-                    s.canAuto = true;
-                else if (mode == "Semi")
-                    s.canSemi = true;
-                else if (mode == "Single")
-                    s.canSingle = true;
-                else
-                    return Failure(at + ".fireModes: \"" + mode + "\" is not Auto, Semi or Single");
-            }
-        }
         table.weapons.push_back(std::move(s));
     }
     return table;

@@ -14,28 +14,10 @@ namespace game {
 class hv_Gun;
 class hv_NetworkGun;
 
-/// What a weapon object carries beyond its weapon record: magazine and reserve, spread, the shot's speed and
-/// push, the family's extras (pellets, burst, fire modes, thrown projectile), its look and its sounds. One per
-/// weapon record, by record name, in the asset "WeaponObjects" (assets/WeaponObjects.json).
+/// What a weapon object carries beyond its weapon record (which holds how it fires): its look and its sounds.
+/// One per weapon record, by record name, in the asset "WeaponObjects" (assets/WeaponObjects.json).
 struct WeaponObjectSettings {
-    std::string name;  // the weapon record's Name
-    int bulletsPerClip = 1;
-    int reserveMagazines = 0;  // numberOfClips as configured: whole magazines
-    float baseSpread = 1.0f;
-    float maxSpread = 4.0f;
-    float spreadPerSecond = 0.2f;  // growth per frame while firing
-    float decreaseSpreadPerSec = 0.5f;
-    float bulletSpeed = 200.0f;  // m/s; a thrown weapon's launch speed
-    int impactForce = 50;
-    int pelletsPerShot = 1;
-    int roundsPerBurst = 3;
-    float lagBetweenShots = 0.08f;  // s between the rounds of a burst
-    // The fire-mode switch's modes ("fireModes": "Auto", "Semi" for bursts, "Single").
-    bool canAuto = false;
-    bool canSemi = false;
-    bool canSingle = true;
-    std::string projectile;  // template a grenade-type weapon throws
-    float aimFog = 50.0f;
+    std::string name;     // the weapon record's Name
     float length = 0.5f;  // m, of the simple model; the muzzle sits at its front
     std::string fireSound;
     std::vector<std::string> reloadSounds;  // up to three: out, in, cock
@@ -55,11 +37,12 @@ const std::vector<WeaponObjectSettings>& AllWeaponObjectSettings();
 const WeaponObjectSettings* WeaponObjectSettingsFor(std::string_view name);
 
 /// The first-person weapon object of record `gunID` under `holder`, inactive (the loadout manager draws it): a
-/// box model, a muzzle point at its front, its sound emitter and clips and an hv_Gun with its settings. Null
-/// when the record has no weapon object.
+/// box model, a muzzle point at its front, its sound emitter and clips and an hv_Gun with the record's
+/// magazine, reserve, spread, shot, fire modes and projectile. Null when the record has no weapon object.
 hv_Gun* AddWeaponObject(engine::Transform& holder, int gunID);
 /// The third-person copy of `local` under `weaponRoot`, inactive (the player's sync shows it): a box model, a
-/// muzzle with a one-shot flash, a sound emitter and an hv_NetworkGun mirroring `local`.
+/// muzzle with a one-shot flash, a 3D sound emitter, the left hand's target and an hv_NetworkGun mirroring
+/// `local`.
 hv_NetworkGun* AddRemoteWeaponObject(engine::Transform& weaponRoot, hv_Gun& local);
 
 /// Both objects of every weapon record with content: first-person ones under `holder`, their third-person

@@ -208,6 +208,14 @@ std::vector<std::string> hv_GameData::Validate() const {
             problems.push_back(fmt::format("AllWeapons[{}].Name: a weapon needs a name", i));
         else if (!names.insert(name).second)
             problems.push_back(fmt::format("AllWeapons[{}].Name: \"{}\" names an earlier weapon too", i, name));
+        const hv_GunInfo& w = AllWeapons[i];
+        if (w.BulletsPerClip < 1)
+            problems.push_back(fmt::format("AllWeapons[{}].BulletsPerClip: at least one round", i));
+        if (w.ReserveMagazines < 0) problems.push_back(fmt::format("AllWeapons[{}].ReserveMagazines: not negative", i));
+        if (w.PelletsPerShot < 1) problems.push_back(fmt::format("AllWeapons[{}].PelletsPerShot: at least one", i));
+        if (w.RoundsPerBurst < 1) problems.push_back(fmt::format("AllWeapons[{}].RoundsPerBurst: at least one", i));
+        if (!(w.BaseSpread >= 0.0f && w.BaseSpread <= w.MaxSpread))
+            problems.push_back(fmt::format("AllWeapons[{}].BaseSpread: between 0 and MaxSpread", i));
     }
     if (AllScenes.empty()) problems.push_back("AllScenes: the map list is empty");
     for (size_t i = 0; i < AllScenes.size(); ++i)

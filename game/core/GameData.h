@@ -108,6 +108,13 @@ struct GameTeamInfo {
     engine::Color m_Color = engine::Color::clear();  // colour of the role tag
 };
 
+/// The modes a weapon's fire-mode switch offers ("FireModes": a list of "Auto", "Semi" for bursts, "Single").
+struct GunFireModes {
+    bool Auto = true;
+    bool Semi = true;
+    bool Single = true;
+};
+
 /// One row of the weapon table; a weapon's identifier is its index in the table.
 class hv_GunInfo {
 public:
@@ -122,6 +129,21 @@ public:
     int Price = 0;               // descriptive
     std::string PickUpTemplate;  // template dropped when the weapon is thrown away
     std::string GunIcon;         // image resource name
+    // How the weapon fires; an asset without these fields gets the first-person weapon's defaults.
+    int BulletsPerClip = 50;            // rounds in a full magazine
+    int ReserveMagazines = 5;           // spare magazines carried at spawn
+    float BaseSpread = 1.0f;            // degrees, at rest
+    float MaxSpread = 4.0f;             // degrees, the most sustained fire opens it to
+    float SpreadPerSecond = 0.2f;       // growth per frame while firing
+    float DecreaseSpreadPerSec = 0.5f;  // recovery per frame while not firing
+    float BulletSpeed = 200.0f;         // m/s; a thrown weapon's launch speed
+    int ImpactForce = 50;               // push on struck rigid bodies
+    int PelletsPerShot = 10;            // shotgun pellets per shell
+    int RoundsPerBurst = 3;
+    float LagBetweenShots = 0.5f;  // s between the rounds of a burst
+    GunFireModes FireModes;
+    std::string Projectile;  // template a grenade-type weapon throws
+    float AimFog = 50.0f;    // field of view while aiming, degrees
 };
 
 /// The settings asset.

@@ -135,6 +135,7 @@ void Read(const json& j, const std::string& path, DefaultSettingsData& out, Erro
 void Read(const json& j, const std::string& path, GameModesEnabled& out, Errors& errors);
 void Read(const json& j, const std::string& path, GameTeamInfo& out, Errors& errors);
 void Read(const json& j, const std::string& path, hv_GunInfo& out, Errors& errors);
+void Read(const json& j, const std::string& path, GunFireModes& out, Errors& errors);
 template <class T>
 void Read(const json& j, const std::string& path, std::vector<T>& out, Errors& errors);
 
@@ -244,7 +245,39 @@ void Read(const json& j, const std::string& path, hv_GunInfo& out, Errors& error
             .Field("Price", out.Price)
             .Field("PickUpTemplate", out.PickUpTemplate)
             .Field("GunIcon", out.GunIcon)
+            .Field("BulletsPerClip", out.BulletsPerClip)
+            .Field("ReserveMagazines", out.ReserveMagazines)
+            .Field("BaseSpread", out.BaseSpread)
+            .Field("MaxSpread", out.MaxSpread)
+            .Field("SpreadPerSecond", out.SpreadPerSecond)
+            .Field("DecreaseSpreadPerSec", out.DecreaseSpreadPerSec)
+            .Field("BulletSpeed", out.BulletSpeed)
+            .Field("ImpactForce", out.ImpactForce)
+            .Field("PelletsPerShot", out.PelletsPerShot)
+            .Field("RoundsPerBurst", out.RoundsPerBurst)
+            .Field("LagBetweenShots", out.LagBetweenShots)
+            .Field("FireModes", out.FireModes)
+            .Field("Projectile", out.Projectile)
+            .Field("AimFog", out.AimFog)
             .Done();
+}
+
+// A non-empty list of "Auto", "Semi" and "Single"; the modes it leaves out are off.
+void Read(const json& j, const std::string& path, GunFireModes& out, Errors& errors) {
+    if (!j.is_array() || j.empty()) return errors.Fail(path, "expected a list of fire modes, got " + Shown(j));
+    GunFireModes modes{false, false, false};
+    for (size_t i = 0; i < j.size(); ++i) {
+        const std::string name = j[i].is_string() ? j[i].get<std::string>() : std::string();
+        if (name == "Auto")
+            modes.Auto = true;
+        else if (name == "Semi")
+            modes.Semi = true;
+        else if (name == "Single")
+            modes.Single = true;
+        else
+            return errors.Fail(fmt::format("{}[{}]", path, i), "expected Auto, Semi or Single, got " + Shown(j[i]));
+    }
+    out = modes;
 }
 
 template <class T>

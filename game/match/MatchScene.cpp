@@ -5,6 +5,7 @@
 #include "engine/maps/MapMarkerComponent.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
+#include "game/content/WeaponContent.h"
 #include "game/core/UpdateManager.h"
 #include "game/hazards/MapHazards.h"
 #include "game/match/AFK.h"
@@ -124,6 +125,7 @@ void BuildMatchObjects(const MatchSceneOptions& options) {
 }  // namespace
 
 int InstallMatchScene(engine::World& world, MatchSceneOptions options) {
+    InstallWeaponContent(world);  // the shots' pool and the projectiles every player's weapons use
     return world.Static<engine::MapSceneHooks>().AddOnBuilt(
             [options](engine::World&, const engine::MapData&) { BuildMatchObjects(options); });
 }

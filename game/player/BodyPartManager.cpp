@@ -15,6 +15,7 @@
 #include "game/network/Extensions.h"
 #include "game/player/BodyPart.h"
 #include "game/player/PlayerHealthManager.h"
+#include "game/player/PlayerLayers.h"
 #include "game/ui/UIReferences.h"
 #include "realtime/scene/Network.h"
 
@@ -90,7 +91,7 @@ void hv_BodyPartManager::CreateHitBox(engine::HumanBodyBones bone) {
         return;
     }
     engine::GameObject& object = shape->gameObject();
-    if (const int layer = engine::LayerMask::NameToLayer("Player"); layer >= 0) object.setLayer(layer);
+    if (const int layer = engine::LayerMask::NameToLayer(PlayerLayers::PlayerName); layer >= 0) object.setLayer(layer);
     object.setTag(HitBoxTag);
     BodyHitBox box;
     box.Name = object.name();

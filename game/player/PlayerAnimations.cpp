@@ -9,6 +9,7 @@
 #include "engine/time/Time.h"
 #include "game/core/GameData.h"
 #include "game/player/PlayerNetwork.h"
+#include "game/weapons/RemoteWeaponCalls.h"
 
 namespace game {
 
@@ -100,14 +101,12 @@ void hv_PlayerAnimations::PlayFootStep() {
 }
 
 void hv_PlayerAnimations::PlayFireAnimation(GunType type) {
-    engine::Animator* a = animator();
-    if (!a) return;
-    switch (type) {
-    case GunType::Machinegun: a->Play("RifleFire", FireLayer, 0.0f); break;
-    case GunType::Pistol: a->Play("PistolFire", FireLayer, 0.0f); break;
-    case GunType::Knife: a->Play("FireKnife", FireLayer, 0.0f); break;
-    default: break;
-    }
+    const std::string_view state = RemoteWeaponCalls::FireAnimation(type);
+    if (!state.empty()) PlayFireState(std::string(state), FireLayer);
+}
+
+void hv_PlayerAnimations::PlayFireState(const std::string& state, int layer) {
+    if (engine::Animator* a = animator()) a->Play(state, layer, 0.0f);
 }
 
 void hv_PlayerAnimations::OnGetHit() {

@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <string>
 
 #include "engine/animation/Animator.h"
 #include "engine/audio/AudioSource.h"
@@ -57,6 +58,8 @@ public:
 
     /// Machinegun "RifleFire", Pistol "PistolFire", Knife "FireKnife" on layer 1 from their start; others nothing.
     void PlayFireAnimation(GunType type);
+    /// Plays fire animation state `state` from its start on animator layer `layer`.
+    void PlayFireState(const std::string& state, int layer);
     /// "Left Hit" or "Right Hit" (equal odds) on layer 2 from its start.
     void OnGetHit();
     /// Flips HitType, sets "HitType" to it and fires "Hit".

@@ -22,6 +22,7 @@
 #include "game/player/SyncedHealth.h"
 #include "game/weapons/GunManager.h"
 #include "game/weapons/RemoteWeapon.h"
+#include "game/weapons/RemoteWeaponCalls.h"
 #include "realtime/scene/NetworkSystem.h"
 #include "realtime/scene/NetworkView.h"
 #include "realtime/scene/RpcValue.h"
@@ -253,6 +254,10 @@ void hv_PlayerNetwork::SetNetworkWeapon(GunType type) {
     if (hv_PlayerAnimations* animations = Animations()) animations->SetNetworkWeapon(type);
 }
 
+void hv_PlayerNetwork::PlayFireAnimation(const std::string& state, int layer) {
+    if (hv_PlayerAnimations* animations = Animations()) animations->PlayFireState(state, layer);
+}
+
 // ------------------------------------------------------------------------------------------------ stream
 
 void hv_PlayerNetwork::OnNetworkSerialize(realtime::NetworkStream& stream, const realtime::MessageInfo& info) {
@@ -322,22 +327,6 @@ bool hv_PlayerNetwork::FromOwner(const realtime::MessageInfo& info, const char* 
 
 // ------------------------------------------------------------------------------------------------ calls
 
-void hv_PlayerNetwork::IsFire(GunType type, const engine::Vector3& hitPosition) {
-    if (realtime::NetworkView* view = networkView(); view && isRoomReady())
-        view->RPC("FireSync", realtime::RpcTarget::Others, static_cast<int32_t>(type), hitPosition);
-}
-
-void hv_PlayerNetwork::IsFireGrenade(float spread, const engine::Vector3& position, const engine::Quaternion& rotation,
-                                     const engine::Vector3& angular) {
-    if (realtime::NetworkView* view = networkView(); view && isRoomReady())
-        view->RPC("FireGrenadeRpc", realtime::RpcTarget::Others, spread, position, rotation, angular);
-}
-
-void hv_PlayerNetwork::SetActiveGrenade(bool active) {
-    if (realtime::NetworkView* view = networkView(); view && isRoomReady())
-        view->RPC("SyncOffAmmoGrenade", realtime::RpcTarget::Others, active);
-}
-
 void hv_PlayerNetwork::SetWeaponBlocked(bool isBlocked) {
     isWeaponBlocked = isBlocked;
     if (realtime::NetworkView* view = networkView(); view && isRoomReady())
@@ -351,24 +340,7 @@ void hv_PlayerNetwork::FireSync(int32_t m_type, const engine::Vector3& hitPositi
         Refuse(SyncRejection::UnknownEnum, "\"FireSync\"", false);
         return;
     }
-    hv_NetworkGun* gun = CurrenGun();
-    if (!gun) return;
-    hv_PlayerAnimations* animations = Animations();
-    switch (*type) {
-    case GunType::Shotgun:
-    case GunType::Sniper:
-    case GunType::Burst: gun->Fire(hitPosition); break;
-    case GunType::Machinegun:
-    case GunType::Pistol:
-        gun->Fire(hitPosition);
-        if (animations) animations->PlayFireAnimation(*type);
-        break;
-    case GunType::Knife:
-        gun->KnifeFire();
-        if (animations) animations->PlayFireAnimation(*type);
-        break;
-    default: engine::Debug::LogWarning("Not defined weapon type to sync bullets."); break;
-    }
+    if (hv_NetworkGun* gun = CurrenGun()) RemoteWeaponCalls::Shot(*gun, *type, hitPosition, this);
 }
 
 void hv_PlayerNetwork::FireGrenadeRpc(float m_spread, const engine::Vector3& pos, const engine::Quaternion& rot,
@@ -382,7 +354,7 @@ void hv_PlayerNetwork::FireGrenadeRpc(float m_spread, const engine::Vector3& pos
     if (verdict == SyncRejection::None) verdict = CheckRotation(rotation);
     if (verdict == SyncRejection::None) verdict = CheckVelocity(angular, limits.maxAngularSpeed);
     if (Refuse(verdict, what, false)) return;
-    if (hv_NetworkGun* gun = CurrenGun()) gun->GrenadeFire(m_spread, pos, rotation, angular);
+    if (hv_NetworkGun* gun = CurrenGun()) RemoteWeaponCalls::Throw(*gun, m_spread, pos, rotation, angular);
 }
 
 void hv_PlayerNetwork::SyncOffAmmoGrenade(bool active, realtime::MessageInfo info) {
@@ -392,7 +364,7 @@ void hv_PlayerNetwork::SyncOffAmmoGrenade(bool active, realtime::MessageInfo inf
         engine::Debug::LogError("Grenade is not active on TPS Player");
         return;
     }
-    gun->DesactiveGrenade(active);
+    RemoteWeaponCalls::GrenadeInHand(*gun, active);
 }
 
 void hv_PlayerNetwork::RPCSetWBlocked(bool isBlocked, realtime::MessageInfo info) {

@@ -13,7 +13,6 @@
 #include "game/player/PlayerStateRecord.h"
 #include "game/player/PlayerSyncInput.h"
 #include "game/player/TeamMateCollision.h"
-#include "game/weapons/GunShotSync.h"
 #include "game/weapons/NetworkWeaponBody.h"
 #include "realtime/scene/NetworkStream.h"
 #include "realtime/scene/TransformSmoothing.h"
@@ -31,15 +30,13 @@ class NameTag;
 class SyncedHealth;
 
 /// A player's network state. On the owner it streams the body's pose, head target, movement, weapon and weapon
-/// state, and announces shots, throws and weapon blocks; on every other client's copy it moves the body toward
-/// the streamed pose, drives the third-person animation, shows the streamed weapon and plays the announced shots
-/// from it, and decides from the local player's side whether the copy is a team mate or an enemy. Values from
-/// the network are checked: a record or call carrying a non-finite or out-of-range value, an unknown enumeration
-/// number, or one not sent by the body's owner is refused and counted in stats().
-class hv_PlayerNetwork : public hv_ManagedBehaviour,
-                         public realtime::INetworkObservable,
-                         public GunShotSync,
-                         public NetworkWeaponBody {
+/// state, and announces weapon blocks (the weapons announce their shots and throws through the root's
+/// ShotNetworkSync); on every other client's copy it moves the body toward the streamed pose, drives the
+/// third-person animation, shows the streamed weapon, receives the announced shots, throws and launcher display
+/// and plays them from that weapon (RemoteWeaponCalls), and decides from the local player's side whether the copy is a
+/// team mate or an enemy. Values from the network are checked: a record or call carrying a non-finite or out-of-range
+/// value, an unknown enumeration number, or one not sent by the body's owner is refused and counted in stats().
+class hv_PlayerNetwork : public hv_ManagedBehaviour, public realtime::INetworkObservable, public NetworkWeaponBody {
 public:
     HV_MANAGED_HOOKS(hv_PlayerNetwork)
 
@@ -86,17 +83,16 @@ public:
     /// The local player spectates (set by the in-match menu): enemies' name tags show only then.
     static bool& SpectatorMode();
 
-    // ---- For the local weapon and loadout ----
-    void IsFire(GunType type, const engine::Vector3& hitPosition) override;
-    void IsFireGrenade(float spread, const engine::Vector3& position, const engine::Quaternion& rotation,
-                       const engine::Vector3& angular) override;
-    void SetActiveGrenade(bool active) override;
+    // ---- For the local loadout ----
     /// Records the block and tells the other clients ("RPCSetWBlocked").
     void SetWeaponBlocked(bool isBlocked);
-    // NetworkWeaponBody: the shown remote weapon's family goes to the body animation.
+    // NetworkWeaponBody: the shown remote weapon's family and its fire animations go to the body animation.
     void SetNetworkWeapon(GunType type) override;
+    void PlayFireAnimation(const std::string& state, int layer) override;
 
     // ---- Remote calls ----
+    // The owner's weapons announce their shots, throws and launcher display through the root's
+    // ShotNetworkSync; each copy checks them here and plays them on the weapon it shows (RemoteWeaponCalls).
     void FireSync(int32_t m_type, const engine::Vector3& hitPosition, realtime::MessageInfo info);
     void FireGrenadeRpc(float m_spread, const engine::Vector3& pos, const engine::Quaternion& rot,
                         const engine::Vector3& angular, realtime::MessageInfo info);

@@ -114,11 +114,12 @@ void hv_ExplosionDamage::DamagePlayers() {
         DamageData data;
         data.Damage = static_cast<float>(FallOffDamage(root.position()));
         data.Direction = transform().position();
-        data.From = isFromBot ? BotName : LocalName();
+        const bool named = !thrower.name.empty();
+        data.From = isFromBot ? BotName : named ? thrower.name : LocalName();
         data.isHeadShot = false;
         data.Cause = isFromBot ? DamageCause::Bot : DamageCause::Explosion;
         data.GunID = WeaponID;
-        data.Actor = realtime::Network::localPlayer();
+        data.Actor = named && thrower.actor.actorNumber() != 0 ? thrower.actor : realtime::Network::localPlayer();
         health->GetDamage(data);
     }
 }

@@ -7,6 +7,7 @@
 #include "engine/physics/PhysicsTypes.h"
 #include "game/core/Enums.h"
 #include "game/network/NetworkHelper.h"
+#include "game/weapons/ThrownArea.h"
 
 namespace game {
 
@@ -37,6 +38,8 @@ public:
     int AIViewID = 0;
     std::string BotName;
     Team AITeam = Team::All;
+    /// Who the damage is from; a thrower without a name stands for this client's local player.
+    ProjectileThrower thrower;
     engine::RaycastHit hitInfo;  // scratch of the sight tests
 
     /// Marks the explosion as caused by a bot.

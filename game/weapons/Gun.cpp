@@ -33,6 +33,7 @@
 #include "game/weapons/GunShotSync.h"
 #include "game/weapons/Projectile.h"
 #include "realtime/scene/Network.h"
+#include "realtime/scene/NetworkView.h"
 
 namespace game {
 
@@ -500,7 +501,13 @@ void hv_Gun::FireOneProjectile(const engine::Vector3& angular) {
     const engine::Quaternion rotation = parent ? parent->rotation() : transform().rotation();
     if (engine::GameObject* thrown = engine::Instantiate(grenade, position, rotation)) {
         if (auto* body = thrown->GetComponent<engine::Rigidbody>()) body->setAngularVelocity(angular);
-        if (auto* projectile = thrown->GetComponent<hv_Projectile>()) projectile->SetUp(BulletSettings);
+        if (auto* projectile = thrown->GetComponent<hv_Projectile>()) {
+            projectile->SetUp(BulletSettings);
+            projectile->thrower.name = realtime::Network::nickName();
+            projectile->thrower.actor = realtime::Network::localPlayer();
+            const auto* view = transform().root().gameObject().GetComponent<realtime::NetworkView>();
+            projectile->thrower.viewID = view ? view->viewID() : 0;
+        }
     }
     grenadeFired = false;
 }

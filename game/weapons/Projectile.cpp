@@ -34,6 +34,10 @@ void hv_Projectile::AISetUp(int viewID, Team team, const std::string& botName) {
     AIViewID = viewID;
     AITeam = team;
     BotName = botName;
+    thrower.name = botName;
+    thrower.viewID = viewID;
+    thrower.isBot = true;
+    thrower.botTeam = team;
 }
 
 void hv_Projectile::FixedUpdate() {
@@ -76,16 +80,24 @@ engine::GameObject* hv_Projectile::Explode(const engine::Vector3& position, cons
 }
 
 void hv_Projectile::ArmExplosion(engine::GameObject& created) const {
-    // A Molotov's burning area and a smoke cloud take nothing from the projectile here.
+    if (m_Type == ProjectileType::Molotov) {
+        // The burning area names the thrower on every client, so a death in it is the thrower's kill.
+        if (ThrownArea* area = created.GetComponent<ThrownArea>()) area->SetThrower(thrower, isNetwork);
+        return;
+    }
+    // A smoke cloud takes nothing from the projectile.
     if (m_Type != ProjectileType::Grenade) return;
     hv_ExplosionDamage* area = created.GetComponent<hv_ExplosionDamage>();
     if (!area) return;
     area->isNetwork = isNetwork;
     area->WeaponID = ID;
     area->explosionDamage = damage;
+    area->thrower = thrower;
     // The impact path hands over the attacker too, so a kill by an impact grenade is credited like a fused one.
-    area->AIViewID = AIFrom ? AIViewID : hv_GameManager::Statics().LocalPlayerViewID;
-    if (AIFrom) area->AISetUp(AIViewID, AITeam, BotName);
+    if (AIFrom)
+        area->AISetUp(AIViewID, AITeam, BotName);
+    else
+        area->AIViewID = thrower.viewID != 0 ? thrower.viewID : hv_GameManager::Statics().LocalPlayerViewID;
 }
 
 }  // namespace game

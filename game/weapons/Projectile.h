@@ -6,6 +6,7 @@
 #include "engine/scene/Behaviour.h"
 #include "game/core/Enums.h"
 #include "game/core/Records.h"
+#include "game/weapons/ThrownArea.h"
 
 namespace engine {
 class GameObject;
@@ -19,7 +20,8 @@ enum class ProjectileType : int32_t { Grenade = 0, Molotov = 1, Smoke = 2 };
 
 /// A thrown or launched projectile that flies under the physics engine (its object carries a rigid body and a
 /// collider). It explodes when its fuse runs out or, with OnHit, on its first contact: it then creates the
-/// `explosion` object there, arms that object's hv_ExplosionDamage for a grenade, and destroys itself. Every
+/// `explosion` object there, arms that object's hv_ExplosionDamage for a grenade (or tells an incendiary's area
+/// its thrower), and destroys itself. Every
 /// client flies its own copy; only the thrower's (isNetwork off) arms an explosion that deals damage.
 class hv_Projectile : public engine::Behaviour {
 public:
@@ -41,6 +43,8 @@ public:
     std::string BotName;
     std::string explosion;  // template created where the projectile explodes
     float damage = 0.0f;
+    /// Handed to the explosion and to the area it leaves; filled by the weapon that threw it (AISetUp for bots).
+    ProjectileThrower thrower;
 
     /// Copies the shot's settings, launches the body along the projectile's forward direction and, unless it
     /// explodes on impact, starts the fuse.

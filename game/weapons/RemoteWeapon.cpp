@@ -12,6 +12,7 @@
 #include "game/weapons/Gun.h"
 #include "game/weapons/NetworkWeaponBody.h"
 #include "game/weapons/Projectile.h"
+#include "realtime/scene/NetworkView.h"
 
 namespace game {
 
@@ -98,6 +99,12 @@ void hv_NetworkGun::GrenadeFire(float s, const engine::Vector3& position, const 
         data.isNetwork = true;
         if (auto* body = created->GetComponent<engine::Rigidbody>()) body->setAngularVelocity(angular);
         projectile->SetUp(data);
+        // The copy names the owner of the body throwing it, as the thrower's own projectile does.
+        if (const auto* view = transform().root().gameObject().GetComponent<realtime::NetworkView>()) {
+            projectile->thrower.name = view->owner().NickName();
+            projectile->thrower.actor = view->owner();
+            projectile->thrower.viewID = view->viewID();
+        }
     } else {
         // Without its projectile the copy could never explode or go away: it is not kept.
         if (created) engine::Destroy(created);

@@ -163,6 +163,15 @@ TEST(GameData, MalformedAssetNamesTheField) {
             {"AllWeapons", nlohmann::json::array(), "AllWeapons: the weapon table is empty"},
             {"AllWeapons", nlohmann::json::parse(R"([{"Name": "A", "Type": "Rifle"}])"), "AllWeapons[0].Type"},
             {"AllWeapons", nlohmann::json::parse(R"([{"Name": "A"}, {"Name": "A"}])"), "AllWeapons[1].Name"},
+            {"AllWeapons", nlohmann::json::parse(R"([{"Name": "A", "FireModes": ["Fast"]}])"),
+             "AllWeapons[0].FireModes[0]"},
+            {"AllWeapons", nlohmann::json::parse(R"([{"Name": "A", "FireModes": []}])"), "AllWeapons[0].FireModes"},
+            {"AllWeapons", nlohmann::json::parse(R"([{"Name": "A", "BulletsPerClip": 0}])"),
+             "AllWeapons[0].BulletsPerClip"},
+            {"AllWeapons", nlohmann::json::parse(R"([{"Name": "A", "ReserveMagazines": -1}])"),
+             "AllWeapons[0].ReserveMagazines"},
+            {"AllWeapons", nlohmann::json::parse(R"([{"Name": "A", "BaseSpread": 5, "MaxSpread": 1}])"),
+             "AllWeapons[0].BaseSpread"},
             {"AllScenes", nlohmann::json::array(), "AllScenes: the map list is empty"},
             {"gameModes", nlohmann::json::parse(R"([{"GameGoalsOptions": []}])"), "gameModes[0].GameGoalsOptions"},
             {"gameModes", nlohmann::json::parse(R"([{"GameGoalsOptions": [1, 2.5]}])"),
@@ -175,6 +184,37 @@ TEST(GameData, MalformedAssetNamesTheField) {
         EXPECT_NE(ParseError(asset).find(c.expected), std::string::npos) << c.field << ": " << ParseError(asset);
     }
     EXPECT_EQ(ParseError(MinimalAsset()), "");
+}
+
+// A weapon row of an older asset, without the magazine, spread, fire-mode and projectile fields, still loads
+// with the first-person weapon's defaults; a row with them keeps its values.
+TEST(GameData, WeaponRowsWithoutTheFiringFieldsLoadWithDefaults) {
+    auto parsed = engine::AssetParser<hv_GameData>::Parse(MinimalAsset());
+    ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+    const hv_GunInfo& old = parsed.value().AllWeapons.at(0);
+    const hv_GunInfo defaults;
+    EXPECT_EQ(old.BulletsPerClip, defaults.BulletsPerClip);
+    EXPECT_EQ(old.ReserveMagazines, defaults.ReserveMagazines);
+    EXPECT_EQ(old.MaxSpread, defaults.MaxSpread);
+    EXPECT_TRUE(old.FireModes.Auto && old.FireModes.Semi && old.FireModes.Single);
+    EXPECT_TRUE(old.Projectile.empty());
+
+    nlohmann::json asset = MinimalAsset();
+    asset["AllWeapons"][0].update(nlohmann::json::parse(R"({"BulletsPerClip": 12, "ReserveMagazines": 3,
+        "BaseSpread": 0.5, "MaxSpread": 2.5, "PelletsPerShot": 8, "FireModes": ["Semi", "Single"],
+        "Projectile": "Molotov", "AimFog": 20})"));
+    auto read = engine::AssetParser<hv_GameData>::Parse(asset);
+    ASSERT_TRUE(read.ok()) << read.error().message;
+    const hv_GunInfo& w = read.value().AllWeapons.at(0);
+    EXPECT_EQ(w.BulletsPerClip, 12);
+    EXPECT_EQ(w.ReserveMagazines, 3);
+    EXPECT_EQ(w.BaseSpread, 0.5f);
+    EXPECT_EQ(w.MaxSpread, 2.5f);
+    EXPECT_EQ(w.PelletsPerShot, 8);
+    EXPECT_FALSE(w.FireModes.Auto);
+    EXPECT_TRUE(w.FireModes.Semi && w.FireModes.Single);
+    EXPECT_EQ(w.Projectile, "Molotov");
+    EXPECT_EQ(w.AimFog, 20.0f);
 }
 
 TEST(GameData, MalformedFileIsRefusedWithoutEchoingAClearPassword) {

@@ -23,9 +23,9 @@ namespace {
 std::shared_ptr<engine::AudioClip> Clip(const std::string& name) { return engine::AudioClip::Tone(name, 200.0f, 0.1f); }
 
 // A body standing on a floor (tagged `floorTag`) with a leg hit box of its own between it and the floor.
-class BodyScene {
+class AnimatedBodyScene {
 public:
-    explicit BodyScene(const std::string& floorTag = "Untagged", bool footsteps = false) {
+    explicit AnimatedBodyScene(const std::string& floorTag = "Untagged", bool footsteps = false) {
         GetGameData()->CalculateNetworkFootSteps = footsteps;
         tw->BeginConstruction();
         GameObject::Create("UpdateManager").AddComponent<hv_UpdateManager>();
@@ -53,7 +53,7 @@ public:
         tw->EndConstruction();
         tw.Step(1);
     }
-    ~BodyScene() { GetGameData()->CalculateNetworkFootSteps = false; }
+    ~AnimatedBodyScene() { GetGameData()->CalculateNetworkFootSteps = false; }
 
     hvtest::TestWorld tw;
     engine::Animator* animator = nullptr;
@@ -64,7 +64,7 @@ public:
 }  // namespace
 
 TEST(PlayerAnimations, UpperBodyFollowsTheWeaponStateWithFireAimingAsFiring) {
-    BodyScene scene;
+    AnimatedBodyScene scene;
     struct Case {
         PlayerFPState state;
         int upper;
@@ -79,7 +79,7 @@ TEST(PlayerAnimations, UpperBodyFollowsTheWeaponStateWithFireAimingAsFiring) {
 }
 
 TEST(PlayerAnimations, BlockingWeaponsHidesTheWeaponFamilyAndUnblockingRestoresIt) {
-    BodyScene scene;
+    AnimatedBodyScene scene;
     scene.body->SetNetworkWeapon(GunType::Pistol);
     EXPECT_TRUE(scene.body->stopHandsIK());
     scene.body->OnWeaponBlock(true);
@@ -98,7 +98,7 @@ TEST(PlayerAnimations, BlockingWeaponsHidesTheWeaponFamilyAndUnblockingRestoresI
 }
 
 TEST(PlayerAnimations, MovementDrivesTheBlendParametersInTheBodysFrame) {
-    BodyScene scene;
+    AnimatedBodyScene scene;
     scene.body->PlayerRoot->setRotation(engine::Quaternion::Euler(0, 90, 0));
     scene.body->velocity = Vector3(4, 0, 0);  // world +x is the body's forward
     scene.tw.StepSeconds(1.0);
@@ -132,7 +132,7 @@ TEST(PlayerAnimations, FootstepsPlayOnlyWhileMovingAndFromTheSurfaceBelowTheBody
           Case{"Water", PlayerState::Walking, true, "water"}, Case{"Water", PlayerState::Climbing, false, "metal"},
           Case{"Untagged", PlayerState::Jumping, false, ""}}) {
         SCOPED_TRACE(std::string(c.floor) + " " + std::string(ToString(c.state)));
-        BodyScene scene(c.floor, true);
+        AnimatedBodyScene scene(c.floor, true);
         ASSERT_TRUE(scene.body->useFootSteps);
         const auto original = *scene.library;
         scene.body->state = static_cast<int>(c.state);
@@ -164,7 +164,7 @@ TEST(PlayerAnimations, ShotsAndHitsPlayOnTheirLayersFromTheStart) {
     for (const Case& c :
          {Case{GunType::Machinegun, "RifleFire"}, Case{GunType::Pistol, "PistolFire"},
           Case{GunType::Knife, "FireKnife"}, Case{GunType::Shotgun, "Empty"}, Case{GunType::Grenade, "Empty"}}) {
-        BodyScene scene;
+        AnimatedBodyScene scene;
         // A second shot restarts the animation.
         scene.body->PlayFireAnimation(c.type);
         scene.tw.Step(2);
@@ -175,7 +175,7 @@ TEST(PlayerAnimations, ShotsAndHitsPlayOnTheirLayersFromTheStart) {
             EXPECT_EQ(shot.normalizedTime, 0.0f) << ToString(c.type);
         }
     }
-    BodyScene scene;
+    AnimatedBodyScene scene;
     scene.body->OnGetHit();
     const engine::AnimatorStateInfo hit = scene.animator->GetCurrentAnimatorStateInfo(hv_PlayerAnimations::HitLayer);
     EXPECT_TRUE(hit.IsName("Left Hit") || hit.IsName("Right Hit"));

@@ -2,7 +2,7 @@
 // Player bodies with health and hit boxes for tests. BodyScene: one body outside any room, 10 m in front of a
 // pool of shots. BodyMatch: a room of N client worlds playing the Arena map, whose templates "Player1" and
 // "Player2" are a networked root with a capsule, the set-up component and AddPlayerBody, and whose map scenes
-// get a pool of shots.
+// get the match's pool of shots.
 #include <string>
 
 #include "engine/Engine.h"
@@ -59,13 +59,7 @@ inline hvtest::NetHarnessConfig BodyConfig(size_t clients, realtime::LoopbackCon
     config.conditions = conditions;
     config.setupWorld = [](engine::World& world, size_t) {
         engine::RegisterMapScenes(world);
-        game::InstallMatchScene(world);
-        game::RegisterShotTemplates(world);
-        world.Static<engine::MapSceneHooks>().AddOnBuilt([](engine::World&, const engine::MapData&) {
-            auto& pool = engine::GameObject::Create("Pool").AddComponent<game::hv_ObjectPooling>();
-            pool.RegistreOnStart = game::ShotPoolRegistrations();
-            for (game::PreRegister& ring : pool.RegistreOnStart) ring.Lenght = 3;
-        });
+        game::InstallMatchScene(world);  // with the weapons' content: the shot templates and the scene's pool
         for (const char* name : {"Player1", "Player2"})
             world.templates().Register(name,
                                        [name](engine::World&) -> engine::GameObject& { return BuildTestPlayer(name); });

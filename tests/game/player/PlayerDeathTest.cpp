@@ -7,34 +7,22 @@
 #include "engine/physics/Layers.h"
 #include "engine/ui/UIQuery.h"
 #include "game/player/DamageCallChecks.h"
+#include "tests/game/player/LossyNetwork.h"
 #include "tests/game/player/PlayerBodyRig.h"
 
 using namespace game;
 using bodytest::BodyMatch;
 using engine::HumanBodyBones;
 
-namespace {
+using playertest::Lossy;
+using playertest::NetCase;
 
-realtime::LoopbackConditions Lossy() {
-    realtime::LoopbackConditions bad;
-    bad.seed = 13;
-    bad.latencySeconds = 0.03;
-    bad.jitterSeconds = 0.15;
-    bad.lossProbability = 0.2;
-    return bad;
-}
-
-struct NetCase {
-    const char* name;
-    realtime::LoopbackConditions conditions;
-};
-
-}  // namespace
+namespace {}  // namespace
 
 // Two shooters whose fatal hits cross: the victim's client decides, so exactly one of them is credited, the
 // same one on every client, and every client shows its kill line.
 TEST(PlayerDeath, CrossingFatalHitsCreditOneKillerOnEveryClient) {
-    for (const NetCase& c : {NetCase{"clean", {}}, NetCase{"20% loss, 150 ms jitter", Lossy()}}) {
+    for (const NetCase& c : {NetCase{"clean", {}}, NetCase{"20% loss, 150 ms jitter", Lossy(13)}}) {
         SCOPED_TRACE(c.name);
         BodyMatch m(3, c.conditions);
         ASSERT_TRUE(m.Start("FFA"));

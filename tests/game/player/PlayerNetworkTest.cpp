@@ -13,6 +13,7 @@
 #include "game/player/PlayerHealthManager.h"
 #include "game/weapons/GunManager.h"
 #include "game/weapons/RemoteWeapon.h"
+#include "game/weapons/ShotNetworkSync.h"
 #include "tests/game/player/PlayerFixture.h"
 
 using namespace game;
@@ -288,7 +289,7 @@ TEST(PlayerNetwork, CopiesShowTheStreamedWeaponPlayItsShotsAndFollowTheBlock) {
     EXPECT_TRUE(copy->gameObject().GetComponent<engine::Collider>()->enabled());
     EXPECT_FALSE(copy->SendInfo);
 
-    p.m.net.With(0, [&] { owner->IsFire(GunType::Machinegun, Vector3(0, 1, 20)); });
+    p.m.net.With(0, [&] { owner->GetComponent<ShotNetworkSync>()->IsFire(GunType::Machinegun, Vector3(0, 1, 20)); });
     engine::Animator* animator = copy->m_PlayerAnimation->m_animator.get();
     ASSERT_TRUE(p.m.net.RunUntil(
             [&] {
@@ -297,7 +298,7 @@ TEST(PlayerNetwork, CopiesShowTheStreamedWeaponPlayItsShotsAndFollowTheBlock) {
             1.0));
 
     // Grenades travel as throws, never as shots.
-    p.m.net.With(0, [&] { owner->IsFire(GunType::Grenade, Vector3(0, 1, 20)); });
+    p.m.net.With(0, [&] { owner->GetComponent<ShotNetworkSync>()->IsFire(GunType::Grenade, Vector3(0, 1, 20)); });
     EXPECT_TRUE(p.m.net.RunUntil(
             [&] {
                 return p.m.net.client(1).logHistory().Contains("Not defined weapon type to sync bullets.",
@@ -382,7 +383,7 @@ TEST(PlayerNetwork, ADeadCopyStopsFollowingAndAGoneBodyAnimationIsSkipped) {
     p.m.net.With(1, [&] { engine::Destroy(*copy->m_PlayerAnimation); });
     p.m.net.Step(1);
     EXPECT_EQ(copy->m_PlayerAnimation.get(), nullptr);
-    p.m.net.With(0, [&] { owner->IsFire(GunType::Machinegun, Vector3(0, 1, 20)); });
+    p.m.net.With(0, [&] { owner->GetComponent<ShotNetworkSync>()->IsFire(GunType::Machinegun, Vector3(0, 1, 20)); });
     p.m.net.StepSeconds(0.3);
 
     health->dead = true;

@@ -31,6 +31,7 @@
 #include "realtime/scene/Network.h"
 #include "realtime/scene/NetworkView.h"
 #include "tests/game/weapons/PlayerWithGun.h"
+#include "tests/game/weapons/WeaponIds.h"
 #include "tests/support/TestWorld.h"
 #include "tests/support/net/NetHarness.h"
 
@@ -38,15 +39,11 @@ using namespace game;
 using engine::GameObject;
 using engine::KeyCode;
 
+using namespace weapontest;
+
 namespace {
 
-constexpr int RifleID = 0;    // Machinegun, FireRate 0.1
-constexpr int PistolID = 1;   // FireRate 0.25
-constexpr int ShotgunID = 2;  // FireRate 0.9
-constexpr int GrenadeID = 3;  // FireRate 1.2
-constexpr int SniperID = 4;   // FireRate 1.4
-constexpr int BurstID = 5;    // FireRate 0.35
-constexpr int KnifeID = 6;    // FireRate 0.6, Range 2, Damage 50
+constexpr int BurstID = 5;  // FireRate 0.35
 
 // The player root: controller state, camera, and the shots announced to the other clients.
 class FakePlayer : public engine::Behaviour, public GunHolder, public GunShotSync {

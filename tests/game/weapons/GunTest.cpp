@@ -13,16 +13,15 @@
 #include "game/weapons/GunHolder.h"
 #include "game/weapons/GunHud.h"
 #include "tests/game/weapons/PlayerWithGun.h"
+#include "tests/game/weapons/WeaponIds.h"
 #include "tests/support/TestWorld.h"
 
 using namespace game;
 using engine::GameObject;
 
-namespace {
+using namespace weapontest;
 
-constexpr int RifleID = 0;    // "Assault Rifle", Machinegun, reload 2.4 s
-constexpr int ShotgunID = 2;  // "Shotgun", reload 3.2 s
-constexpr int SniperID = 4;
+namespace {
 
 // The player root's side of the gun: controller state, camera, loadout and network sync.
 class FakeHolder : public engine::Behaviour, public GunHolder {
@@ -41,7 +40,7 @@ public:
     }
 };
 
-class FakeHud : public engine::Behaviour, public GunHud {
+class GunStateHud : public engine::Behaviour, public GunHud {
 public:
     std::string fireType;
     std::vector<std::string> notices;
@@ -94,7 +93,7 @@ public:
         GetGameData()->AmmoType = setup.mode;
         tw->BeginConstruction();
         GameObject::Create("UpdateManager").AddComponent<hv_UpdateManager>();
-        hud = &GameObject::Create("HUD").AddComponent<FakeHud>();
+        hud = &GameObject::Create("HUD").AddComponent<GunStateHud>();
         auto parts = hvtest::CreatePlayerWithGun<FakeHolder>(setup.gunID, setup.perClip, setup.clips);
         holder = parts.holder;
         gun = parts.gun;
@@ -114,7 +113,7 @@ public:
     float ReloadTime() const { return gun->Info().ReloadTime; }
 
     hvtest::TestWorld tw;
-    FakeHud* hud = nullptr;
+    GunStateHud* hud = nullptr;
     FakeHolder* holder = nullptr;
     hv_Gun* gun = nullptr;
     FakeAnimation* animation = nullptr;

@@ -25,16 +25,16 @@ using engine::Vector3;
 namespace {
 
 // A bot's health: keeps the arguments of every hit.
-struct BotHit {
+struct ProjectileBotHit {
     int damage;
     std::string weaponName;
     Vector3 direction;
     int viewID;
     bool fromBot;
 };
-class BotProbe : public engine::Behaviour, public BotDamageable {
+class ProjectileBotProbe : public engine::Behaviour, public BotDamageable {
 public:
-    std::vector<BotHit> received;
+    std::vector<ProjectileBotHit> received;
     void DoDamage(int damage, const std::string& weaponName, const Vector3& direction, int viewID, bool fromBot, Team,
                   bool) override {
         received.push_back({damage, weaponName, direction, viewID, fromBot});
@@ -74,8 +74,8 @@ public:
     }
 
     /// A bot root at `at` whose 1 m box collider, tagged "AI", is the root itself.
-    static BotProbe& Bot(const std::string& name, Vector3 at) {
-        return Box(name, "AI", at, Vector3(1, 1, 1)).AddComponent<BotProbe>();
+    static ProjectileBotProbe& Bot(const std::string& name, Vector3 at) {
+        return Box(name, "AI", at, Vector3(1, 1, 1)).AddComponent<ProjectileBotProbe>();
     }
 
     hv_Projectile& Launch(const std::string& templateName, Vector3 at, Vector3 forward, const BulletData& data) {
@@ -150,7 +150,7 @@ TEST(Projectile, ExplosionOfEitherPathIsCreditedToTheThrowingBot) {
         SCOPED_TRACE(kind);
         BlastScene scene;
         BlastScene::Box("Floor", "Untagged", Vector3(0, -0.5f, 0), Vector3(100, 1, 100));
-        BotProbe& bot = BlastScene::Bot("Bot2", Vector3(10, 0.5f, 0));
+        ProjectileBotProbe& bot = BlastScene::Bot("Bot2", Vector3(10, 0.5f, 0));
         hv_Projectile& grenade = scene.Launch(kind, Vector3(0, 0.5f, 0), Vector3::down(), Throw(2));
         grenade.AISetUp(77, Team::Team2, "Bot7");
         scene.tw.StepSeconds(3.1);
@@ -173,7 +173,7 @@ TEST(ExplosionDamage, FallsOffLinearlyToNothingAtTheRadius) {
             {Vector3(0, 0, -60), 0},
     };
     BlastScene scene;
-    std::vector<BotProbe*> bots;
+    std::vector<ProjectileBotProbe*> bots;
     for (size_t i = 0; i < std::size(cases); ++i)
         bots.push_back(&BlastScene::Bot("Bot" + std::to_string(i), cases[i].at));
     engine::Ref<GameObject> object = &scene.Explosion().gameObject();
@@ -182,7 +182,7 @@ TEST(ExplosionDamage, FallsOffLinearlyToNothingAtTheRadius) {
         SCOPED_TRACE(i);
         ASSERT_EQ(bots[i]->received.size(), cases[i].damage ? 1u : 0u);
         if (!cases[i].damage) continue;
-        const BotHit& hit = bots[i]->received[0];
+        const ProjectileBotHit& hit = bots[i]->received[0];
         EXPECT_EQ(hit.damage, cases[i].damage);
         EXPECT_EQ(hit.weaponName, "Grenade");
         EXPECT_EQ(hit.direction, Vector3::zero());
@@ -206,7 +206,7 @@ TEST(ExplosionDamage, WallShieldsUnlessTheRayPassesAboveIt) {
     for (const Case& c : {Case{"open", 0.0f, 1}, Case{"behind a wall", 4.0f, 0}, Case{"behind a low wall", 0.5f, 1}}) {
         SCOPED_TRACE(c.label);
         BlastScene scene;
-        BotProbe& bot = BlastScene::Bot("Bot", Vector3(10, 0, 0));
+        ProjectileBotProbe& bot = BlastScene::Bot("Bot", Vector3(10, 0, 0));
         if (c.wallHeight > 0)
             BlastScene::Box("Wall", "Concrete", Vector3(5, c.wallHeight / 2 - 0.5f, 0),
                             Vector3(0.3f, c.wallHeight, 10));
@@ -220,25 +220,25 @@ TEST(ExplosionDamage, BotWithSeveralCollidersInRangeIsDamagedOnceThroughItsHealt
     BlastScene scene;
     GameObject& root = GameObject::Create("Bot");
     root.transform().setPosition(Vector3(10, 0, 0));
-    auto& health = root.AddComponent<BotProbe>();
-    std::vector<BotProbe*> boxes;
+    auto& health = root.AddComponent<ProjectileBotProbe>();
+    std::vector<ProjectileBotProbe*> boxes;
     for (float y : {-0.6f, 0.0f, 0.6f}) {
         GameObject& box = BlastScene::Box("Box", "AI", Vector3(10, y, 0), Vector3(0.5f, 0.5f, 0.5f));
         box.transform().SetParent(&root.transform(), true);
-        boxes.push_back(&box.AddComponent<BotProbe>());
+        boxes.push_back(&box.AddComponent<ProjectileBotProbe>());
     }
     scene.Explosion();
     scene.tw.Step(1);
     ASSERT_EQ(health.received.size(), 1u);
     EXPECT_EQ(health.received[0].damage, 40);
-    for (BotProbe* box : boxes) EXPECT_TRUE(box->received.empty());
+    for (ProjectileBotProbe* box : boxes) EXPECT_TRUE(box->received.empty());
 }
 
 TEST(ExplosionDamage, RealExplosionPushesFreeBodiesOnceAndDamagesWhileANetworkCopyDoesNeither) {
     for (bool isNetwork : {false, true}) {
         SCOPED_TRACE(isNetwork ? "copy" : "real");
         BlastScene scene;
-        BotProbe& bot = BlastScene::Bot("Bot", Vector3(0, 0, 10));
+        ProjectileBotProbe& bot = BlastScene::Bot("Bot", Vector3(0, 0, 10));
         // A crate of two colliders on one body, and a kinematic door.
         GameObject& crate = BlastScene::Box("Crate", "Wood", Vector3(5, 0, 0), Vector3(1, 1, 1));
         GameObject& lid = BlastScene::Box("Lid", "Wood", Vector3(5, 0.75f, 0), Vector3(1, 0.5f, 1));

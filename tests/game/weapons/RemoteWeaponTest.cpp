@@ -19,7 +19,8 @@
 #include "game/weapons/NetworkWeaponBody.h"
 #include "game/weapons/Projectile.h"
 #include "game/weapons/RemoteWeapon.h"
-#include "game/weapons/RemoteWeaponSync.h"
+#include "game/weapons/RemoteWeaponCalls.h"
+#include "tests/game/weapons/WeaponIds.h"
 #include "tests/support/TestWorld.h"
 
 using namespace game;
@@ -27,11 +28,9 @@ using engine::GameObject;
 using engine::Quaternion;
 using engine::Vector3;
 
-namespace {
+using namespace weapontest;
 
-constexpr int RifleID = 0;
-constexpr int ShotgunID = 2;
-constexpr int GrenadeID = 3;
+namespace {
 
 // The remote player's root: keeps every animation set it is switched to.
 class FakeBody : public engine::Behaviour, public NetworkWeaponBody {
@@ -40,12 +39,12 @@ public:
     std::vector<std::string> fireAnimations;
     void SetNetworkWeapon(GunType type) override { types.push_back(type); }
     void PlayFireAnimation(const std::string& state, int layer) override {
-        EXPECT_EQ(layer, RemoteWeaponSync::FireAnimationLayer);
+        EXPECT_EQ(layer, RemoteWeaponCalls::FireAnimationLayer);
         fireAnimations.push_back(state);
     }
 };
 
-class BotProbe : public engine::Behaviour, public BotDamageable {
+class RemoteBotProbe : public engine::Behaviour, public BotDamageable {
 public:
     int hits = 0;
     void DoDamage(int, const std::string&, const Vector3&, int, bool, Team, bool) override { ++hits; }
@@ -147,7 +146,8 @@ TEST(NetworkGun, AnnouncedShotsAreNetworkCopiesThatShowImpactsAndHarmNothing) {
     GameObject& crate = RemoteScene::Box("Wood", Vector3(20, 1.5f, 0.5f), Vector3(1, 1, 1));
     auto& crateBody = crate.AddComponent<engine::Rigidbody>();
     crateBody.setUseGravity(false);
-    BotProbe& bot = RemoteScene::Box("AI", Vector3(-20, 1.5f, 0.5f), Vector3(1, 1, 1)).AddComponent<BotProbe>();
+    RemoteBotProbe& bot =
+            RemoteScene::Box("AI", Vector3(-20, 1.5f, 0.5f), Vector3(1, 1, 1)).AddComponent<RemoteBotProbe>();
     const std::vector<Vector3> aims = {Vector3(0, 1.5f, 30), Vector3(20, 1.5f, 0.5f), Vector3(-20, 1.5f, 0.5f)};
     for (const Vector3& aim : aims) scene.weapon->Fire(aim);
 
@@ -196,7 +196,7 @@ TEST(NetworkGun, ShotgunShellOfTenPelletsFliesTenBulletsEachToItsOwnPoint) {
 TEST(NetworkGun, AnnouncedThrowLaunchesASpinningCopyWhoseExplosionHarmsNothing) {
     RemoteScene scene(GrenadeID, "ImpactGrenade");
     RemoteScene::Box("Floor", Vector3(0, -0.5f, 0), Vector3(100, 1, 100));
-    BotProbe& bot = RemoteScene::Box("AI", Vector3(3, 0.5f, 3), Vector3(1, 1, 1)).AddComponent<BotProbe>();
+    RemoteBotProbe& bot = RemoteScene::Box("AI", Vector3(3, 0.5f, 3), Vector3(1, 1, 1)).AddComponent<RemoteBotProbe>();
     GameObject& crate = RemoteScene::Box("Wood", Vector3(-3, 0.5f, 3), Vector3(1, 1, 1));
     auto& crateBody = crate.AddComponent<engine::Rigidbody>();
     crateBody.setUseGravity(false);
@@ -282,36 +282,31 @@ TEST(NetworkGun, UnknownWeaponsAndMissingContentAreRefusedWithoutACopy) {
     }
 }
 
-// The player's remote side routes each announcement to the weapon the body shows, by the family it carries.
-TEST(NetworkGun, AnnouncementsReachTheShownWeaponWithTheBodysFireAnimation) {
+// Each announced shot reaches the remote weapon by the family it carries, with the body's fire animation.
+TEST(NetworkGun, AnnouncementsReachTheWeaponWithTheBodysFireAnimation) {
     RemoteScene scene(RifleID);
-    auto& sync = scene.body->gameObject().AddComponent<RemoteWeaponSync>();
-    ASSERT_EQ(sync.ShownWeapon(), scene.weapon);
     struct Case {
         GunType type;
         size_t bullets;
         const char* animation;  // empty: none
+        bool played;
     };
-    for (const Case& c : {Case{GunType::Machinegun, 1, "RifleFire"}, Case{GunType::Pistol, 1, "PistolFire"},
-                          Case{GunType::Shotgun, 1, ""}, Case{GunType::Sniper, 1, ""}, Case{GunType::Burst, 1, ""},
-                          Case{GunType::Knife, 0, "FireKnife"}, Case{GunType::Grenade, 0, ""}}) {
+    for (const Case& c :
+         {Case{GunType::Machinegun, 1, "RifleFire", true}, Case{GunType::Pistol, 1, "PistolFire", true},
+          Case{GunType::Shotgun, 1, "", true}, Case{GunType::Sniper, 1, "", true}, Case{GunType::Burst, 1, "", true},
+          Case{GunType::Knife, 0, "FireKnife", true}, Case{GunType::Grenade, 0, "", false}}) {
         SCOPED_TRACE(ToString(c.type));
         for (GameObject* bullet : scene.Out("bullet")) bullet->SetActive(false);
         scene.body->fireAnimations.clear();
-        sync.FireSync(static_cast<int32_t>(c.type), Vector3(0, 1.5f, 20));
+        EXPECT_EQ(RemoteWeaponCalls::Shot(*scene.weapon, c.type, Vector3(0, 1.5f, 20), scene.body), c.played);
         EXPECT_EQ(scene.Out("bullet").size(), c.bullets);
         const std::vector<std::string> expected =
                 std::string(c.animation).empty() ? std::vector<std::string>{} : std::vector<std::string>{c.animation};
         EXPECT_EQ(scene.body->fireAnimations, expected);
     }
-    // Hidden, the weapon shows nothing; shown again, it does.
+    EXPECT_TRUE(scene.tw->logHistory().Contains("Not defined weapon type to sync bullets.", engine::LogLevel::Warning));
+    // Without a body the shot still flies.
     for (GameObject* bullet : scene.Out("bullet")) bullet->SetActive(false);
-    sync.ShowWeapon(-1);
-    EXPECT_EQ(sync.ShownWeapon(), nullptr);
-    sync.FireSync(static_cast<int32_t>(GunType::Machinegun), Vector3(0, 1.5f, 20));
-    EXPECT_TRUE(scene.Out("bullet").empty());
-    sync.ShowWeapon(RifleID);
-    EXPECT_EQ(sync.ShownWeapon(), scene.weapon);
-    sync.FireSync(static_cast<int32_t>(GunType::Machinegun), Vector3(0, 1.5f, 20));
+    EXPECT_TRUE(RemoteWeaponCalls::Shot(*scene.weapon, GunType::Machinegun, Vector3(0, 1.5f, 20), nullptr));
     EXPECT_EQ(scene.Out("bullet").size(), 1u);
 }

@@ -54,34 +54,39 @@ TEST(WeaponContent, EveryWeaponRecordIsCompleteAndHasAFittingWeaponObject) {
             EXPECT_LE(w.Range, 3) << "a knife reaches arm's length";
         }
 
+        EXPECT_GE(w.BulletsPerClip, 1) << "a weapon that can fire has at least one round loaded";
+        EXPECT_GE(w.ReserveMagazines, 0);
+        EXPECT_LE(w.BaseSpread, w.MaxSpread);
+        EXPECT_TRUE(w.FireModes.Auto || w.FireModes.Semi || w.FireModes.Single);
+        EXPECT_EQ(w.Projectile.empty(), w.Type != GunType::Grenade) << "only thrown weapons name a projectile";
+        switch (w.Type) {
+        case GunType::Shotgun: EXPECT_GT(w.PelletsPerShot, 1); break;
+        case GunType::Burst:
+            EXPECT_GT(w.RoundsPerBurst, 1);
+            EXPECT_TRUE(w.FireModes.Semi) << "the burst mode is the weapon's own";
+            break;
+        case GunType::Machinegun: EXPECT_TRUE(w.FireModes.Auto); break;
+        case GunType::Pistol: EXPECT_FALSE(w.FireModes.Auto); break;
+        case GunType::Knife: EXPECT_EQ(w.ReserveMagazines, 0); break;
+        case GunType::Grenade:
+            EXPECT_EQ(w.BulletsPerClip, 1);
+            EXPECT_TRUE(tw->templates().Has(w.Projectile)) << w.Projectile;
+            break;
+        default: break;
+        }
+        if (IsFirearm(w.Type)) {
+            EXPECT_GT(w.BulletSpeed, 50.0f);
+        }
+
+        // The weapon object: its look and its sounds.
         const WeaponObjectSettings* s = WeaponObjectSettingsFor(w.Name);
         ASSERT_NE(s, nullptr);
-        EXPECT_GE(s->bulletsPerClip, 1) << "a weapon that can fire has at least one round loaded";
-        EXPECT_GE(s->reserveMagazines, 0);
-        EXPECT_LE(s->baseSpread, s->maxSpread);
+        EXPECT_GT(s->length, 0.0f);
         EXPECT_TRUE(SoundFileExists(s->fireSound)) << s->fireSound;
         for (std::string_view clip : s->reloadSounds)
             if (!clip.empty()) {
                 EXPECT_TRUE(SoundFileExists(clip)) << clip;
             }
-        switch (w.Type) {
-        case GunType::Shotgun: EXPECT_GT(s->pelletsPerShot, 1); break;
-        case GunType::Burst:
-            EXPECT_GT(s->roundsPerBurst, 1);
-            EXPECT_TRUE(s->canSemi) << "the burst mode is the weapon's own";
-            break;
-        case GunType::Machinegun: EXPECT_TRUE(s->canAuto); break;
-        case GunType::Pistol: EXPECT_FALSE(s->canAuto); break;
-        case GunType::Knife: EXPECT_EQ(s->reserveMagazines, 0); break;
-        case GunType::Grenade:
-            EXPECT_EQ(s->bulletsPerClip, 1);
-            EXPECT_TRUE(tw->templates().Has(s->projectile)) << s->projectile;
-            break;
-        default: break;
-        }
-        if (IsFirearm(w.Type)) {
-            EXPECT_GT(s->bulletSpeed, 50.0f);
-        }
     }
     // Other parts name these records: the fallback record 0, bots' "Grenade" at 3, the fire areas' "Molotov".
     EXPECT_TRUE(IsFirearm(data.AllWeapons[0].Type));
@@ -122,8 +127,8 @@ TEST(WeaponContent, WeaponObjectsCarryTheirSettingsMuzzleSoundsAndARemoteCopy) {
     ASSERT_EQ(remotes.size(), guns.size());
     for (size_t i = 0; i < guns.size(); ++i) {
         hv_Gun& gun = *guns[i];
-        const WeaponObjectSettings& s = *WeaponObjectSettingsFor(data.AllWeapons[i].Name);
-        SCOPED_TRACE(data.AllWeapons[i].Name);
+        const hv_GunInfo& record = data.AllWeapons[i];
+        SCOPED_TRACE(record.Name);
         EXPECT_FALSE(gun.gameObject().activeSelf()) << "drawn by the loadout manager";
         EXPECT_EQ(gun.GunID, static_cast<int>(i));
         ASSERT_TRUE(gun.muzzlePoint);
@@ -131,13 +136,20 @@ TEST(WeaponContent, WeaponObjectsCarryTheirSettingsMuzzleSoundsAndARemoteCopy) {
         EXPECT_TRUE(gun.FireSound);
         EXPECT_EQ(remotes[i]->GetWeaponID(), static_cast<int>(i));
         EXPECT_TRUE(remotes[i]->MuzzleFlash);
+        EXPECT_TRUE(remotes[i]->LeftHandPosition);
+        // The record's values, not the component's defaults.
+        EXPECT_EQ(gun.bulletsPerClip, record.BulletsPerClip);
+        EXPECT_EQ(gun.pelletsPerShot, record.PelletsPerShot);
+        EXPECT_EQ(gun.maxSpread, record.MaxSpread);
+        EXPECT_EQ(gun.CanAuto, record.FireModes.Auto);
+        EXPECT_EQ(gun.grenade, record.Projectile);
         // Its one-time set-up turns the configured reserve into rounds exactly once.
         gun.gameObject().SetActive(true);
-        EXPECT_EQ(gun.bulletsLeft, s.bulletsPerClip);
-        EXPECT_EQ(gun.numberOfClips, s.reserveMagazines * s.bulletsPerClip);
+        EXPECT_EQ(gun.bulletsLeft, record.BulletsPerClip);
+        EXPECT_EQ(gun.numberOfClips, record.ReserveMagazines * record.BulletsPerClip);
         gun.gameObject().SetActive(false);
         gun.gameObject().SetActive(true);
-        EXPECT_EQ(gun.numberOfClips, s.reserveMagazines * s.bulletsPerClip);
+        EXPECT_EQ(gun.numberOfClips, record.ReserveMagazines * record.BulletsPerClip);
         gun.gameObject().SetActive(false);
     }
 }
@@ -173,9 +185,9 @@ TEST(WeaponContent, AMalformedWeaponObjectTableIsRefusedNamingTheField) {
     };
     for (const Case& c :
          {Case{R"({"weapons": [{"name": "Pistol", "magazine": 12}]})", "weapons[0].magazine"},
-          Case{R"({"weapons": [{"name": "Pistol", "fireModes": ["Fast"]}]})", "weapons[0].fireModes"},
-          Case{R"({"weapons": [{"name": "Pistol", "bulletsPerClip": 0}]})", "weapons[0].bulletsPerClip"},
-          Case{R"({"weapons": [{"bulletsPerClip": 3}]})", "weapons[0].name"},
+          Case{R"({"weapons": [{"name": "Pistol", "bulletsPerClip": 12}]})", "weapons[0].bulletsPerClip"},
+          Case{R"({"weapons": [{"name": "Pistol", "length": 0}]})", "weapons[0].length"},
+          Case{R"({"weapons": [{"length": 0.3}]})", "weapons[0].name"},
           Case{R"({"weapons": [{"name": "Pistol", "fireSound": "../../etc/shot"}]})", "weapons[0].fireSound"},
           Case{R"({"weapon": []})", "weapons"}}) {
         SCOPED_TRACE(c.json);
@@ -184,11 +196,9 @@ TEST(WeaponContent, AMalformedWeaponObjectTableIsRefusedNamingTheField) {
         EXPECT_NE(parsed.error().message.find(c.error), std::string::npos) << parsed.error().message;
     }
     auto parsed = engine::AssetParser<WeaponObjectTable>::Parse(
-            nlohmann::json::parse(R"({"weapons": [{"name": "Pistol", "fireModes": ["Semi", "Single"]}]})"));
+            nlohmann::json::parse(R"({"weapons": [{"name": "Pistol", "fireSound": "pistol_shot"}]})"));
     ASSERT_TRUE(parsed.ok());
     const WeaponObjectSettings& pistol = parsed.value().weapons.at(0);
-    EXPECT_FALSE(pistol.canAuto);
-    EXPECT_TRUE(pistol.canSemi);
-    EXPECT_TRUE(pistol.canSingle);
-    EXPECT_EQ(pistol.bulletsPerClip, 1);  // a missing field keeps its default
+    EXPECT_EQ(pistol.fireSound, "pistol_shot");
+    EXPECT_EQ(pistol.length, 0.5f);  // a missing field keeps its default
 }

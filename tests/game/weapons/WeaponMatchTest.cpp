@@ -18,13 +18,15 @@
 #include "game/effects/ObjectPooling.h"
 #include "game/weapons/BotDamageable.h"
 #include "game/weapons/Damageable.h"
+#include "game/weapons/ExplosionDamage.h"
 #include "game/weapons/Gun.h"
 #include "game/weapons/GunHolder.h"
 #include "game/weapons/NetworkWeaponBody.h"
 #include "game/weapons/Projectile.h"
 #include "game/weapons/RemoteWeapon.h"
-#include "game/weapons/RemoteWeaponSync.h"
+#include "game/weapons/RemoteWeaponCalls.h"
 #include "game/weapons/ShotNetworkSync.h"
+#include "game/weapons/ThrownArea.h"
 #include "realtime/scene/Network.h"
 #include "realtime/scene/NetworkView.h"
 #include "tests/support/net/NetHarness.h"
@@ -38,11 +40,15 @@ namespace {
 constexpr size_t Shooter = 1;
 constexpr size_t Others[] = {0, 2};
 
-// The player root: camera and controller state for its weapons, the body its remote weapons animate, and a
-// count of the shots announced to this client.
+// The player root: camera and controller state for its weapons, the body its remote weapons animate, and, in
+// place of the player's network sync, the receiving side of the weapons' announcements: it counts them and plays
+// them on the remote weapon it shows.
 class Gunner : public realtime::NetworkBehaviour, public GunHolder, public NetworkWeaponBody {
 public:
-    Gunner() { RegisterRpc("FireSync", &Gunner::CountShot); }
+    Gunner() {
+        RegisterRpc("FireSync", &Gunner::FireSync);
+        RegisterRpc("FireGrenadeRpc", &Gunner::FireGrenadeRpc);
+    }
     engine::Camera* camera = nullptr;
     int shotsSeen = 0;
     std::vector<std::string> fireAnimations;
@@ -50,7 +56,22 @@ public:
     engine::Camera* PlayerCamera() override { return camera; }
     void SetNetworkWeapon(GunType) override {}
     void PlayFireAnimation(const std::string& state, int) override { fireAnimations.push_back(state); }
-    void CountShot(int32_t, Vector3) { ++shotsSeen; }
+    /// Shows the remote weapon of weapon `id` and hides the others.
+    void ShowWeapon(int id) {
+        for (hv_NetworkGun* weapon : gameObject().GetComponentsInChildren<hv_NetworkGun>(true))
+            weapon->gameObject().SetActive(weapon->GetWeaponID() == id);
+    }
+    hv_NetworkGun* Shown() const {
+        for (hv_NetworkGun* weapon : gameObject().GetComponentsInChildren<hv_NetworkGun>(false)) return weapon;
+        return nullptr;
+    }
+    void FireSync(int32_t type, Vector3 hit) {
+        ++shotsSeen;
+        if (hv_NetworkGun* weapon = Shown()) RemoteWeaponCalls::Shot(*weapon, static_cast<GunType>(type), hit, this);
+    }
+    void FireGrenadeRpc(float spread, Vector3 position, engine::Quaternion rotation, Vector3 angular) {
+        if (hv_NetworkGun* weapon = Shown()) RemoteWeaponCalls::Throw(*weapon, spread, position, rotation, angular);
+    }
 };
 
 class HitBox : public engine::Behaviour, public Damageable {
@@ -68,13 +89,30 @@ public:
     }
 };
 
+// The burning area a Molotov leaves, keeping who it was told threw it.
+class FireAreaProbe : public engine::Behaviour, public ThrownArea {
+public:
+    ProjectileThrower thrower;
+    bool isNetwork = false;
+    int told = 0;
+    void SetThrower(const ProjectileThrower& from, bool network) override {
+        thrower = from;
+        isNetwork = network;
+        ++told;
+    }
+};
+
 void BuildWorld(engine::World& world, size_t) {
     InstallWeaponContent(world);
+    world.templates().Register("FireArea", [](engine::World&) -> GameObject& {
+        GameObject& area = GameObject::Create("FireArea");
+        area.AddComponent<FireAreaProbe>();
+        return area;
+    });
     world.templates().Register("Gunner", [](engine::World&) -> GameObject& {
         GameObject& root = GameObject::Create("Gunner");
         root.AddComponent<realtime::NetworkView>().setSynchronization(realtime::ViewSynchronization::Off);
         root.AddComponent<ShotNetworkSync>();
-        root.AddComponent<RemoteWeaponSync>();
         auto& gunner = root.AddComponent<Gunner>();
         GameObject& camera = GameObject::Create("PlayerCamera");
         camera.transform().SetParent(&root.transform());
@@ -130,7 +168,7 @@ public:
             for (hv_Gun* gun : shooter->GetComponentsInChildren<hv_Gun>(true))
                 gun->gameObject().SetActive(gun->GunID == id);
         });
-        for (size_t other : Others) net.With(other, [&] { net.Find<RemoteWeaponSync>(other).front()->ShowWeapon(id); });
+        for (size_t other : Others) net.With(other, [&] { net.Find<Gunner>(other).front()->ShowWeapon(id); });
         net.Step(1);
         return *net.With(Shooter, [&] {
             for (hv_Gun* gun : shooter->GetComponentsInChildren<hv_Gun>(false)) return gun;
@@ -218,13 +256,12 @@ TEST(WeaponMatch, EveryFamilyFiresReloadsHitsAndMissesAsItsRecordSaysAndTheOther
             SCOPED_TRACE(c.weapon);
             const int id = data.GetWeaponID(c.weapon);
             const hv_GunInfo& record = data.GetWeapon(id);
-            const WeaponObjectSettings& settings = *WeaponObjectSettingsFor(c.weapon);
             hv_Gun& gun = match.Draw(id);
             ASSERT_EQ(gun.GunID, id);
             // Bullets mode counts the reserve in rounds, Clips mode in magazines.
             const bool inRounds = ammunition == AmmunitionType::Bullets;
             const int reserve = gun.numberOfClips;
-            EXPECT_EQ(reserve, settings.reserveMagazines * (inRounds ? settings.bulletsPerClip : 1));
+            EXPECT_EQ(reserve, record.ReserveMagazines * (inRounds ? record.BulletsPerClip : 1));
             match.PlaceTarget(c.hitAt);
             match.net.StepSeconds(1.5);  // past any fire rate
             match.ResetCounts();
@@ -277,8 +314,8 @@ TEST(WeaponMatch, EveryFamilyFiresReloadsHitsAndMissesAsItsRecordSaysAndTheOther
             EXPECT_LE(gun.bulletsLeft, 0) << "still reloading";
             match.net.StepSeconds(record.ReloadTime * 0.5 + 1.0);
             EXPECT_FALSE(gun.ReloadInProgress());
-            EXPECT_EQ(gun.bulletsLeft, settings.bulletsPerClip);
-            EXPECT_EQ(gun.numberOfClips, reserve - (inRounds ? settings.bulletsPerClip : 1));
+            EXPECT_EQ(gun.bulletsLeft, record.BulletsPerClip);
+            EXPECT_EQ(gun.numberOfClips, reserve - (inRounds ? record.BulletsPerClip : 1));
         }
     }
 }
@@ -298,10 +335,57 @@ TEST(WeaponMatch, AThrownGrenadeExplodesForTheThrowerOnlyAndItsCopiesHarmNothing
         ASSERT_EQ(thrown.size(), 1u);
         EXPECT_EQ(thrown.front()->isNetwork, client != Shooter);
     }
-    match.net.StepSeconds(4.0);  // the fuse, and the reload from the reserve
+    // Every client's explosion names the thrower, copies included.
+    ASSERT_TRUE(match.net.RunUntil(
+            [&] {
+                for (size_t client = 0; client < match.net.clientCount(); ++client)
+                    if (match.net.Find<hv_ExplosionDamage>(client).empty()) return false;
+                return true;
+            },
+            4.0));
+    const int32_t thrower = match.net.roomClient(Shooter).localPlayer().actorNumber;
+    for (size_t client = 0; client < match.net.clientCount(); ++client) {
+        const hv_ExplosionDamage& explosion = *match.net.Find<hv_ExplosionDamage>(client).front();
+        EXPECT_EQ(explosion.thrower.actor.actorNumber(), thrower) << client;
+        EXPECT_EQ(explosion.thrower.name, "Player2") << client;
+        EXPECT_EQ(explosion.isNetwork, client != Shooter) << client;
+    }
+    match.net.StepSeconds(4.0);  // the reload from the reserve
     EXPECT_EQ(match.net.Find<BotBody>(Shooter).front()->received.size(), 1u);
     EXPECT_GT(match.net.Find<BotBody>(Shooter).front()->received.front(), 0);
     for (size_t other : Others) EXPECT_TRUE(match.net.Find<BotBody>(other).front()->received.empty());
     EXPECT_EQ(grenade.bulletsLeft, 1);
-    EXPECT_EQ(grenade.numberOfClips, WeaponObjectSettingsFor("Grenade")->reserveMagazines - 1);
+    EXPECT_EQ(grenade.numberOfClips,
+              match.net.With(Shooter, [&] { return GetGameData()->GetWeapon(id).ReserveMagazines; }) - 1);
+}
+
+// A kill in the fire a Molotov leaves is the thrower's: the thrower's area and every other client's copy of it
+// name the same thrower (nick name, client and body).
+TEST(WeaponMatch, AMolotovsAreaNamesTheThrowerOnEveryClient) {
+    Match match;
+    ASSERT_TRUE(match.ok);
+    const int id = match.net.With(Shooter, [] { return GetGameData()->GetWeaponID("Molotov"); });
+    hv_Gun& molotov = match.Draw(id);
+    match.net.StepSeconds(3.0);
+    match.Trigger(molotov);
+    ASSERT_TRUE(match.net.RunUntil(
+            [&] {
+                for (size_t client = 0; client < match.net.clientCount(); ++client)
+                    if (match.net.Find<FireAreaProbe>(client).empty()) return false;
+                return true;
+            },
+            5.0));
+    const int32_t actor = match.net.roomClient(Shooter).localPlayer().actorNumber;
+    const int viewID =
+            match.net.With(Shooter, [&] { return match.shooter->GetComponent<realtime::NetworkView>()->viewID(); });
+    for (size_t client = 0; client < match.net.clientCount(); ++client) {
+        SCOPED_TRACE(client);
+        const FireAreaProbe& area = *match.net.Find<FireAreaProbe>(client).front();
+        EXPECT_EQ(area.told, 1);
+        EXPECT_EQ(area.thrower.name, "Player2");
+        EXPECT_EQ(area.thrower.actor.actorNumber(), actor);
+        EXPECT_EQ(area.thrower.viewID, viewID);
+        EXPECT_FALSE(area.thrower.isBot);
+        EXPECT_EQ(area.isNetwork, client != Shooter);
+    }
 }
