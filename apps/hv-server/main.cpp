@@ -1,5 +1,6 @@
 // hv-server: the dedicated room service (and, once it lands, the chat service) on UDP.
 // Flags become a ServerConfig, the config is validated, then the services are polled until SIGINT or SIGTERM.
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "realtime/server/Server.h"
 #include "realtime/server/chat/ChatServer.h"
 #include "realtime/transport/EnetTransport.h"
+#include "realtime/transport/SocketWait.h"
 
 namespace {
 
@@ -24,6 +26,10 @@ namespace {
 volatile std::sig_atomic_t g_stopRequested = 0;
 
 extern "C" void RequestStop(int) { g_stopRequested = 1; }
+
+// The longest wait between Polls, seconds. The UDP library keeps its own retransmission and keep-alive timers,
+// which only run inside a Poll; this bounds how late they can be.
+constexpr double MaxWaitSeconds = 0.005;
 
 double MonotonicSeconds() {
     using namespace std::chrono;
@@ -35,6 +41,7 @@ double MonotonicSeconds() {
 int main(int argc, char** argv) {
     realtime::ServerConfig config;
     std::string regionsFile;
+    int pollTickMicros = 0;
 
     CLI::App app{"hv-server: the hv-arena room service over UDP (lobbies, rooms, properties, events)."};
     app.add_option("--port", config.port, "UDP port of the room service")->capture_default_str();
@@ -53,6 +60,11 @@ int main(int argc, char** argv) {
     app.add_option("--accept-version", config.acceptedAppVersions,
                    "application version to serve (repeatable; none given: every version)");
     app.add_option("--log-level", config.peer.logLevel, "trace, debug, info, warn, error, critical or off")
+            ->capture_default_str();
+    app.add_option("--poll-tick-us", pollTickMicros,
+                   "shortest time between two polls, microseconds (0: poll as soon as a frame arrives); a longer "
+                   "tick handles more frames per poll and packs more of them into each datagram")
+            ->check(CLI::Range(0, 20000))
             ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
 
@@ -101,10 +113,23 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, RequestStop);
     std::signal(SIGTERM, RequestStop);
     logger->info("serving (Ctrl-C to stop)");
+    // Poll, then wait on the services' sockets until a frame arrives or the next timed work is due: a frame is
+    // handled as soon as it comes in, and an idle server sleeps.
+    std::vector<int> handles;
+    const double pollTick = pollTickMicros * 1e-6;
     while (!g_stopRequested) {
         const double now = MonotonicSeconds();
-        for (realtime::Service* service : services) service->Poll(now);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        double due = now + MaxWaitSeconds;
+        handles.clear();
+        for (realtime::Service* service : services) {
+            service->Poll(now);
+            due = std::min(due, service->nextDueSeconds());
+            handles.push_back(service->waitHandle());
+        }
+        // A poll tick: frames that arrive meanwhile are handled together, and their replies leave together.
+        if (const double rest = now + pollTick - MonotonicSeconds(); rest > 0.0)
+            std::this_thread::sleep_for(std::chrono::duration<double>(rest));
+        realtime::WaitUntilReadable(handles, due - MonotonicSeconds());
     }
 
     logger->info("stopping: {}", rooms.stats().ToString());

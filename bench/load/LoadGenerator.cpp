@@ -87,6 +87,10 @@ int main(int argc, char** argv) {
     app.add_option("--server-log-level", options.serverLogLevel, "the started server's --log-level")
             ->check(CLI::IsMember(levels))
             ->capture_default_str();
+    app.add_option("--server-poll-tick-us", options.serverPollTickMicros,
+                   "the started server's --poll-tick-us (shortest time between its polls)")
+            ->check(CLI::Range(0, 20000))
+            ->capture_default_str();
     app.add_option("--client-log-level", options.clientLogLevel, "log level of the clients")
             ->check(CLI::IsMember(levels))
             ->capture_default_str();
@@ -122,6 +126,7 @@ int main(int argc, char** argv) {
         launch.maxRooms = options.rooms;
         launch.maxPlayers = options.clientCount();
         launch.logLevel = options.serverLogLevel;
+        launch.pollTickMicros = options.serverPollTickMicros;
         if (const std::string problem = server.Start(launch); !problem.empty()) {
             std::fprintf(stderr, "hv-load: %s\n", problem.c_str());
             return 1;

@@ -23,6 +23,7 @@ struct LoadOptions {
     /// The hv-server program started when server is empty.
     std::string serverBinary;
     std::string serverLogLevel = "warn";  // the child's --log-level
+    int serverPollTickMicros = 0;         // the child's --poll-tick-us
     std::string clientLogLevel = "warn";  // the clients' shared logger
     std::string jsonFile;                 // empty: no JSON report
     bool smoke = false;                   // the small preset `make bench` runs

@@ -54,6 +54,8 @@ std::string FormatTable(const LoadOptions& options, const ServerInfo& server, co
                 : std::string("n/a (no probe answered)"));
     row("client ping (mean, smoothed)", fmt::format("{:.2f} ms", Ms(results.meanClientPingSeconds)));
     row("server CPU", corePercent < 0.0 ? std::string("n/a") : fmt::format("{:.1f} % of a core", corePercent));
+    const std::optional<double> perDelivery = results.serverMicrosPerDelivery();
+    row("server CPU per delivered message", perDelivery ? fmt::format("{:.2f} us", *perDelivery) : std::string("n/a"));
     row("server CPU per client",
         corePercent < 0.0 ? std::string("n/a") : fmt::format("{:.3f} % of a core", corePercent / clients));
     row("hv-load CPU (clients, one thread)",
@@ -105,6 +107,8 @@ std::string WriteJson(const std::string& path, const LoadOptions& options, const
         json["serverCpuCorePercent"] = corePercent;
         json["serverCpuCorePercentPerClient"] = corePercent / options.clientCount();
     }
+    const std::optional<double> perDelivery = results.serverMicrosPerDelivery();
+    json["serverCpuMicrosPerDelivery"] = perDelivery ? nlohmann::json(*perDelivery) : nlohmann::json(nullptr);
     json["generatorCpuCorePercent"] =
             results.windowSeconds > 0.0 ? 100.0 * results.generatorCpuSeconds / results.windowSeconds : 0.0;
     json["servicePassesPerSecond"] = results.servicePassesPerSecond;

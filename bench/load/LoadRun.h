@@ -50,6 +50,11 @@ struct LoadResults {
     double deliveryRatio() const {
         return expectedDeliveries ? static_cast<double>(delivered) / static_cast<double>(expectedDeliveries) : 0.0;
     }
+    /// Server CPU per delivered state message, microseconds; nullopt when the server's CPU is not known.
+    std::optional<double> serverMicrosPerDelivery() const {
+        if (!serverCpuSeconds || delivered == 0) return std::nullopt;
+        return 1e6 * *serverCpuSeconds / static_cast<double>(delivered);
+    }
     double deliveredPerSecond() const {
         return windowSeconds > 0.0 ? static_cast<double>(delivered) / windowSeconds : 0.0;
     }

@@ -103,7 +103,9 @@ std::string ServerProcess::Start(const ServerLaunch& launch) {
                                   "--max-players",
                                   std::to_string(launch.maxPlayers),
                                   "--log-level",
-                                  launch.logLevel};
+                                  launch.logLevel,
+                                  "--poll-tick-us",
+                                  std::to_string(launch.pollTickMicros)};
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);

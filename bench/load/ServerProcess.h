@@ -14,6 +14,7 @@ struct ServerLaunch {
     int maxRooms = 4;     // --max-rooms
     int maxPlayers = 32;  // --max-players
     std::string logLevel = "warn";
+    int pollTickMicros = 0;             // --poll-tick-us
     double readyTimeoutSeconds = 10.0;  // both ports must be bound within this, seconds
 };
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -58,12 +59,23 @@ void PeerServiceCore::Poll(double nowSeconds) {
     if (!isRunning()) return;
     // Server time never runs backwards, whatever the caller's clock does.
     if (std::isfinite(nowSeconds)) m_now = std::max(m_now, nowSeconds - m_startClock);
-    m_events.clear();
     m_transport.Poll(m_startClock + m_now, m_events);
     for (ServerEvent& event : m_events) HandleTransportEvent(event);
+    m_transport.Recycle(m_events);
     ExpireLogins();
     m_hooks.RunTimers();
     m_transport.Flush();
+}
+
+PeerTrafficStats PeerServiceCore::traffic() const {
+    PeerTrafficStats out = m_traffic;
+    out.unreliableDropped = m_transport.unreliableDropped();
+    return out;
+}
+
+double PeerServiceCore::nextDueSeconds() const {
+    if (!isRunning()) return std::numeric_limits<double>::infinity();
+    return std::min(m_transport.nextDueSeconds(), m_startClock + m_loginDeadlines.next());
 }
 
 void PeerServiceCore::CloseAll(std::string_view text) {
@@ -78,6 +90,7 @@ void PeerServiceCore::CloseAll(std::string_view text) {
     m_transport.Flush();
     m_transport.Stop();
     m_links.clear();
+    m_loginDeadlines.Clear();
     m_stopped = true;
 }
 
@@ -91,6 +104,7 @@ void PeerServiceCore::Activate(PeerId peer, std::string label) {
     if (it == m_links.end()) return;
     it->second.state = SessionState::Active;
     it->second.label = std::move(label);
+    m_loginDeadlines.Cancel(peer);
 }
 
 // ---- Transport events and frames ----
@@ -107,6 +121,7 @@ void PeerServiceCore::HandleTransportEvent(ServerEvent& event) {
         link.byteBudget = TokenBucket(rate.bytesPerSecond, rate.byteBurst, m_now);
         const double replies = m_limits.maxErrorRepliesPerSecond;
         link.errorReplyBudget = TokenBucket(replies, std::max(1.0, replies), m_now);
+        m_loginDeadlines.Schedule(event.peer, m_now + m_limits.loginTimeoutSeconds);
         m_log->debug("{} {} connected from {}", m_wording.peer, event.peer, LogText(event.address));
         return;
     }
@@ -122,6 +137,7 @@ void PeerServiceCore::HandleTransportEvent(ServerEvent& event) {
             m_hooks.EndSession(event.peer, true);
         }
         m_links.erase(event.peer);
+        m_loginDeadlines.Cancel(event.peer);
         return;
     }
     case ServerEventKind::Received: {
@@ -229,20 +245,21 @@ void PeerServiceCore::Close(PeerLink& link, DisconnectCause cause, std::string_v
     if (link.state == SessionState::Closing) return;
     if (notify) Send(link.peer, DisconnectNotice{cause, std::string(text)});
     link.state = SessionState::Closing;
+    m_loginDeadlines.Cancel(link.peer);
     // The client chose to go or was sent away: what it held is not kept.
     m_hooks.EndSession(link.peer, false);
     m_transport.Disconnect(link.peer);
 }
 
 void PeerServiceCore::ExpireLogins() {
-    for (auto& [peer, link] : m_links) {
-        if (link.state == SessionState::AwaitingConnect && m_now - link.connectedAt >= m_limits.loginTimeoutSeconds) {
-            ++m_traffic.peersTimedOut;
-            m_log->info("{} {} sent no {} within {} s", m_wording.peer, peer, ToString(m_wording.connect),
-                        m_limits.loginTimeoutSeconds);
-            Close(link, DisconnectCause::Timeout, fmt::format("no {} in time", ToString(m_wording.connect)), true);
-        }
-    }
+    m_loginDeadlines.PopDue(m_now, [&](PeerId peer) {
+        auto it = m_links.find(peer);
+        if (it == m_links.end() || it->second.state != SessionState::AwaitingConnect) return;
+        ++m_traffic.peersTimedOut;
+        m_log->info("{} {} sent no {} within {} s", m_wording.peer, peer, ToString(m_wording.connect),
+                    m_limits.loginTimeoutSeconds);
+        Close(it->second, DisconnectCause::Timeout, fmt::format("no {} in time", ToString(m_wording.connect)), true);
+    });
 }
 
 // ---- Sending ----

@@ -14,6 +14,7 @@
 #include "realtime/server/PeerLink.h"
 #include "realtime/server/PeerServiceHooks.h"
 #include "realtime/server/PeerTrafficStats.h"
+#include "realtime/transport/DeadlineQueue.h"
 #include "realtime/transport/Transport.h"
 
 namespace spdlog {
@@ -58,13 +59,19 @@ public:
     void CloseAll(std::string_view text);
 
     bool isRunning() const { return m_started && !m_stopped; }
+    /// The transport's descriptor to wait on between Polls (-1: none).
+    int waitHandle() const { return isRunning() ? m_transport.waitHandle() : -1; }
+    /// The caller's clock time of the earliest timed work (the transport's, the login deadlines); +infinity
+    /// when none.
+    double nextDueSeconds() const;
     /// Seconds since Start, at the last Poll.
     double now() const { return m_now; }
     const PeerLimits& limits() const { return m_limits; }
     const CodecLimits& codecLimits() const { return m_codecLimits; }
     spdlog::logger& log() const { return *m_log; }
     PeerTrafficStats& traffic() { return m_traffic; }
-    const PeerTrafficStats& traffic() const { return m_traffic; }
+    /// The counters, with the transport's unsent unreliable frames.
+    PeerTrafficStats traffic() const;
     /// Transport peers, logged in or not.
     size_t peerCount() const { return m_links.size(); }
     /// The link of a peer; null for an unknown peer.
@@ -106,6 +113,7 @@ private:
     PeerServiceHooks& m_hooks;
     PeerTrafficStats m_traffic;
     std::map<PeerId, PeerLink> m_links;
+    DeadlineQueue<PeerId> m_loginDeadlines;  // peers that have not logged in yet, seconds since Start
     bool m_started = false;
     bool m_stopped = false;
     double m_startClock = 0.0;  // the caller's clock at Start

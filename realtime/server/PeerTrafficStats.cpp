@@ -26,11 +26,11 @@ uint64_t PeerTrafficStats::refusedFor(ErrorCode code) const { return CountOf(ref
 uint64_t PeerTrafficStats::malformedFor(ErrorCode code) const { return CountOf(malformedByReason, code); }
 
 std::string PeerTrafficStats::ToString() const {
-    return fmt::format(
-            "in {} msgs {} B, out {} msgs {} B, send failures {} | refused {} ({}) rate-limited {} malformed {} ({}) "
-            "silent {} | timed out {} dropped {}",
-            messagesIn, bytesIn, messagesOut, bytesOut, sendFailures, refused, ListOf(refusedByReason), rateLimited,
-            malformedFrames, ListOf(malformedByReason), errorRepliesSuppressed, peersTimedOut, peersDropped);
+    return fmt::format("in {} msgs {} B, out {} msgs {} B, send failures {}, unreliable unsent {} | refused {} ({}) "
+                       "rate-limited {} malformed {} ({}) silent {} | timed out {} dropped {}",
+                       messagesIn, bytesIn, messagesOut, bytesOut, sendFailures, unreliableDropped, refused,
+                       ListOf(refusedByReason), rateLimited, malformedFrames, ListOf(malformedByReason),
+                       errorRepliesSuppressed, peersTimedOut, peersDropped);
 }
 
 }  // namespace realtime

@@ -13,7 +13,8 @@ struct PeerTrafficStats {
     uint64_t bytesIn = 0;
     uint64_t messagesOut = 0;  // frames sent (a broadcast counts once per receiver)
     uint64_t bytesOut = 0;
-    uint64_t sendFailures = 0;  // frames that could not be encoded or that the transport refused to queue
+    uint64_t sendFailures = 0;       // frames that could not be encoded or that the transport refused to queue
+    uint64_t unreliableDropped = 0;  // unreliable frames the transport queued but freed unsent
 
     uint64_t refused = 0;                             // requests refused, whatever the reason
     std::map<ErrorCode, uint64_t> refusedByReason;    // the same, per error code

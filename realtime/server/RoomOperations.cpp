@@ -90,7 +90,7 @@ void RoomOperations::OnSetMasterClient(PeerSession& session, const SetMasterClie
 
 // ---- Events and the cache ----
 
-void RoomOperations::OnRaiseEvent(PeerSession& session, const RaiseEvent& message) {
+void RoomOperations::OnRaiseEvent(PeerSession& session, RaiseEvent& message) {
     constexpr MessageType Op = MessageType::RaiseEvent;
     Room* room = m_matchmaking.RoomOf(session);
     if (!room) return m_context.Refuse(session, Op, ErrorCode::NotInRoom, "not in a room");
@@ -178,11 +178,11 @@ void RoomOperations::RemoveCachedEventsOfActorsLeft(Room& room, PeerSession& ses
     if (refused) m_context.Refuse(session, MessageType::RaiseEvent, *refused);
 }
 
-void RoomOperations::ForwardEvent(Room& room, const PeerSession& session, const RaiseEvent& message) {
+void RoomOperations::ForwardEvent(Room& room, const PeerSession& session, RaiseEvent& message) {
     EventData data;
     data.code = message.code;
-    data.content = message.content;
-    data.senderActor = session.actorNumber;  // stamped here: whatever the content says, this is the sender
+    data.content = std::move(message.content);  // the request is done with it (the cache has its own copy)
+    data.senderActor = session.actorNumber;     // stamped here: whatever the content says, this is the sender
     data.serverTime = m_context.now();
     data.channel = message.channel;
     PeerServiceCore& core = m_context.core();
@@ -205,13 +205,16 @@ void RoomOperations::ForwardEvent(Room& room, const PeerSession& session, const 
         }
         return;
     }
+    // Walks the players in actor order: the relay path allocates nothing per receiver.
     switch (message.receivers) {
     case ReceiverGroup::Others:
-        for (int32_t actor : room.ActiveActors())
-            if (actor != session.actorNumber) deliver(actor);
+        for (const auto& [actor, player] : room.players())
+            if (!player.inactive && actor != session.actorNumber)
+                core.SendEncoded(player.peer, *frame, lane, message.channel);
         return;
     case ReceiverGroup::All:
-        for (int32_t actor : room.ActiveActors()) deliver(actor);
+        for (const auto& [actor, player] : room.players())
+            if (!player.inactive) core.SendEncoded(player.peer, *frame, lane, message.channel);
         return;
     case ReceiverGroup::MasterClient: deliver(room.masterActor()); return;
     case ReceiverGroup::SameTeam: {

@@ -19,7 +19,8 @@ public:
     void OnSetProperties(PeerSession& session, const SetProperties& message);
     void OnSetRoomFlags(PeerSession& session, const SetRoomFlags& message);
     void OnSetMasterClient(PeerSession& session, const SetMasterClient& message);
-    void OnRaiseEvent(PeerSession& session, const RaiseEvent& message);
+    /// The message's content is moved into the forwarded event.
+    void OnRaiseEvent(PeerSession& session, RaiseEvent& message);
     void OnLeaveRoom(PeerSession& session, const LeaveRoom& message);
 
     /// Takes the session's player out of its room: inactive (slot kept) or removed.
@@ -33,7 +34,7 @@ private:
     /// Removes the cached events the filter matches that the sender may remove; refuses when it matched others.
     void RemoveCachedEvents(Room& room, PeerSession& session, const CacheFilter& filter);
     void RemoveCachedEventsOfActorsLeft(Room& room, PeerSession& session);
-    void ForwardEvent(Room& room, const PeerSession& session, const RaiseEvent& message);
+    void ForwardEvent(Room& room, const PeerSession& session, RaiseEvent& message);
     /// The part of a room budget `actor` may fill: all of it for the master, less the master's reserve else.
     size_t BudgetFor(const Room& room, int32_t actor, size_t budget) const;
     /// Removes a player slot: cache clean-up (when the room says so), PlayerLeft, master hand-over.

@@ -75,7 +75,7 @@ void RoomServer::Dispatch(PeerId peer, AnyMessage& message) {
 void RoomServer::DispatchInSession(PeerSession& session, AnyMessage& message) {
     const MessageType type = TypeOf(message);
     std::visit(
-            [&](const auto& m) {
+            [&](auto& m) {
                 using M = std::decay_t<decltype(m)>;
                 if constexpr (std::is_same_v<M, JoinLobby>)
                     m_matchmaking.OnJoinLobby(session, m);

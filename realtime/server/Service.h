@@ -14,6 +14,11 @@ public:
     virtual void Poll(double nowSeconds) = 0;
     /// Tells every client and disconnects them cleanly; Poll does nothing afterwards.
     virtual void Shutdown() = 0;
+    /// A descriptor that turns readable when requests arrive (see ServerTransport::waitHandle); -1: none.
+    virtual int waitHandle() const { return -1; }
+    /// The caller's clock time by which Poll has timed work to do (a deadline, left-over events); +infinity
+    /// when nothing is scheduled. A loop waits on waitHandle() until then at most.
+    virtual double nextDueSeconds() const = 0;
 };
 
 }  // namespace realtime

@@ -126,7 +126,10 @@ std::optional<double> EnetClientTransport::lastHeardSeconds() const {
 
 void EnetClientTransport::HandleEvent(ENetEvent& event, std::vector<ClientEvent>& events) {
     switch (event.type) {
-    case ENET_EVENT_TYPE_CONNECT: m_linkUp = true; return;
+    case ENET_EVENT_TYPE_CONNECT:
+        m_linkUp = true;
+        ApplyThrottleSettings(event.peer, m_config);
+        return;
     case ENET_EVENT_TYPE_RECEIVE: {
         ENetPacket* packet = event.packet;
         const DeliveryKind delivery = (packet->flags & ENET_PACKET_FLAG_RELIABLE) ? DeliveryKind::Reliable
@@ -187,7 +190,7 @@ Result<void> EnetClientTransport::Send(uint8_t channel, DeliveryKind delivery, s
     if (auto checked = CheckOutgoingFrame(m_config, channel, delivery, bytes.size()); !checked) return checked;
     if (m_state != ClientState::Connected)
         return Result<void>::Fail(ErrorCode::NotConnected, fmt::format("cannot send while {}", ToString(m_state)));
-    if (auto sent = SendPacket(m_peer, channel, delivery, bytes); !sent) return sent;
+    if (auto sent = SendPacket(m_peer, channel, delivery, bytes, &m_counters.unreliableDropped); !sent) return sent;
     m_counters.framesSent++;
     m_counters.bytesSent += bytes.size();
     return Result<void>::Ok();

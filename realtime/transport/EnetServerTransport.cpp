@@ -1,7 +1,9 @@
 #include "realtime/transport/EnetTransport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include <enet/enet.h>
 #include <fmt/format.h>
@@ -18,6 +20,9 @@ using namespace enet_detail;
 // Slots beyond maxPeers, so a connect over the limit can still be answered with ServerFull instead of being
 // dropped unanswered by the library.
 constexpr size_t RefusalSlots = 8;
+// Frame buffers kept for reuse: at most this many, each at most this large (larger frames are rare).
+constexpr size_t MaxSpareBuffers = 4096;
+constexpr size_t MaxSpareBufferBytes = 4096;
 
 PeerId PeerIdOf(const ENetPeer* peer) { return static_cast<PeerId>(reinterpret_cast<uintptr_t>(peer->data)); }
 
@@ -75,6 +80,7 @@ void EnetServerTransport::Stop() {
                 .kind = ServerEventKind::PeerDisconnected, .peer = id, .reason = DisconnectReason::LocalRequest});
     }
     m_peers.clear();
+    m_leaveDeadlines.Clear();
     enet_host_flush(m_host);
     enet_host_destroy(m_host);
     m_host = nullptr;
@@ -85,9 +91,14 @@ void EnetServerTransport::Poll(double nowSeconds, std::vector<ServerEvent>& even
     if (std::isfinite(nowSeconds) && nowSeconds > m_now) m_now = nowSeconds;
     for (ServerEvent& event : m_pending) events.push_back(std::move(event));
     m_pending.clear();
+    m_backlog = false;
     if (!m_host) return;
 
-    for (size_t handled = 0; handled < m_config.maxEventsPerPoll; ++handled) {
+    for (size_t handled = 0;; ++handled) {
+        if (handled == m_config.maxEventsPerPoll) {
+            m_backlog = true;
+            break;
+        }
         ENetEvent event;
         const int result = enet_host_service(m_host, &event, 0);
         if (result < 0) {
@@ -101,18 +112,15 @@ void EnetServerTransport::Poll(double nowSeconds, std::vector<ServerEvent>& even
     }
 
     // A peer that does not acknowledge a disconnect in time is dropped (its end will time out).
-    for (auto it = m_peers.begin(); it != m_peers.end();) {
-        if (!it->second.leaving || m_now < it->second.leaveDeadline) {
-            ++it;
-            continue;
-        }
+    m_leaveDeadlines.PopDue(m_now, [&](PeerId id) {
+        auto it = m_peers.find(id);
+        if (it == m_peers.end()) return;
         enet_peer_disconnect_now(it->second.peer, ToWire(WireReason::Request));
         it->second.peer->data = nullptr;
-        events.push_back(ServerEvent{.kind = ServerEventKind::PeerDisconnected,
-                                     .peer = it->first,
-                                     .reason = DisconnectReason::LocalRequest});
-        it = m_peers.erase(it);
-    }
+        events.push_back(ServerEvent{
+                .kind = ServerEventKind::PeerDisconnected, .peer = id, .reason = DisconnectReason::LocalRequest});
+        m_peers.erase(it);
+    });
 }
 
 void EnetServerTransport::HandleEvent(ENetEvent& event, std::vector<ServerEvent>& events, bool stopping) {
@@ -135,6 +143,7 @@ void EnetServerTransport::HandleEvent(ENetEvent& event, std::vector<ServerEvent>
         const PeerId id = m_nextPeer++;
         event.peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
         ApplyPeerSettings(event.peer, m_config);
+        ApplyThrottleSettings(event.peer, m_config);
         m_peers.emplace(id, Peer{.peer = event.peer});
         events.push_back(ServerEvent{.kind = ServerEventKind::PeerConnected, .peer = id, .address = address});
         const uint8_t welcome = WelcomeByte;
@@ -156,12 +165,17 @@ void EnetServerTransport::HandleEvent(ENetEvent& event, std::vector<ServerEvent>
         if (wanted) {
             it->second.counters.framesReceived++;
             it->second.counters.bytesReceived += packet->dataLength;
-            events.push_back(
-                    ServerEvent{.kind = ServerEventKind::Received,
-                                .peer = it->first,
-                                .channel = event.channelID,
-                                .delivery = delivery,
-                                .bytes = std::vector<uint8_t>(packet->data, packet->data + packet->dataLength)});
+            std::vector<uint8_t> bytes;
+            if (!m_spareBuffers.empty()) {
+                bytes = std::move(m_spareBuffers.back());
+                m_spareBuffers.pop_back();
+            }
+            bytes.assign(packet->data, packet->data + packet->dataLength);
+            events.push_back(ServerEvent{.kind = ServerEventKind::Received,
+                                         .peer = it->first,
+                                         .channel = event.channelID,
+                                         .delivery = delivery,
+                                         .bytes = std::move(bytes)});
         }
         enet_packet_destroy(packet);
         return;
@@ -176,6 +190,7 @@ void EnetServerTransport::HandleEvent(ENetEvent& event, std::vector<ServerEvent>
             LoggerOf(m_logger).info("transport: peer {} ({}) timed out", id, PeerAddressText(event.peer));
         events.push_back(ServerEvent{.kind = ServerEventKind::PeerDisconnected, .peer = id, .reason = reason});
         m_peers.erase(it);
+        m_leaveDeadlines.Cancel(id);
         return;
     }
     case ENET_EVENT_TYPE_NONE: return;
@@ -195,7 +210,7 @@ Result<void> EnetServerTransport::Send(PeerId peer, uint8_t channel, DeliveryKin
     auto it = m_peers.find(peer);
     if (it == m_peers.end() || it->second.leaving)
         return Result<void>::Fail(ErrorCode::NotConnected, fmt::format("peer {} is not connected", peer));
-    if (auto sent = SendPacket(it->second.peer, channel, delivery, bytes); !sent) return sent;
+    if (auto sent = SendPacket(it->second.peer, channel, delivery, bytes, &m_unreliableDropped); !sent) return sent;
     it->second.counters.framesSent++;
     it->second.counters.bytesSent += bytes.size();
     return Result<void>::Ok();
@@ -210,7 +225,7 @@ bool EnetServerTransport::Disconnect(PeerId peer) {
     if (it == m_peers.end() || it->second.leaving) return false;
     enet_peer_disconnect_later(it->second.peer, ToWire(WireReason::Request));
     it->second.leaving = true;
-    it->second.leaveDeadline = m_now + m_config.disconnectTimeoutSeconds;
+    m_leaveDeadlines.Schedule(peer, m_now + m_config.disconnectTimeoutSeconds);
     return true;
 }
 
@@ -222,6 +237,7 @@ bool EnetServerTransport::DisconnectNow(PeerId peer) {
     m_pending.push_back(ServerEvent{
             .kind = ServerEventKind::PeerDisconnected, .peer = peer, .reason = DisconnectReason::LocalRequest});
     m_peers.erase(it);
+    m_leaveDeadlines.Cancel(peer);
     return true;
 }
 
@@ -231,6 +247,21 @@ std::optional<TransportStats> EnetServerTransport::peerStats(PeerId peer) const 
     TransportStats stats = it->second.counters;
     FillPeerStats(it->second.peer, stats);
     return stats;
+}
+
+void EnetServerTransport::Recycle(std::vector<ServerEvent>& events) {
+    for (ServerEvent& event : events)
+        if (event.bytes.capacity() > 0 && event.bytes.capacity() <= MaxSpareBufferBytes &&
+            m_spareBuffers.size() < MaxSpareBuffers)
+            m_spareBuffers.push_back(std::move(event.bytes));
+    events.clear();
+}
+
+int EnetServerTransport::waitHandle() const { return m_host ? static_cast<int>(m_host->socket) : -1; }
+
+double EnetServerTransport::nextDueSeconds() const {
+    if (m_backlog || !m_pending.empty()) return m_now;
+    return m_leaveDeadlines.next();
 }
 
 size_t EnetServerTransport::peerCount() const {

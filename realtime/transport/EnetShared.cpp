@@ -13,6 +13,12 @@ namespace {
 constexpr enet_uint32 ServiceSliceMs = 10;
 constexpr int MaxShutdownEvents = 100000;
 
+// The library marks a packet sent when the last queue holding it has sent it; one freed without the mark was
+// dropped (the packet throttle, a reset connection).
+void CountIfUnsent(ENetPacket* packet) {
+    if (!(packet->flags & ENET_PACKET_FLAG_SENT) && packet->userData) ++*static_cast<uint64_t*>(packet->userData);
+}
+
 enet_uint32 Milliseconds(double seconds) {
     return static_cast<enet_uint32>(std::clamp(std::lround(seconds * 1000.0), 1L, 3'600'000L));
 }
@@ -45,6 +51,14 @@ void ApplyPeerSettings(ENetPeer* peer, const TransportConfig& config) {
     enet_peer_ping_interval(peer, Milliseconds(config.pingIntervalSeconds));
 }
 
+void ApplyThrottleSettings(ENetPeer* peer, const TransportConfig& config) {
+    if (config.throttleUnreliable) return;
+    // The throttle then never falls below its full scale: every unreliable packet is sent. Local only; nothing
+    // is said to the other end.
+    peer->packetThrottleDeceleration = 0;
+    peer->packetThrottle = ENET_PEER_PACKET_THROTTLE_SCALE;
+}
+
 void ApplyHostSettings(ENetHost* host, const TransportConfig& config) {
     host->maximumPacketSize = config.maxFrameBytes;
 }
@@ -60,13 +74,18 @@ void FillPeerStats(const ENetPeer* peer, TransportStats& stats) {
     stats.lossRatio = static_cast<double>(peer->packetLoss) / static_cast<double>(ENET_PEER_PACKET_LOSS_SCALE);
 }
 
-Result<void> SendPacket(ENetPeer* peer, uint8_t channel, DeliveryKind delivery, std::span<const uint8_t> bytes) {
+Result<void> SendPacket(ENetPeer* peer, uint8_t channel, DeliveryKind delivery, std::span<const uint8_t> bytes,
+                        uint64_t* unsentUnreliable) {
     // Large unreliable frames travel as unreliable fragments, so they stay unreliable (the library would
     // otherwise send them reliably).
     const enet_uint32 flags =
             delivery == DeliveryKind::Reliable ? ENET_PACKET_FLAG_RELIABLE : ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT;
     ENetPacket* packet = enet_packet_create(bytes.empty() ? nullptr : bytes.data(), bytes.size(), flags);
     if (!packet) return Result<void>::Fail(ErrorCode::TransportError, "cannot allocate a packet");
+    if (delivery != DeliveryKind::Reliable && unsentUnreliable) {
+        packet->userData = unsentUnreliable;
+        packet->freeCallback = CountIfUnsent;
+    }
     if (enet_peer_send(peer, channel, packet) < 0) {
         enet_packet_destroy(packet);
         return Result<void>::Fail(ErrorCode::TransportError, "the connection refused the packet");

@@ -36,12 +36,17 @@ DisconnectReason FromWire(uint32_t data);
 /// Applies time-outs, keep-alive interval and packet size limit.
 void ApplyPeerSettings(_ENetPeer* peer, const TransportConfig& config);
 void ApplyHostSettings(_ENetHost* host, const TransportConfig& config);
+/// Keeps the packet throttle from dropping unreliable packets unless config.throttleUnreliable. Only once the
+/// connection is up: the library's connect handshake checks that the throttle settings it sent stay as sent.
+void ApplyThrottleSettings(_ENetPeer* peer, const TransportConfig& config);
 /// "a.b.c.d:port" of the peer.
 std::string PeerAddressText(const _ENetPeer* peer);
 /// Fills round trip and loss from the library's estimates.
 void FillPeerStats(const _ENetPeer* peer, TransportStats& stats);
-/// Queues a frame; TransportError when the library refuses it.
-Result<void> SendPacket(_ENetPeer* peer, uint8_t channel, DeliveryKind delivery, std::span<const uint8_t> bytes);
+/// Queues a frame; TransportError when the library refuses it. An unreliable frame the library frees
+/// without sending it adds one to *unsentUnreliable (which must outlive the host).
+Result<void> SendPacket(_ENetPeer* peer, uint8_t channel, DeliveryKind delivery, std::span<const uint8_t> bytes,
+                        uint64_t* unsentUnreliable = nullptr);
 
 /// Services the host, waiting in 10 ms slices for at most waitSeconds in total (event handling does not use
 /// the budget, but at most a bounded number of events is handled), until done() says so. Used by shutdown paths,

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "realtime/transport/DeadlineQueue.h"
 #include "realtime/transport/EnetLibrary.h"
 #include "realtime/transport/Transport.h"
 
@@ -50,12 +51,15 @@ public:
     std::optional<TransportStats> peerStats(PeerId peer) const override;
     size_t peerCount() const override;
     const TransportConfig& config() const override { return m_config; }
+    int waitHandle() const override;
+    double nextDueSeconds() const override;
+    uint64_t unreliableDropped() const override { return m_unreliableDropped; }
+    void Recycle(std::vector<ServerEvent>& events) override;
 
 private:
     struct Peer {
         _ENetPeer* peer = nullptr;
-        bool leaving = false;        // Disconnect was called; waiting for the acknowledgement
-        double leaveDeadline = 0.0;  // seconds, Poll clock
+        bool leaving = false;  // Disconnect was called; waiting for the acknowledgement (see m_leaveDeadlines)
         TransportStats counters{};
     };
 
@@ -70,9 +74,13 @@ private:
     uint16_t m_boundPort = 0;
     double m_now = 0.0;
     bool m_serviceFailing = false;  // logged once until servicing works again
+    bool m_backlog = false;         // the last Poll stopped at maxEventsPerPoll with events left
+    uint64_t m_unreliableDropped = 0;
     PeerId m_nextPeer = 1;
     std::map<PeerId, Peer> m_peers;
+    DeadlineQueue<PeerId> m_leaveDeadlines;  // leaving peers: dropped when they have not acknowledged by then
     std::vector<ServerEvent> m_pending;
+    std::vector<std::vector<uint8_t>> m_spareBuffers;  // frame buffers of handled events, for the next frames
 };
 
 /// A UDP client. Connect("host:port") resolves the host at once (a name may block for the look-up).

@@ -1,9 +1,13 @@
 #include "realtime/transport/Transport.h"
 
+#include <limits>
+
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
 namespace realtime {
+
+double ServerTransport::nextDueSeconds() const { return std::numeric_limits<double>::infinity(); }
 
 const char* ToString(DeliveryKind kind) {
     switch (kind) {

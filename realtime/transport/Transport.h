@@ -42,6 +42,9 @@ struct TransportStats {
     uint64_t framesReceived = 0;
     uint64_t bytesSent = 0;
     uint64_t bytesReceived = 0;
+    /// Unreliable frames queued with Send that the UDP library freed without sending (its packet throttle,
+    /// see TransportConfig::throttleUnreliable, or a connection reset while they waited).
+    uint64_t unreliableDropped = 0;
 };
 
 enum class ServerEventKind : uint8_t { PeerConnected, PeerDisconnected, Received };
@@ -106,6 +109,18 @@ public:
     /// Connected peers (not counting those being disconnected).
     virtual size_t peerCount() const = 0;
     virtual const TransportConfig& config() const = 0;
+
+    /// A descriptor that turns readable when frames may be waiting (a UDP socket), for a caller that waits
+    /// between Polls; -1 when there is none (the loopback transport: frames are due by time only).
+    virtual int waitHandle() const { return -1; }
+    /// When Poll has work of its own at the latest, on the Poll clock: the last Poll's time while events are
+    /// left over (more than maxEventsPerPoll arrived), else its earliest deadline; +infinity when none.
+    virtual double nextDueSeconds() const;
+    /// Unreliable frames to any peer that were freed unsent since Start (see TransportStats).
+    virtual uint64_t unreliableDropped() const { return 0; }
+    /// Takes back the events of a Poll once they are handled and empties the list: a transport may keep their
+    /// frame buffers for the frames of later Polls, so that receiving allocates nothing once warmed up.
+    virtual void Recycle(std::vector<ServerEvent>& events) { events.clear(); }
 };
 
 /// The client end: one connection to one server.

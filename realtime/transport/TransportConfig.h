@@ -33,6 +33,13 @@ struct TransportConfig {
     /// Bandwidth limits handed to the UDP transport's throttling, bytes per second; 0 = unlimited.
     uint32_t incomingBytesPerSecond = 0;
     uint32_t outgoingBytesPerSecond = 0;
+    /// Whether the UDP library's packet throttle may drop unreliable frames at the sender. The throttle lowers
+    /// the share of unreliable packets it sends whenever a round trip comes in above the last one plus twice
+    /// its variance, which on an idle loopback happens on ordinary scheduling jitter and dropped 0.1-3 % of
+    /// the state stream. Off (the default): unreliable frames are lost only on the network; the send rates are
+    /// bounded by the server's per-peer rate limits instead. Frames the library frees unsent are counted
+    /// either way (TransportStats::unreliableDropped).
+    bool throttleUnreliable = false;
     /// Most events one Poll returns; the rest wait for the next Poll (keeps a flood from stalling a frame).
     size_t maxEventsPerPoll = 4096;
 

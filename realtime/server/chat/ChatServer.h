@@ -52,6 +52,8 @@ public:
     /// Sends every session a DisconnectNotice(ServerShutdown), disconnects them and stops the transport.
     void Shutdown() override;
     std::string_view serviceName() const override { return "chat"; }
+    int waitHandle() const override { return m_core.waitHandle(); }
+    double nextDueSeconds() const override { return m_core.nextDueSeconds(); }
 
     bool isRunning() const { return m_core.isRunning(); }
     const ChatServerConfig& config() const { return m_config; }

@@ -361,3 +361,36 @@ TEST(EnetTransport, TransportsShareTheLibraryWithoutTearingItDown) {
 
 }  // namespace
 }  // namespace realtime
+
+namespace realtime {
+namespace {
+
+// The library frees every unreliable packet: after sending it, or unsent (its packet throttle, a reset
+// connection). Only the unsent ones count as dropped.
+TEST(EnetTransport, UnreliableFramesFreedUnsentAreCountedAndSentOnesAreNot) {
+    UdpRig rig;
+    rig.StartServer();
+    rig.AddClient();
+    ASSERT_TRUE(rig.ConnectAll());
+    const PeerId peer = rig.PeerOf(0);
+
+    for (uint32_t i = 1; i <= 50; ++i)
+        ASSERT_TRUE(rig.server->Send(peer, 1, DeliveryKind::UnreliableSequenced, NumberedFrame(i, 32)).ok());
+    rig.server->Flush();
+    ASSERT_TRUE(rig.PollUntil([&] { return !rig.ClientNumbers(0, 1).empty(); }));
+    EXPECT_EQ(rig.server->unreliableDropped(), 0u);
+    ASSERT_TRUE(rig.clients[0]->Send(1, DeliveryKind::UnreliableSequenced, NumberedFrame(7, 32)).ok());
+    rig.clients[0]->Flush();
+    ASSERT_TRUE(rig.PollUntil([&] { return !rig.ServerNumbers(peer, 1).empty(); }));
+    EXPECT_EQ(rig.clients[0]->stats().unreliableDropped, 0u);
+
+    // Queued, then the connection is reset before they go out.
+    for (uint32_t i = 100; i < 120; ++i)
+        ASSERT_TRUE(rig.server->Send(peer, 2, DeliveryKind::UnreliableSequenced, NumberedFrame(i, 32)).ok());
+    ASSERT_TRUE(rig.server->Send(peer, 0, DeliveryKind::Reliable, NumberedFrame(1, 32)).ok());
+    ASSERT_TRUE(rig.server->DisconnectNow(peer));
+    EXPECT_EQ(rig.server->unreliableDropped(), 20u) << "reliable frames are not counted";
+}
+
+}  // namespace
+}  // namespace realtime
