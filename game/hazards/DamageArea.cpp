@@ -130,4 +130,9 @@ void hv_DamageArea::StopAll() {
     CancelInvoke("BurnBots");
 }
 
+void hv_DamageArea::SetThrower(const ProjectileThrower& thrower, bool isNetwork) {
+    SetInfo(thrower.name, isNetwork, thrower.actor, thrower.isBot);
+    if (thrower.isBot) SetBotAttacker(thrower.viewID, true, thrower.botTeam);
+}
+
 }  // namespace game

@@ -8,6 +8,7 @@
 #include "engine/scene/GameObject.h"
 #include "game/core/Enums.h"
 #include "game/core/Records.h"
+#include "game/weapons/ThrownArea.h"
 #include "realtime/scene/NetworkPlayer.h"
 
 namespace game {
@@ -21,7 +22,7 @@ enum class AreaType : int32_t { Repeting = 0, OneTime = 1 };
 /// and the fire an incendiary leaves. The victim's own client sends the damage, in the thrower's name when
 /// there is one, so a death in the fire is the thrower's kill. Bots burn while they stay inside: the area
 /// deals their damage once a second and stops when they leave or when the area goes.
-class hv_DamageArea : public engine::Behaviour {
+class hv_DamageArea : public engine::Behaviour, public ThrownArea {
 public:
     static constexpr float TickSeconds = 1.0f;
 
@@ -44,6 +45,8 @@ public:
     void SetInfo(const std::string& from, bool isNetwork, realtime::NetworkPlayer thrower = {}, bool fromBot = false);
     /// The thrower as the bots' damage names it.
     void SetBotAttacker(int viewID, bool fromBot, Team team);
+    /// An incendiary's area: credited to the thrower on every client.
+    void SetThrower(const ProjectileThrower& thrower, bool isNetwork) override;
 
     void OnTriggerEnter(engine::Collider& other) override;
     void OnTriggerExit(engine::Collider& other) override;

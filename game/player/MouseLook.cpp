@@ -53,10 +53,7 @@ void MouseLook::LookRotation(engine::Transform& character, engine::Transform& ca
     m_CameraTargetRot = m_CameraTargetRot * engine::Quaternion::Euler(-xRot, 0.0f, 0.0f);
     if (clampVerticalRotation) m_CameraTargetRot = ClampRotationAroundXAxis(m_CameraTargetRot);
 
-    // The kick rides on the aimed pitch and never moves it: once recovered the view is where the player aimed.
-    Recoil -= Recoil * engine::Mathf::Clamp01(RecoilSpeed * dt);
-    engine::Quaternion cameraRot = m_CameraTargetRot * engine::Quaternion::Euler(-Recoil, 0.0f, 0.0f);
-    if (clampVerticalRotation) cameraRot = ClampRotationAroundXAxis(cameraRot);
+    const engine::Quaternion cameraRot = m_CameraTargetRot;
 
     if (smooth) {
         character.setLocalRotation(
@@ -66,12 +63,6 @@ void MouseLook::LookRotation(engine::Transform& character, engine::Transform& ca
         character.setLocalRotation(m_CharacterTargetRot);
         camera.setLocalRotation(cameraRot);
     }
-}
-
-void MouseLook::AddRecoil(float amount, float speed) {
-    if (!std::isfinite(amount) || !std::isfinite(speed)) return;
-    Recoil = engine::Mathf::Clamp(Recoil + amount, 0.0f, MaxRecoil);
-    RecoilSpeed = std::max(speed, 0.0f);
 }
 
 engine::Quaternion MouseLook::ClampRotationAroundXAxis(engine::Quaternion q) const {

@@ -30,19 +30,12 @@ public:
     /// Look sensitivity of the settings menu, and the one used while the current weapon aims.
     float Sensitivity = 2.0f;
     float AimSensitivity = 2.0f;
-    static constexpr float MaxRecoil = 5.0f;  // degrees
-    /// The shots' kick: the head pivot pitched up by this many degrees over the aimed pitch, recovered each
-    /// frame by the share RecoilSpeed × frame time.
-    float Recoil = 0.0f;
-    float RecoilSpeed = 2.0f;
 
     /// Takes the current rotations as the targets, and the sensitivities and invert flags from the stored
     /// settings (the settings asset's defaults when none are stored).
     void Init(engine::Transform& character, engine::Transform& camera, hv_GunManager* gm);
     /// One frame of looking. `ladder`: the ladder trigger the player climbs at (faced instead of the input), or null.
     void LookRotation(engine::Transform& character, engine::Transform& camera, const engine::Transform* ladder);
-    /// One shot's kick of `amount` degrees (the total held within 0..MaxRecoil), recovered at `speed`.
-    void AddRecoil(float amount, float speed);
     /// `q` with its pitch about x held within MinimumX..MaximumX (unit length).
     engine::Quaternion ClampRotationAroundXAxis(engine::Quaternion q) const;
 

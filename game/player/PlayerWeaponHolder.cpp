@@ -5,6 +5,7 @@
 #include "game/player/PlayerNetwork.h"
 #include "game/player/PlayerSettings.h"
 #include "game/weapons/GunManager.h"
+#include "game/weapons/Recoil.h"
 
 namespace game {
 
@@ -34,7 +35,8 @@ void PlayerWeaponHolder::PlaySwitchSound() {
 }
 
 void PlayerWeaponHolder::Recoil(float amount, float speed) {
-    if (hv_FirstPersonController* controller = Controller.get()) controller->m_MouseLook.AddRecoil(amount, speed);
+    // The kick is the view rig's recoil pivot: it raises the camera and the weapons, so the aim.
+    if (hv_Recoil* recoil = gameObject().GetComponentInChildren<hv_Recoil>(true)) recoil->SetRecoil(amount, speed);
 }
 
 bool PlayerWeaponHolder::ReportFPState(PlayerFPState state) {

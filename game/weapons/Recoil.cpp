@@ -1,5 +1,9 @@
 #include "game/weapons/Recoil.h"
 
+#include <algorithm>
+
+#include <cmath>
+
 #include "engine/Engine.h"
 #include "game/weapons/Gun.h"
 #include "game/weapons/GunManager.h"
@@ -22,8 +26,9 @@ void hv_Recoil::Start() {
 }
 
 void hv_Recoil::SetRecoil(float amount, float speed) {
+    if (!std::isfinite(amount) || !std::isfinite(speed)) return;
     Recoil = engine::Mathf::Clamp(Recoil + amount, 0.0f, MaxRecoil);
-    RecoilSpeed = speed;
+    RecoilSpeed = std::max(speed, 0.0f);
     m_kickUntil = engine::Time::time() + KickHold;
 }
 

@@ -22,6 +22,7 @@
 #include "game/weapons/GunHud.h"
 #include "game/weapons/GunManager.h"
 #include "game/weapons/LoadoutHolder.h"
+#include "game/weapons/Recoil.h"
 #include "game/weapons/RemoteWeapon.h"
 #include "tests/game/player/LossyNetwork.h"
 #include "tests/game/player/PlayerFixture.h"
@@ -223,6 +224,18 @@ TEST(PlayerFight, ThreeClientsFightWithEveryWeaponFamilyAndAgreeOnEveryKill) {
                         return true;
                     },
                     10.0));
+            // Under loss the reliable property writes may take a few resends to reach everyone.
+            f.net().RunUntil(
+                    [&] {
+                        for (size_t at = 1; at < Count; ++at)
+                            for (size_t player = 0; player < Count; ++player)
+                                if (f.Score(at, player) != f.Score(0, player) ||
+                                    f.Kills(at, player) != f.Kills(0, player) ||
+                                    f.Deaths(at, player) != f.Deaths(0, player))
+                                    return false;
+                        return true;
+                    },
+                    5.0);
             f.net().StepSeconds(0.5);  // nothing more arrives
 
             const std::string killer = "Player" + std::to_string(c.shooter + 1);
@@ -292,15 +305,18 @@ TEST(PlayerFight, TheWeaponHolderHandsTheWeaponsCallsToThePlayersParts) {
     ASSERT_TRUE(p.m.net.RunUntil([&] { return copy->isWeaponBlocked; }, 2.0));
 
     // A shot's kick lifts the view and recovers; the aimed pitch stays where it was.
-    engine::Transform& head = *controller->HeatRoot;
+    hv_Recoil* recoil = owner->gameObject().GetComponentInChildren<hv_Recoil>(true);
+    ASSERT_NE(recoil, nullptr);
+    engine::Camera* camera = owner->gameObject().GetComponentInChildren<engine::Camera>(true);
+    ASSERT_NE(camera, nullptr);
     const Quaternion aimed = controller->m_MouseLook.m_CameraTargetRot;
     p.m.net.With(0, [&] { weapons->Recoil(3.0f, 2.0f); });
-    p.m.net.Step(1);
-    const float kicked = p.m.net.With(0, [&] { return head.forward().y; });
-    EXPECT_GT(kicked, 0.03f) << "looks up";
+    p.m.net.Step(3);
+    const float kicked = p.m.net.With(0, [&] { return camera->transform().forward().y; });
+    EXPECT_GT(kicked, 0.01f) << "looks up";
     p.m.net.StepSeconds(3.0);
-    EXPECT_LT(p.m.net.With(0, [&] { return std::fabs(head.forward().y); }), 0.01f);
+    EXPECT_LT(p.m.net.With(0, [&] { return std::fabs(camera->transform().forward().y); }), 0.01f);
     EXPECT_EQ(controller->m_MouseLook.m_CameraTargetRot, aimed);
     p.m.net.With(0, [&] { weapons->Recoil(50.0f, 2.0f); });
-    EXPECT_EQ(controller->m_MouseLook.Recoil, MouseLook::MaxRecoil);
+    EXPECT_EQ(recoil->Recoil, recoil->MaxRecoil);
 }
