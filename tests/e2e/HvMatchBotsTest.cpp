@@ -58,3 +58,23 @@ TEST(HvMatchBots, EightBotsPlayATeamMatchWithRealKillsThatEveryClientAgreesOn) {
     EXPECT_NE(drawing.find("<circle"), std::string::npos) << "kill positions drawn";
     EXPECT_NE(drawing.find("<polyline"), std::string::npos) << "bot paths drawn";
 }
+
+// Capture the flag with bots: the bots carry flags home and the round is decided by captures.
+TEST(HvMatchBots, BotsCaptureFlagsUntilTheRoundIsWon) {
+    const std::string report = ::testing::TempDir() + "hv-match-ctf-" + std::to_string(getpid()) + ".json";
+    const hve2e::ProgramRun run =
+            hve2e::RunProgram({MatchBinary(), "--map",       "Arena",  "--mode",   "CTF",    "--clients",   "2",
+                               "--bots",      "8",           "--time", "300",      "--seed", "3",           "--run-id",
+                               "ctf",         "--nav-cache", "",       "--report", report,   "--log-level", "error"});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    std::ifstream in(report);
+    const nlohmann::json r = nlohmann::json::parse(in, nullptr, false);
+    std::remove(report.c_str());
+    ASSERT_FALSE(r.is_discarded());
+    EXPECT_TRUE(r["finished"].get<bool>());
+    ASSERT_TRUE(r.contains("captures")) << r.dump();
+    const int team1 = r["captures"]["Team1"].get<int>();
+    const int team2 = r["captures"]["Team2"].get<int>();
+    EXPECT_GT(team1 + team2, 0);
+    EXPECT_EQ(std::max(team1, team2), 3) << "three captures win the round";
+}
