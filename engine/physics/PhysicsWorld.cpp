@@ -8,7 +8,7 @@
 
 namespace engine {
 
-PhysicsWorld::PhysicsWorld(World& world) : m_world(world), m_scene(std::make_unique<PhysicsScene>(world)) {}
+PhysicsWorld::PhysicsWorld(World& world) : m_scene(std::make_unique<PhysicsScene>(world)) {}
 
 PhysicsWorld::~PhysicsWorld() = default;
 

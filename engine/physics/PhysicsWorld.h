@@ -103,7 +103,6 @@ public:
     PhysicsScene& scene() { return *m_scene; }
 
 private:
-    World& m_world;
     std::unique_ptr<PhysicsScene> m_scene;
 };
 

@@ -18,7 +18,7 @@
 #include "realtime/scene/TransformSmoothing.h"
 
 namespace realtime {
-class Player;
+struct Player;
 }
 
 namespace game {
