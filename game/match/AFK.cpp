@@ -11,6 +11,7 @@
 #include "game/core/GameTexts.h"
 #include "game/match/GameManager.h"
 #include "game/network/NetworkEvents.h"
+#include "game/ui/UIReferences.h"
 #include "realtime/scene/Network.h"
 
 namespace game {
@@ -45,6 +46,7 @@ void hv_AFK::OnUpdate() {
         countdownShown = true;
         countdownText = fmt::format(fmt::runtime(hv_GameTexts::AFKWarning), static_cast<int>(std::ceil(remaining)));
     }
+    if (hv_UIReferences* hub = hv_UIReferences::Instance()) hub->SetIdleWarning(countdownText, countdownShown);
     if (now > lastInput + AFKTimeLimit && !Leaving) {
         engine::Cursor::setLockState(engine::CursorLockMode::None);
         hv_NetworkEvents::CreateIfAbsent().hasAFKKick = true;

@@ -17,6 +17,7 @@
 #include "game/player/KillFeed.h"
 #include "game/player/PlayerHealthManager.h"
 #include "game/player/PlayerSettings.h"
+#include "game/ui/UIReferences.h"
 #include "realtime/scene/Network.h"
 
 namespace game {
@@ -143,12 +144,17 @@ void hv_FlagPoint::UpdateIcon() {
     auto* manager = hv_GameManager::Instance();
     engine::Camera* camera = manager ? manager->CameraRendered() : nullptr;
     engine::Transform* target = IconTarget.get();
-    if (!camera || !target) return;
-    const engine::Vector3 screen = camera->WorldToScreenPoint(target->position());
-    if (screen.z <= 0.0f) return;
-    iconRect = engine::Vector4(screen.x - 5.0f, (static_cast<float>(engine::Screen::height()) - screen.y) - 7.0f,
-                               IconSize.x + 13.0f, IconSize.y + 13.0f);
-    iconVisible = true;
+    if (camera && target) {
+        const engine::Vector3 screen = camera->WorldToScreenPoint(target->position());
+        if (screen.z > 0.0f) {
+            iconRect =
+                    engine::Vector4(screen.x - 5.0f, (static_cast<float>(engine::Screen::height()) - screen.y) - 7.0f,
+                                    IconSize.x + 13.0f, IconSize.y + 13.0f);
+            iconVisible = true;
+        }
+    }
+    if (hv_UIReferences* hub = hv_UIReferences::Instance())
+        hub->SetFlagIcon(team == Team::Team2 ? 1 : 0, iconRect, IconColor, iconVisible);
 }
 
 void hv_FlagPoint::HandleFlagDrop() {

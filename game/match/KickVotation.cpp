@@ -2,12 +2,16 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
+
 #include "engine/Engine.h"
 #include "engine/input/Input.h"
+#include "engine/ui/Button.h"
 #include "game/core/GameTexts.h"
 #include "game/core/SceneInstance.h"
 #include "game/network/NetworkCallbacks.h"
 #include "game/network/NetworkEvents.h"
+#include "game/ui/UIReferences.h"
 #include "realtime/scene/Network.h"
 
 namespace game {
@@ -77,6 +81,7 @@ void hv_KickVotation::RpcRequestKick(realtime::NetworkPlayer player, const realt
 }
 
 void hv_KickVotation::OnUpdate() {
+    RefreshPanel();
     if (!IsOpen) return;
     if (!isAgainMy && !Voted) {
         if (engine::Input::GetKeyDown(YesKey))
@@ -135,6 +140,32 @@ void hv_KickVotation::Close(std::string outcome) {
     voteKeysShown = false;
     TargetPlayer = realtime::NetworkPlayer();
     Invoke("ClosePanel", ClosePanelDelay);
+}
+
+void hv_KickVotation::RefreshPanel() {
+    hv_UIReferences* hub = hv_UIReferences::Instance();
+    if (!hub) return;
+    if (m_wiredHub.get() != hub) {
+        m_wiredHub = hub;
+        const engine::Ref<hv_KickVotation> self(this);
+        for (const bool yes : {true, false})
+            if (engine::Button* button = hub->KickVoteButton(yes))
+                button->onClick.AddListener([self, yes] {
+                    if (hv_KickVotation* vote = self.get()) vote->Vote(yes);
+                });
+    }
+    hv_UIReferences::KickVoteView view;
+    view.shown = panelShown;
+    view.question = questionText;
+    view.voteBy = voteByText;
+    view.ownVote = ownVoteText;
+    view.outcome = outcomeText;
+    view.yes = YesCount;
+    view.no = NoCount;
+    const double left = IsOpen ? VoteTimeout - (engine::Time::time() - m_openedAt) : 0.0;
+    view.secondsLeft = left > 0.0 ? static_cast<int>(std::ceil(left)) : 0;
+    view.buttons = IsOpen && voteKeysShown && !Voted;
+    hub->SetKickVote(view);
 }
 
 void hv_KickVotation::ResetVotation() {

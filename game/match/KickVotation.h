@@ -3,6 +3,7 @@
 #include <set>
 #include <string>
 
+#include "engine/core/Ref.h"
 #include "engine/input/KeyCode.h"
 #include "game/core/ManagedBehaviour.h"
 #include "game/core/Multicast.h"
@@ -14,6 +15,8 @@ struct MessageInfo;
 }  // namespace realtime
 
 namespace game {
+
+class hv_UIReferences;
 
 /// A room-wide vote to remove a player: one player proposes, every other player may answer yes or no once,
 /// and the master counts and decides once; the vote closes on every client when it is decided, when it runs
@@ -70,12 +73,15 @@ private:
     void Decide(bool timedOut);
     void Close(std::string outcome);
     void OnPlayerLeft(const realtime::Player& player);
+    /// Writes the vote's state to the interface hub's kick-vote panel (and wires its buttons once per hub).
+    void RefreshPanel();
 
     std::set<int32_t> m_voters;  // actor numbers counted in the running vote
     std::string m_targetName;
     double m_openedAt = 0.0;
     bool m_decided = false;
     SubscriptionId m_leftSub = 0;
+    engine::Ref<hv_UIReferences> m_wiredHub;  // the hub whose vote buttons call Vote
 };
 
 }  // namespace game

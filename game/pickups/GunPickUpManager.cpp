@@ -42,6 +42,25 @@ void hv_GunPickUpManager::Awake() {
     realtime::RegisterRpc(world, "RequestPickUps", &hv_GunPickUpManager::RequestPickUps);
     realtime::RegisterRpc(world, "SyncTakenPickUps", &hv_GunPickUpManager::SyncTakenPickUps);
     realtime::RegisterRpc(world, "SyncDroppedGun", &hv_GunPickUpManager::SyncDroppedGun);
+    realtime::RegisterRpc(world, "ResetLevelPickUps", &hv_GunPickUpManager::ResetLevelPickUps);
+}
+
+void hv_GunPickUpManager::OnEnable() {
+    hv_ManagedBehaviour::OnEnable();
+    m_roundEndSub = hv_EventHandler::OnRoundEnd().Add(*this, [this] {
+        // The master alone resets, through the room service, so every client puts the weapons back in the
+        // one order it also hands out the pick-ups.
+        realtime::NetworkView* view = networkView();
+        if (!Networked(view))
+            ResetLevelPickUps(LocalCall());
+        else if (realtime::Network::isMasterClient())
+            view->RPC("ResetLevelPickUps", realtime::RpcTarget::AllViaServer);
+    });
+}
+
+void hv_GunPickUpManager::OnDisable() {
+    hv_EventHandler::OnRoundEnd().Remove(m_roundEndSub);
+    hv_ManagedBehaviour::OnDisable();
 }
 
 void hv_GunPickUpManager::Start() {
@@ -100,6 +119,7 @@ hv_GunPickUp* hv_GunPickUpManager::Create(const PickUpId& id, int gunID, const e
 hv_GunPickUp* hv_GunPickUpManager::AddLevelPickUp(int32_t serial, int gunID, const engine::Vector3& position, int clips,
                                                   int bullets, float radius) {
     const PickUpId id{0, serial};
+    m_level.try_emplace(serial, Level{gunID, position, clips, bullets, radius});
     if (Known(id)) return Find(id);
     hv_GunPickUp* pickUp = Create(id, gunID, position, clips, bullets, radius);
     if (pickUp)
@@ -224,6 +244,17 @@ void hv_GunPickUpManager::SyncDroppedGun(int32_t owner, int32_t serial, int32_t 
     pickUp->AutoDestroy = lifeLeft > 0.0f;
     m_dropped[key].expiresAt = lifeLeft > 0.0f ? ServerNow() + std::min(lifeLeft, pickUp->DestroyIn) : 0.0;
     if (auto* body = pickUp->gameObject().GetComponent<engine::Rigidbody>()) body->setIsKinematic(true);
+}
+
+void hv_GunPickUpManager::ResetLevelPickUps(const realtime::MessageInfo& message) {
+    if (realtime::Network::inRoom() && message.sender.actorNumber() != realtime::Network::masterClient().actorNumber())
+        return;
+    for (const auto& [serial, level] : m_level) {
+        const PickUpId id{0, serial};
+        if (m_live.count(id)) continue;
+        m_removed.erase(id);
+        AddLevelPickUp(serial, level.gunID, level.position, level.clips, level.bullets, level.radius);
+    }
 }
 
 }  // namespace game

@@ -66,15 +66,25 @@ public:
     /// From the master: a dropped weapon still lying, with its remaining lifetime (s; below 0: none).
     void SyncDroppedGun(int32_t owner, int32_t serial, int32_t id, const engine::Vector3& point,
                         const std::vector<int32_t>& ammo, float lifeLeft, const realtime::MessageInfo& message);
+    /// From the master at a round's end: the map's weapons taken this round lie in their places again.
+    void ResetLevelPickUps(const realtime::MessageInfo& message);
 
 protected:
     void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
     void Start() override;
     void OnUpdate() override;
 
 private:
     struct Dropped {
         double expiresAt = 0.0;  // server time; 0: stays
+    };
+    struct Level {
+        int gunID = 0;
+        engine::Vector3 position;
+        int clips = 0, bullets = 0;
+        float radius = 0.0f;
     };
 
     hv_GunPickUp* Create(const PickUpId& id, int gunID, const engine::Vector3& position, int clips, int bullets,
@@ -88,7 +98,9 @@ private:
     std::map<PickUpId, engine::Ref<hv_GunPickUp>> m_live;
     std::map<PickUpId, Dropped> m_dropped;
     std::set<PickUpId> m_removed;
+    std::map<int32_t, Level> m_level;  // the map's weapons by serial, as placed
     int32_t m_nextSerial = 0;
+    SubscriptionId m_roundEndSub = 0;
 };
 
 }  // namespace game

@@ -7,6 +7,7 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/time/Time.h"
+#include "game/core/EventHandler.h"
 #include "game/pickups/AmmoKit.h"
 #include "game/pickups/LocalCall.h"
 #include "game/pickups/MedicalKit.h"
@@ -33,6 +34,7 @@ void hv_ItemManager::Awake() {
     realtime::RegisterRpc(world, "DestroyGOSync", &hv_ItemManager::DestroyGOSync);
     realtime::RegisterRpc(world, "RequestKits", &hv_ItemManager::RequestKits);
     realtime::RegisterRpc(world, "SyncKits", &hv_ItemManager::SyncKits);
+    realtime::RegisterRpc(world, "ResetKits", &hv_ItemManager::ResetKits);
     for (hv_MedicalKit* kit : GetComponentsInChildren<hv_MedicalKit>()) {
         kit->m_id = each_id++;
         m_allmedkit.emplace_back(*kit);
@@ -41,6 +43,30 @@ void hv_ItemManager::Awake() {
         kit->m_id = each_id++;
         m_allammo.emplace_back(*kit);
     }
+}
+
+void hv_ItemManager::OnEnable() {
+    hv_ManagedBehaviour::OnEnable();
+    m_roundEndSub = hv_EventHandler::OnRoundEnd().Add(*this, [this] {
+        // Sent by the master through the room service: in the one order every client also sees the kits taken.
+        realtime::NetworkView* view = networkView();
+        if (!view || !realtime::Network::inRoom())
+            ResetKits(LocalCall());
+        else if (realtime::Network::isMasterClient())
+            view->RPC("ResetKits", realtime::RpcTarget::AllViaServer);
+    });
+}
+
+void hv_ItemManager::OnDisable() {
+    hv_EventHandler::OnRoundEnd().Remove(m_roundEndSub);
+    hv_ManagedBehaviour::OnDisable();
+}
+
+void hv_ItemManager::ResetKits(const realtime::MessageInfo& message) {
+    if (realtime::Network::inRoom() && !FromMaster(message)) return;
+    for (const auto& [id, left] : m_respawn)
+        if (engine::GameObject* kit = MapKit(id)) kit->SetActive(true);
+    m_respawn.clear();
 }
 
 void hv_ItemManager::Start() {

@@ -9,6 +9,7 @@
 #include "engine/core/Ref.h"
 #include "engine/scene/GameObject.h"
 #include "game/core/ManagedBehaviour.h"
+#include "game/core/Multicast.h"
 #include "game/pickups/PickUpId.h"
 #include "realtime/scene/NetworkTypes.h"
 
@@ -60,9 +61,13 @@ public:
     /// From the master: hidden map kits and the milliseconds each stays hidden.
     void SyncKits(const std::vector<int32_t>& ids, const std::vector<int32_t>& msLeft,
                   const realtime::MessageInfo& message);
+    /// From the master at a round's end: every hidden map kit shows again.
+    void ResetKits(const realtime::MessageInfo& message);
 
 protected:
     void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
     void Start() override;
     void OnUpdate() override;
 
@@ -72,6 +77,7 @@ private:
     std::map<int, float> m_respawn;  // hidden map kit -> s left: one countdown per kit
     std::map<PickUpId, engine::Ref<engine::GameObject>> m_dropped;
     std::set<PickUpId> m_removedDrops;
+    SubscriptionId m_roundEndSub = 0;
 };
 
 }  // namespace game

@@ -5,8 +5,10 @@
 #include <fmt/format.h>
 
 #include "engine/scene/GameObject.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UIBuilder.h"
@@ -31,6 +33,17 @@ engine::Text& AddText(const std::string& name, engine::Transform* parent, const 
     auto& label = object.AddComponent<engine::Text>();
     label.setText(text);
     return label;
+}
+
+engine::Button& AddVoteButton(const std::string& name, engine::Transform* parent, const std::string& label) {
+    engine::GameObject& object = engine::UIBuilder::CreateElement(name, parent);
+    auto& button = object.AddComponent<engine::Button>();
+    AddText("Label", &object.transform(), label);
+    return button;
+}
+
+void SetTextIfChanged(const engine::Ref<engine::Text>& label, const std::string& text) {
+    if (engine::Text* t = label.get(); t && t->text() != text) t->setText(text);
 }
 
 }  // namespace
@@ -198,6 +211,48 @@ void hv_UIReferences::OnSpawnCount(int count) {
     }
 }
 
+void hv_UIReferences::SetKickVote(const KickVoteView& view) {
+    engine::GameObject* panel = m_widgets.kickVotePanel.get();
+    if (!panel) return;
+    if (panel->activeSelf() != view.shown) panel->SetActive(view.shown);
+    if (!view.shown) return;
+    // Nick names are shown as they are, never read as markup; the own-vote line carries the system's colours.
+    SetTextIfChanged(m_widgets.kickQuestion, engine::RichText::Escape(view.question));
+    SetTextIfChanged(m_widgets.kickVoteBy, engine::RichText::Escape(view.voteBy));
+    SetTextIfChanged(m_widgets.kickOwnVote, view.ownVote);
+    SetTextIfChanged(m_widgets.kickOutcome, engine::RichText::Escape(view.outcome));
+    SetTextIfChanged(m_widgets.kickYes, std::to_string(view.yes));
+    SetTextIfChanged(m_widgets.kickNo, std::to_string(view.no));
+    SetTextIfChanged(m_widgets.kickTime, std::to_string(view.secondsLeft));
+    for (auto* button : {m_widgets.kickYesButton.get(), m_widgets.kickNoButton.get()})
+        if (button && button->gameObject().activeSelf() != view.buttons) button->gameObject().SetActive(view.buttons);
+}
+
+engine::Button* hv_UIReferences::KickVoteButton(bool yes) const {
+    return (yes ? m_widgets.kickYesButton : m_widgets.kickNoButton).get();
+}
+
+void hv_UIReferences::SetIdleWarning(const std::string& text, bool show) {
+    engine::Text* t = m_widgets.idleWarning.get();
+    if (!t) return;
+    SetTextIfChanged(m_widgets.idleWarning, text);
+    if (t->gameObject().activeSelf() != show) t->gameObject().SetActive(show);
+}
+
+void hv_UIReferences::SetFlagIcon(int index, const engine::Vector4& rect, engine::Color color, bool visible) {
+    if (index < 0 || index >= static_cast<int>(m_widgets.flagIcons.size())) return;
+    engine::Image* icon = m_widgets.flagIcons[static_cast<size_t>(index)].get();
+    if (!icon) return;
+    if (icon->gameObject().activeSelf() != visible) icon->gameObject().SetActive(visible);
+    if (!visible) return;
+    // The rectangle counts from the screen's top-left corner; the element hangs from the canvas's top-left.
+    engine::RectTransform& place = engine::UIBuilder::RectOf(icon->gameObject());
+    const float scale = place.pixelScale() > 0.0f ? place.pixelScale() : 1.0f;
+    place.setAnchoredPosition(engine::Vector2(rect.x / scale, -rect.y / scale));
+    place.setSizeDelta(engine::Vector2(rect.z / scale, rect.w / scale));
+    icon->setColor(color);
+}
+
 engine::GameObject* hv_UIReferences::Slot(std::string_view name) const {
     for (const auto& slot : m_widgets.slots)
         if (auto* object = slot.get(); object && object->name() == name) return object;
@@ -248,6 +303,31 @@ engine::GameObject& BuildMatchInterface() {
     for (std::string_view name : SlotNames)
         w.slots.emplace_back(engine::UIBuilder::CreateElement(std::string(name), r));
     BuildPlayerPanels(w);
+
+    engine::GameObject& kickPanel = engine::UIBuilder::CreateElement("KickVotePanel", r);
+    engine::Transform* k = &kickPanel.transform();
+    w.kickQuestion = AddText("KickQuestion", k);
+    w.kickVoteBy = AddText("KickVoteBy", k);
+    w.kickYes = AddText("KickYesCount", k, "0");
+    w.kickNo = AddText("KickNoCount", k, "0");
+    w.kickTime = AddText("KickTimeLeft", k);
+    w.kickOwnVote = AddText("KickOwnVote", k);
+    w.kickOutcome = AddText("KickOutcome", k);
+    w.kickYesButton = AddVoteButton("KickYesButton", k, "YES");
+    w.kickNoButton = AddVoteButton("KickNoButton", k, "NO");
+    kickPanel.SetActive(false);
+    w.kickVotePanel = kickPanel;
+    w.idleWarning = AddText("IdleWarning", r);
+    w.idleWarning->gameObject().SetActive(false);
+    for (int i = 0; i < hv_UIReferences::FlagIcons; ++i) {
+        engine::GameObject& icon = engine::UIBuilder::CreateElement(fmt::format("FlagIcon{}", i + 1), r);
+        engine::RectTransform& place = engine::UIBuilder::RectOf(icon);
+        place.setAnchorMin(engine::Vector2(0.0f, 1.0f));
+        place.setAnchorMax(engine::Vector2(0.0f, 1.0f));
+        place.setPivot(engine::Vector2(0.0f, 1.0f));
+        w.flagIcons.emplace_back(icon.AddComponent<engine::Image>());
+        icon.SetActive(false);
+    }
 
     // Team death match panel.
     engine::GameObject& tdm = engine::UIBuilder::CreateElement("TeamDeathMatchUI", r);

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "engine/core/Ref.h"
+#include "engine/math/Color.h"
+#include "engine/math/Vector4.h"
 #include "engine/scene/Behaviour.h"
 #include "game/core/Enums.h"
 #include "game/core/Records.h"
@@ -18,6 +20,7 @@ class GameObject;
 class Image;
 class Text;
 class CanvasGroup;
+class Button;
 }  // namespace engine
 
 namespace game {
@@ -92,6 +95,24 @@ public:
     /// Spawn protection seconds left (hidden at 0).
     void OnSpawnCount(int count);
 
+    // ---- Kick vote, idle warning, flag icons ----
+    /// What the kick-vote panel shows while a vote runs (and for a while after it closed).
+    struct KickVoteView {
+        bool shown = false;
+        std::string question, voteBy, ownVote, outcome;
+        int yes = 0, no = 0, secondsLeft = 0;
+        bool buttons = false;  // the local player may still vote
+    };
+    void SetKickVote(const KickVoteView& view);
+    /// The panel's vote buttons (the vote wires them).
+    engine::Button* KickVoteButton(bool yes) const;
+    /// The idle countdown line.
+    void SetIdleWarning(const std::string& text, bool show);
+    /// Places flag `index`'s icon (0 or 1) at `rect` (left, top from the top of the screen, width, height in
+    /// pixels), tinted `color`; hidden when not `visible`.
+    void SetFlagIcon(int index, const engine::Vector4& rect, engine::Color color, bool visible);
+    static constexpr int FlagIcons = 2;
+
     /// A named slot for later panels ("KillFeed", "Health", "Ammo", "HitMarker", "DamageIndicator",
     /// "NameTags", "Scoreboard"); null for an unknown name.
     engine::GameObject* Slot(std::string_view name) const;
@@ -109,6 +130,12 @@ public:
         engine::Ref<engine::Image> healthBar;
         engine::Ref<engine::CanvasGroup> damageOverlay;
         engine::Ref<hv_DamageIndicator> damageIndicator;
+        // Kick vote, idle warning and flag icons.
+        engine::Ref<engine::GameObject> kickVotePanel;
+        engine::Ref<engine::Text> kickQuestion, kickVoteBy, kickYes, kickNo, kickTime, kickOwnVote, kickOutcome;
+        engine::Ref<engine::Button> kickYesButton, kickNoButton;
+        engine::Ref<engine::Text> idleWarning;
+        std::vector<engine::Ref<engine::Image>> flagIcons;
     };
     void setWidgets(Widgets widgets) { m_widgets = std::move(widgets); }
 

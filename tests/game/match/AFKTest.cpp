@@ -6,6 +6,7 @@
 
 #include "engine/input/Input.h"
 #include "engine/input/ScriptedInputSource.h"
+#include "engine/ui/UIQuery.h"
 #include "game/match/AFK.h"
 #include "game/network/NetworkEvents.h"
 #include "tests/game/match/MatchFixture.h"
@@ -52,8 +53,20 @@ TEST(AFK, IdlePlayerIsWarnedThenRemovedAndAKeyResetsTheClock) {
         }
         m.net.StepSeconds(49.0);
         EXPECT_FALSE(afk->countdownShown);
+        EXPECT_FALSE(m.net.With(1, [] { return engine::UIQuery().IsVisible("MatchUI/IdleWarning"); }));
         m.net.StepSeconds(3.0);
         EXPECT_TRUE(afk->countdownShown);
+        // 52 s idle of 60: the line counts the last seconds down.
+        const auto shown = [&] {
+            return m.net.With(1, [] { return engine::UIQuery().ReadText("MatchUI/IdleWarning").value_or(""); });
+        };
+        const std::string first = shown();
+        EXPECT_TRUE(first == "You are AFK, you will be kicked in: 8" ||
+                    first == "You are AFK, you will be kicked in: 9")
+                << first;
+        m.net.StepSeconds(2.0);
+        EXPECT_NE(shown(), first);
+        EXPECT_TRUE(m.net.With(1, [] { return engine::UIQuery().IsVisible("MatchUI/IdleWarning"); }));
         EXPECT_NE(afk->countdownText.find("You are AFK, you will be kicked in: "), std::string::npos);
         EXPECT_TRUE(m.net.roomClient(1).inRoom());
         ASSERT_TRUE(m.net.RunUntil([&] { return !m.net.roomClient(1).inRoom(); }, 10.0));

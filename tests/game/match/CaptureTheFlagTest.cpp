@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/Camera.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UIBuilder.h"
+#include "engine/ui/UIQuery.h"
 #include "game/match/CaptureOfFlag.h"
 #include "game/match/FlagPoint.h"
 #include "tests/game/player/PlayerBodyRig.h"
@@ -347,4 +351,39 @@ TEST(CaptureTheFlag, CrossingPickUpsGiveTheFlagToOnePlayerEverywhere) {
     ASSERT_TRUE(first.carried);
     EXPECT_TRUE(first.carrierActor == g.Actor(Red) || first.carrierActor == g.Actor(Blue2));
     EXPECT_TRUE(g.AllSee(Team::Team2, first.carrierActor == g.Actor(Red) ? Red : Blue2, false));
+}
+
+// Each flag's icon is an image of the interface, placed where the flag shows on screen and hidden with it.
+TEST(CaptureTheFlag, FlagIconsFollowTheFlagsOnScreen) {
+    Ctf g;
+    ASSERT_TRUE(g.Start());
+    // Red's view, from beside its own flag, looks at the blue flag: its own flag is behind it.
+    g.m.net.With(Red, [&] {
+        const Vector3 red = g.Flag(Red, Team::Team1)->HomePosition();
+        const Vector3 blue = g.Flag(Red, Team::Team2)->HomePosition();
+        engine::GameObject& eye = engine::GameObject::Create("TestView");
+        eye.transform().setPosition(red + (blue - red) * 0.1f + Vector3(0.0f, 1.5f, 0.0f));
+        eye.transform().setRotation(engine::Quaternion::LookRotation(blue - eye.transform().position()));
+        hv_GameManager::Instance()->setCameraRendered(&eye.AddComponent<engine::Camera>());
+    });
+    g.m.net.Step(1);
+    int shown = 0;
+    for (const Team team : {Team::Team1, Team::Team2}) {
+        SCOPED_TRACE(static_cast<int>(team));
+        g.m.net.With(Red, [&] {
+            hv_FlagPoint* flag = g.Flag(Red, team);
+            ASSERT_TRUE(flag);
+            const std::string name = team == Team::Team1 ? "MatchUI/FlagIcon1" : "MatchUI/FlagIcon2";
+            const engine::UIQuery ui;
+            EXPECT_EQ(ui.IsVisible(name), flag->iconVisible);
+            if (!flag->iconVisible) return;
+            ++shown;
+            engine::RectTransform& place = engine::UIBuilder::RectOf(*ui.Find(name));
+            const float scale = place.pixelScale();
+            EXPECT_NEAR(place.anchoredPosition().x * scale, flag->iconRect.x, 0.01f);
+            EXPECT_NEAR(-place.anchoredPosition().y * scale, flag->iconRect.y, 0.01f);
+            EXPECT_NEAR(place.sizeDelta().x * scale, flag->iconRect.z, 0.01f);
+        });
+    }
+    EXPECT_EQ(shown, 1);  // the blue flag ahead; the own one behind is hidden
 }

@@ -2,6 +2,7 @@
 // late votes change nothing; the vote closes everywhere when its target leaves.
 #include <gtest/gtest.h>
 
+#include "engine/ui/UIQuery.h"
 #include "game/match/KickVotation.h"
 #include "tests/game/match/MatchFixture.h"
 
@@ -45,6 +46,17 @@ public:
         return Open();
     }
     bool InRoom(size_t i) { return m.net.roomClient(i).inRoom(); }
+    /// What client i's kick-vote panel shows ("" for a hidden widget).
+    std::string Shown(size_t i, std::string_view widget) {
+        return m.net.With(i, [&] {
+            const engine::UIQuery ui;
+            const std::string path = "KickVotePanel/" + std::string(widget);
+            return ui.IsVisible(path) ? ui.ReadText(path).value_or("") : std::string();
+        });
+    }
+    bool Click(size_t i, std::string_view button) {
+        return m.net.With(i, [&] { return engine::UIQuery().Click("KickVotePanel/" + std::string(button)); });
+    }
 };
 
 }  // namespace
@@ -122,4 +134,39 @@ TEST(KickVotation, UndecidedVoteEndsWithoutAKickAfterItsTimeOut) {
     EXPECT_TRUE(v.InRoom(Target));
     // The next vote can be proposed.
     ASSERT_TRUE(v.Propose(2, Target));
+}
+
+TEST(KickVotation, PanelShowsTheVoteAndClearsWhenItCloses) {
+    Vote v;
+    ASSERT_TRUE(v.m.StartAll(MatchRoom("TDM", 600, 50)));
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(v.Shown(i, "KickQuestion"), "") << i;
+    ASSERT_TRUE(v.Propose(1, Target));
+    v.m.net.StepSeconds(0.1);
+    const std::string target = v.m.net.With(Target, [] { return realtime::Network::localPlayer().NickName(); });
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(v.Shown(i, "KickQuestion"), "KICK '" + target + "'?");
+        EXPECT_EQ(v.Shown(i, "KickYesCount"), "0");
+        EXPECT_EQ(v.Shown(i, "KickNoCount"), "0");
+        EXPECT_EQ(v.Shown(i, "KickTimeLeft"), "30");
+        // The target has no say.
+        EXPECT_EQ(v.Shown(i, "KickYesButton") != "", i != Target);
+    }
+    EXPECT_FALSE(v.Click(Target, "KickYesButton"));
+
+    ASSERT_TRUE(v.Click(0, "KickNoButton"));
+    v.m.net.StepSeconds(0.5);
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(v.Shown(i, "KickNoCount"), "1") << i;
+    EXPECT_EQ(v.Shown(0, "KickYesButton"), "");  // one vote each
+    EXPECT_NE(v.Shown(0, "KickOwnVote").find("NO"), std::string::npos);
+
+    ASSERT_TRUE(v.Click(2, "KickNoButton"));
+    ASSERT_TRUE(v.m.net.RunUntil([&] { return !v.kv(Target)->IsOpen; }, 3.0));
+    v.m.net.StepSeconds(0.1);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(v.Shown(i, "KickOutcome"), target + " HAS NOT BEEN KICKED!") << i;
+        EXPECT_EQ(v.Shown(i, "KickNoButton"), "") << i;
+    }
+    v.m.net.StepSeconds(hv_KickVotation::ClosePanelDelay + 0.5);
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(v.Shown(i, "KickQuestion"), "") << i;
 }

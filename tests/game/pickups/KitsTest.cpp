@@ -8,9 +8,12 @@
 #include "game/pickups/DropCaller.h"
 #include "game/pickups/DropDelivery.h"
 #include "game/pickups/DropDispacher.h"
+#include "game/pickups/GunPickUp.h"
+#include "game/pickups/GunPickUpManager.h"
 #include "game/pickups/ItemManager.h"
 #include "game/pickups/MapPickUps.h"
 #include "game/pickups/ThrowKits.h"
+#include "tests/game/pickups/ArenaPickUps.h"
 #include "tests/game/player/PlayerBodyRig.h"
 #include "tests/support/TestWorld.h"
 
@@ -200,4 +203,48 @@ TEST(Kits, ThrowsCallTheClassKitThreeTimes) {
     EXPECT_TRUE(called.empty());
     tw.StepSeconds(1.0);
     EXPECT_EQ(called, (std::vector<int>{1, 1, 1}));
+}
+
+// A round's end puts the map's weapon taken and the kit hidden during the round back on every client, and a
+// client joining after that sees them too.
+TEST(Kits, RoundEndBringsTheMapsWeaponsAndKitsBack) {
+    BodyMatch m(3);
+    ASSERT_TRUE(m.Start("FFA", 2));
+    for (size_t i = 0; i < 2; ++i) ASSERT_TRUE(m.Spawn(i, Team::All));
+    const auto shotgunEverywhere = [&](bool lies) {
+        for (size_t c = 0; c < m.net.clientCount(); ++c) {
+            if (!m.net.roomClient(c).inRoom()) continue;
+            if (m.net.With(c, [] { return hv_GunPickUpManager::Instance()->Find(pickuptest::LevelShotgun); }) ==
+                nullptr) {
+                if (lies) return false;
+            } else if (!lies) {
+                return false;
+            }
+        }
+        return true;
+    };
+    m.net.With(1, [] {
+        hv_GunPickUpManager* manager = hv_GunPickUpManager::Instance();
+        manager->SendPickUp(*manager->Find(pickuptest::LevelShotgun));
+        hv_ItemManager::Instance()->DisableNew(MedicalKitID);
+    });
+    ASSERT_TRUE(m.net.RunUntil([&] { return shotgunEverywhere(false) && KitShowsEverywhere(m, MedicalKitID, false); },
+                               3.0));
+
+    // Every client's clock ends the round; the master alone resets.
+    for (size_t c = 0; c < 2; ++c) m.net.With(c, [] { hv_EventHandler::OnRoundEndEvent(); });
+    ASSERT_TRUE(
+            m.net.RunUntil([&] { return shotgunEverywhere(true) && KitShowsEverywhere(m, MedicalKitID, true); }, 3.0));
+    EXPECT_EQ(Items(m, 0)->RespawnLeft(MedicalKitID), 0.0f);
+
+    ASSERT_TRUE(m.JoinLate(2));
+    m.net.StepSeconds(1.0);
+    EXPECT_TRUE(shotgunEverywhere(true));
+    EXPECT_TRUE(KitShowsEverywhere(m, MedicalKitID, true));
+    // Taken again, it is gone everywhere once more.
+    m.net.With(0, [] {
+        hv_GunPickUpManager* manager = hv_GunPickUpManager::Instance();
+        manager->SendPickUp(*manager->Find(pickuptest::LevelShotgun));
+    });
+    EXPECT_TRUE(m.net.RunUntil([&] { return shotgunEverywhere(false); }, 3.0));
 }
