@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/Engine.h"
+#include "engine/animation/LegacyAnimation.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Debug.h"
@@ -15,12 +16,14 @@
 #include "game/core/GameData.h"
 #include "game/weapons/Gun.h"
 #include "game/weapons/RemoteWeapon.h"
+#include "game/weapons/WeaponAnimation.h"
 
 namespace game {
 
 namespace {
 
-constexpr float ModelHeight = 0.08f;  // m, of the box models
+constexpr float ModelHeight = 0.08f;     // m, of the box models
+constexpr float ReloadEndsShare = 0.1f;  // of a round-by-round reload's time, for its opening and for its closing
 
 struct WeaponObjectsState {
     bool loaded = false;
@@ -57,6 +60,55 @@ engine::GameObject& AddModel(engine::Transform& parent, float length) {
     model.transform().setLocalScale(engine::Vector3(ModelHeight * 0.6f, ModelHeight, length));
     model.AddComponent<engine::MeshRenderer>().setPrimitive(engine::PrimitiveType::Cube);
     return model;
+}
+
+WeaponClip AddWeaponClip(engine::Animation& clips, const std::string& name, float length) {
+    clips.AddClip(name, length, engine::WrapMode::Once);
+    return WeaponClip{name, length};
+}
+
+// The clips of the box models carry no motion: they give the gun its timings and the throw its mark.
+void AddWeaponAnimation(engine::GameObject& weapon, const hv_GunInfo& record, const WeaponObjectSettings& s,
+                        hv_Gun& gun) {
+    auto& clips = weapon.AddComponent<engine::Animation>();
+    clips.setPlayAutomatically(false);
+    auto& animation = weapon.AddComponent<hv_WeaponAnimation>();
+    animation.m_AnimationType = AnimationType::Animation;
+    animation.ParentGun = engine::Ref<hv_Gun>(gun);
+    animation.DrawName = AddWeaponClip(clips, "Draw", s.drawTime);
+    animation.TakeOut = AddWeaponClip(clips, "Hide", s.drawTime);
+    const float fireLength = std::max(record.FireRate, 0.0f);
+    switch (record.Type) {
+    case GunType::Knife:
+        animation.FireAimAnimation = AddWeaponClip(clips, "Attack", fireLength);
+        animation.QuickFireAnim = AddWeaponClip(clips, "QuickAttack", fireLength);
+        break;
+    case GunType::Grenade: {
+        gun.ThrowByAnimation = true;
+        animation.FireAimAnimation = AddWeaponClip(clips, "Throw", std::max(fireLength, gun.DelayFire));
+        engine::AnimationEvent release;
+        release.time = gun.DelayFire;
+        release.functionName = "ThrowGrenade";
+        clips.GetState("Throw")->AddEvent(release);
+        break;
+    }
+    default:
+        animation.FireAnimations = {AddWeaponClip(clips, "Fire", fireLength)};
+        animation.FireAimAnimation = AddWeaponClip(clips, "AimFire", fireLength);
+        break;
+    }
+    if (record.Type == GunType::Knife || record.Type == GunType::Grenade) return;
+    if (record.Type != GunType::Shotgun) {
+        animation.ReloadName = AddWeaponClip(clips, "Reload", record.ReloadTime);
+        return;
+    }
+    // A full round-by-round reload takes the record's reload time: opening, one insert per round, closing.
+    const float ends = record.ReloadTime * ReloadEndsShare;
+    animation.StartReloadAnim = AddWeaponClip(clips, "StartReload", ends);
+    animation.AfterReloadAnim = AddWeaponClip(clips, "AfterReload", ends);
+    const int rounds = std::max(record.BulletsPerClip, 1);
+    animation.InsertSpeed = (record.ReloadTime - 2.0f * ends) / static_cast<float>(rounds);
+    animation.InsertAnim = AddWeaponClip(clips, "Insert", animation.InsertSpeed);
 }
 
 }  // namespace
@@ -122,6 +174,7 @@ hv_Gun* AddWeaponObject(engine::Transform& holder, int gunID) {
     std::shared_ptr<engine::AudioClip>* reloadClips[] = {&gun.ReloadSound, &gun.ReloadSound2, &gun.ReloadSound3};
     for (size_t i = 0; i < s->reloadSounds.size() && i < std::size(reloadClips); ++i)
         *reloadClips[i] = Sound(s->reloadSounds[i]);
+    AddWeaponAnimation(weapon, record, *s, gun);
     return &gun;
 }
 
@@ -187,7 +240,7 @@ bool PlainClipName(const std::string& name) {
 engine::Result<game::WeaponObjectTable>
 engine::AssetParser<game::WeaponObjectTable>::Parse(const nlohmann::json& json) {
     using game::WeaponObjectSettings;
-    static constexpr std::string_view Known[] = {"name", "length", "fireSound", "reloadSounds"};
+    static constexpr std::string_view Known[] = {"name", "length", "drawTime", "fireSound", "reloadSounds"};
     if (!json.is_object() || !json.contains("weapons") || !json.at("weapons").is_array())
         return Failure("weapons: an array is expected");
     game::WeaponObjectTable table;
@@ -202,9 +255,11 @@ engine::AssetParser<game::WeaponObjectTable>::Parse(const nlohmann::json& json) 
         Read(row, "name", s.name);
         if (s.name.empty()) return Failure(at + ".name: a weapon record's name is expected");
         Read(row, "length", s.length);
+        Read(row, "drawTime", s.drawTime);
         Read(row, "fireSound", s.fireSound);
         Read(row, "reloadSounds", s.reloadSounds);
         if (!(s.length > 0.0f)) return Failure(at + ".length: more than 0");
+        if (!(s.drawTime >= 0.0f)) return Failure(at + ".drawTime: 0 or more");
         if (s.reloadSounds.size() > 3) return Failure(at + ".reloadSounds: three at most");
         if (!s.fireSound.empty() && !PlainClipName(s.fireSound))
             return Failure(at + ".fireSound: letters, digits, '_' and '-' only");

@@ -17,8 +17,9 @@ class hv_NetworkGun;
 /// What a weapon object carries beyond its weapon record (which holds how it fires): its look and its sounds.
 /// One per weapon record, by record name, in the asset "WeaponObjects" (assets/WeaponObjects.json).
 struct WeaponObjectSettings {
-    std::string name;     // the weapon record's Name
-    float length = 0.5f;  // m, of the simple model; the muzzle sits at its front
+    std::string name;       // the weapon record's Name
+    float length = 0.5f;    // m, of the simple model; the muzzle sits at its front
+    float drawTime = 0.3f;  // s of the draw and the put-away clips (the record's timings give the others)
     std::string fireSound;
     std::vector<std::string> reloadSounds;  // up to three: out, in, cock
 };
@@ -37,8 +38,11 @@ const std::vector<WeaponObjectSettings>& AllWeaponObjectSettings();
 const WeaponObjectSettings* WeaponObjectSettingsFor(std::string_view name);
 
 /// The first-person weapon object of record `gunID` under `holder`, inactive (the loadout manager draws it): a
-/// box model, a muzzle point at its front, its sound emitter and clips and an hv_Gun with the record's
-/// magazine, reserve, spread, shot, fire modes and projectile. Null when the record has no weapon object.
+/// box model, a muzzle point at its front, its sound emitter and clips, an hv_Gun with the record's
+/// magazine, reserve, spread, shot, fire modes and projectile, and its hv_WeaponAnimation: draw and put-away
+/// clips of drawTime, fire clips of the record's FireRate, a reload of the record's ReloadTime (round by
+/// round for a Shotgun), and for a Grenade a throw clip whose "ThrowGrenade" mark releases the projectile.
+/// Null when the record has no weapon object.
 hv_Gun* AddWeaponObject(engine::Transform& holder, int gunID);
 /// The third-person copy of `local` under `weaponRoot`, inactive (the player's sync shows it): a box model, a
 /// muzzle with a one-shot flash, a 3D sound emitter, the left hand's target and an hv_NetworkGun mirroring

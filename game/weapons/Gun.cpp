@@ -32,6 +32,8 @@
 #include "game/weapons/GunManager.h"
 #include "game/weapons/GunShotSync.h"
 #include "game/weapons/Projectile.h"
+#include "game/weapons/WeaponBob.h"
+#include "game/weapons/WeaponSway.h"
 #include "realtime/scene/Network.h"
 #include "realtime/scene/NetworkView.h"
 
@@ -55,6 +57,8 @@ constexpr float AimedShake = 0.5f;        // camera shake influence of an aimed 
 constexpr const char* ShotShakeKey = "fpweapon";
 constexpr const char* ThrowMark = "ThrowGrenade";  // the weapon animation's mark that releases a throw
 constexpr double QuickThrowGrace = 1.0;            // s a quick grenade waits past its animations for the throw mark
+constexpr float AimedBobIntensity = 0.01f;         // of the holder's bob while aimed (1 unaimed)
+constexpr float AimedSwaySmoothFactor = 2.5f;      // times the sway's unaimed smoothness while aimed
 
 }  // namespace
 
@@ -74,6 +78,7 @@ void hv_Gun::Initialized() {
     }
     if (auto* source = GetComponent<engine::AudioSource>()) Source = engine::Ref<engine::AudioSource>(*source);
     FetchPlayerCamera();
+    FetchWeaponFeel();
     DefaultSpreat = baseSpread;
     DefaultMaxSpread = maxSpread;
     if (const hv_GameData* data = GetGameData()) AmmoType = data->AmmoType;
@@ -147,6 +152,7 @@ void hv_Gun::OnDisable() {
     // A draw that has not completed must not enable firing on the put-away weapon later.
     CancelInvoke("DrawComplete");
     InterruptReload();
+    if (isAiming) ApplyAimFeel(false);
     isAiming = false;
     isFiring = false;
     // A burst or throw stopped half-way would otherwise leave the weapon unable to fire again.
@@ -637,7 +643,9 @@ engine::Routine hv_Gun::ReloadRoutine(float delay) {
     isReloading = true;
     if (GunAnimation* animation = Animat()) {
         if (fireMode == GunType::Shotgun || SplitReloadAnimation) {
-            const int rounds = std::max(0, std::min(numberOfClips, bulletsPerClip - bulletsLeft));
+            // In Clips mode the reserve counts magazines: the reload pays one at its end and fills the magazine.
+            const int missing = std::max(0, bulletsPerClip - bulletsLeft);
+            const int rounds = AmmoType == AmmunitionType::Clips ? missing : std::min(numberOfClips, missing);
             animation->SplitReload(Info().ReloadTime, rounds);
             co_return;  // the animation ends the reload with FinishReload
         }
@@ -772,13 +780,16 @@ void hv_Gun::Aim() {
         CurrentFog = DefaultFog;
         baseSpread = DefaultSpreat;
         maxSpread = DefaultMaxSpread;
+        ApplyAimFeel(false);
     } else {
         CurrentPos = AimPosition;
         CurrentFog = AimFog;
         const bool sniper = fireMode == GunType::Sniper;
         baseSpread = sniper ? 0.01f : DefaultSpreat * 0.5f;
         maxSpread = sniper ? 0.01f : DefaultMaxSpread * 0.5f;
+        ApplyAimFeel(true);
     }
+    if (hv_WeaponBob* bob = m_bob.get()) bob->isAim = isAiming;
     const float step = engine::Time::deltaTime() * AimSmooth;
     engine::Transform& own = transform();
     own.setLocalPosition(useSmooth ? engine::Vector3::Lerp(own.localPosition(), CurrentPos, step)
@@ -864,6 +875,26 @@ bool hv_Gun::GameStarted() const {
 }
 
 hv_GunManager* hv_Gun::Manager() const { return transform().root().gameObject().GetComponent<hv_GunManager>(); }
+
+void hv_Gun::FetchWeaponFeel() {
+    const engine::GameObject& player = transform().root().gameObject();
+    m_bob = player.GetComponentInChildren<hv_WeaponBob>(true);
+    m_sway = player.GetComponentInChildren<hv_WeaponSway>(true);
+    if (hv_WeaponSway* sway = m_sway.get()) DeafultSmoothSway_ = sway->Smoothness;
+}
+
+void hv_Gun::ApplyAimFeel(bool aimed) {
+    if (hv_WeaponBob* bob = m_bob.get()) bob->Intensitity = aimed ? AimedBobIntensity : 1.0f;
+    hv_WeaponSway* sway = m_sway.get();
+    if (!sway) return;
+    if (aimed) {
+        sway->Smoothness = DeafultSmoothSway_ * AimedSwaySmoothFactor;
+        sway->setAmount(AimSwayAmount);
+    } else {
+        sway->Smoothness = DeafultSmoothSway_;
+        sway->ResetSettings();
+    }
+}
 
 GunAnimation* hv_Gun::Animat() const { return GetComponentInChildren<GunAnimation>(true); }
 

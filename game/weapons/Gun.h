@@ -26,6 +26,8 @@ class GunHolder;
 class GunHud;
 class GunShotSync;
 class hv_GunManager;
+class hv_WeaponBob;
+class hv_WeaponSway;
 struct ShakerPresent;
 
 /// The local player's first-person weapon: one per carried weapon object under the player's weapon holder,
@@ -85,6 +87,7 @@ public:
     float spread = 0.0f;
     float decreaseSpreadPerSec = 0.5f;
     float AimSwayAmount = 0.01f;
+    float DeafultSmoothSway_ = 0.0f;  // the holder's sway smoothness, captured at the first set-up
     float DefaultSpreat = 0.0f;
     float DefaultMaxSpread = 0.0f;
     bool isReloading = false;
@@ -257,6 +260,10 @@ private:
     /// Drops a pending reload and turns a running one into inReloadMode.
     void InterruptReload();
     void FetchPlayerCamera();
+    /// The holder's bob and sway among the player's objects, and the sway's unaimed smoothness.
+    void FetchWeaponFeel();
+    /// Damps the holder's bob and sway while `aimed`, restores them otherwise.
+    void ApplyAimFeel(bool aimed);
     /// The in-match interface, looked up when the weapon is set up and on every draw (a search per shot would
     /// walk the whole scene).
     GunHud* Hud() const;
@@ -269,6 +276,8 @@ private:
     engine::Ref<engine::Behaviour> m_hud;  // the component implementing GunHud
     bool m_restPoseCaptured = false;
     bool m_fogCaptured = false;
+    engine::Ref<hv_WeaponBob> m_bob;
+    engine::Ref<hv_WeaponSway> m_sway;
     SubscriptionId m_kitAmmoSub = 0;
     SubscriptionId m_roundEndSub = 0;
 };

@@ -311,7 +311,12 @@ TEST(WeaponMatch, EveryFamilyFiresReloadsHitsAndMissesAsItsRecordSaysAndTheOther
             match.net.StepSeconds(0.3);  // a burst asks for its reload after its last round's lag
             EXPECT_TRUE(gun.ReloadInProgress());
             match.net.StepSeconds(record.ReloadTime * 0.5);
-            EXPECT_LE(gun.bulletsLeft, 0) << "still reloading";
+            EXPECT_TRUE(gun.ReloadInProgress());
+            if (record.Type == GunType::Shotgun) {  // round by round
+                EXPECT_LT(gun.bulletsLeft, record.BulletsPerClip) << "still reloading";
+            } else {
+                EXPECT_LE(gun.bulletsLeft, 0) << "still reloading";
+            }
             match.net.StepSeconds(record.ReloadTime * 0.5 + 1.0);
             EXPECT_FALSE(gun.ReloadInProgress());
             EXPECT_EQ(gun.bulletsLeft, record.BulletsPerClip);
