@@ -1,11 +1,11 @@
 #include "game/content/ProjectileTemplates.h"
 
 #include <array>
-#include <string>
 
 #include "engine/Engine.h"
 #include "engine/physics/Physics.h"
 #include "game/cameras/ShakePresets.h"
+#include "game/hazards/FireAreaTemplate.h"
 #include "game/weapons/ExplosionDamage.h"
 #include "game/weapons/Projectile.h"
 
@@ -52,11 +52,10 @@ void RegisterProjectileTemplates(engine::World& world) {
         object.AddComponent<hv_ExplosionDamage>().shakerPresent = ExplosionShakePreset();
         return object;
     });
-    for (const char* effect : {"FireArea", "SmokeCloud"}) {
-        const std::string name = effect;
-        world.templates().Register(
-                name, [name](engine::World&) -> engine::GameObject& { return engine::GameObject::Create(name); });
-    }
+    RegisterFireArea(world);
+    world.templates().Register("SmokeCloud", [](engine::World&) -> engine::GameObject& {
+        return engine::GameObject::Create("SmokeCloud");
+    });
 }
 
 }  // namespace game
