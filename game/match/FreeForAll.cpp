@@ -78,16 +78,25 @@ realtime::NetworkPlayer hv_FreeForAll::GetBestPlayer() const {
     return FFAPlayerSort.empty() ? realtime::Network::localPlayer() : FFAPlayerSort.front();
 }
 
+std::string hv_FreeForAll::LeaderName() const {
+    const realtime::NetworkPlayer best = GetBestPlayer();
+    const hv_AIMananger* bots = hv_AIMananger::Instance();
+    const BotsStats* bestBot = bots && bots->BotsActive() ? bots->GetBotWithMoreKills() : nullptr;
+    if (bestBot && bestBot->Kills > hv_Extensions::GetKills(best)) return bestBot->Name;
+    return best.NickName();
+}
+
 void hv_FreeForAll::OnFinishTime(bool gameOver) {
     (void)gameOver;
     SortPlayers();
     auto* timer = hv_MatchTimeManager::Instance();
     if (auto* ui = hv_UIReferences::Instance())
-        ui->SetFinalText(GetBestPlayer().NickName(), timer ? timer->roundStyle : RoundStyle::Rounds);
+        ui->SetFinalText(LeaderName(), timer ? timer->roundStyle : RoundStyle::Rounds);
 }
 
 bool hv_FreeForAll::isLocalPlayerWinner() {
-    const std::string name = GetBestPlayer().NickName();
+    SortPlayers();
+    const std::string name = LeaderName();
     return !name.empty() && name == realtime::Network::nickName();
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include <vector>
 
 #include "game/core/Multicast.h"
@@ -30,6 +31,8 @@ public:
     void CheckScore();
     /// The first of FFAPlayerSort, or the local player when it is empty.
     realtime::NetworkPlayer GetBestPlayer() const;
+    /// The round's leader by kills, bots included (a player keeps a tie): the name the final screen shows.
+    std::string LeaderName() const;
     bool isBound() const { return m_bound; }
 
 protected:

@@ -4,6 +4,7 @@
 
 #include "game/bots/BotsStats.h"
 #include "game/network/Extensions.h"
+#include "game/ui/UIReferences.h"
 #include "tests/game/bots/BotFixture.h"
 
 using namespace game;
@@ -241,6 +242,10 @@ TEST(BotManager, BotAtTheFreeForAllGoalEndsTheRoundEverywhere) {
     });
     ASSERT_TRUE(m.net.RunUntil([&] { return m.timer(1)->isFinish; }, 3.0));
     EXPECT_TRUE(m.timer(0)->isFinish);
+    // The bot leads the round, so the final screen names it, not the best of the players.
+    for (size_t i = 0; i < 2; ++i)
+        EXPECT_EQ(m.net.With(i, [] { return engine::UIQuery().ReadText("FinalPanel/FinalWinner"); }),
+                  ToUpperAscii(name) + " WON THIS ROUND!");
 }
 
 TEST(BotsTable, FormatsAndParsesTheFullTable) {
