@@ -5,6 +5,7 @@
 #include "game/match/GameManager.h"
 #include "game/match/MatchRoom.h"
 #include "game/match/MatchTimeManager.h"
+#include "game/match/TeamRoundResult.h"
 #include "game/network/Extensions.h"
 #include "game/network/PropertiesKeys.h"
 #include "game/ui/ModePanels.h"
@@ -58,27 +59,13 @@ void hv_TeamDeathMatch::CheckScores(int team1, int team2) {
         if (auto* timer = hv_MatchTimeManager::Instance()) timer->FinishRound();
 }
 
-Team hv_TeamDeathMatch::GetWinnerTeam() const {
-    const realtime::RoomView room = realtime::Network::room();
-    const int team1 = hv_Extensions::GetRoomScore(room, Team::Team1);
-    const int team2 = hv_Extensions::GetRoomScore(room, Team::Team2);
-    if (team1 > team2) return Team::Team1;
-    if (team2 > team1) return Team::Team2;
-    return Team::None;
-}
+Team hv_TeamDeathMatch::GetWinnerTeam() const { return TeamRoundResult::LeadingTeam(); }
 
 void hv_TeamDeathMatch::OnFinishTime(bool gameOver) {
     (void)gameOver;
-    const Team winner = GetWinnerTeam();
-    const std::string name =
-            winner == Team::None ? std::string(hv_GameTexts::NoOneWonName) : hv_Extensions::GetTeamName(winner);
-    auto* timer = hv_MatchTimeManager::Instance();
-    if (auto* ui = hv_UIReferences::Instance()) ui->SetFinalText(name, timer ? timer->roundStyle : RoundStyle::Rounds);
+    TeamRoundResult::ShowFinalText();
 }
 
-bool hv_TeamDeathMatch::isLocalPlayerWinner() {
-    const Team winner = GetWinnerTeam();
-    return winner != Team::None && winner == hv_Extensions::GetPlayerTeam(realtime::Network::localPlayer());
-}
+bool hv_TeamDeathMatch::isLocalPlayerWinner() { return TeamRoundResult::LocalPlayerWon(); }
 
 }  // namespace game

@@ -12,19 +12,19 @@ namespace {
 using clienttest::ClientResult;
 using clienttest::Picture;
 
+// Each test starts its own X server (well under a second), so no test depends on another's display.
 class ClientWindow : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { s_display = std::make_unique<clienttest::VirtualDisplay>(); }
-    static void TearDownTestSuite() { s_display.reset(); }
     void SetUp() override {
-        if (!s_display->ok()) GTEST_SKIP() << s_display->problem();
+        if (!m_display.ok()) GTEST_SKIP() << m_display.problem();
     }
-    static ClientResult Run(std::vector<std::string> args, int frames, const std::string& script = {}) {
-        return clienttest::RunClient(*s_display, std::move(args), frames, script);
+    ClientResult Run(std::vector<std::string> args, int frames, const std::string& script = {}) {
+        return clienttest::RunClient(m_display, std::move(args), frames, script);
     }
-    static std::unique_ptr<clienttest::VirtualDisplay> s_display;
+
+private:
+    clienttest::VirtualDisplay m_display;
 };
-std::unique_ptr<clienttest::VirtualDisplay> ClientWindow::s_display;
 
 bool HasText(const nlohmann::json& report, const std::string& part) {
     for (const auto& text : report["texts"])
