@@ -17,6 +17,13 @@ void LatencyHistogram::Add(double seconds) {
     m_max = std::max(m_max, seconds);
 }
 
+void LatencyHistogram::Merge(const LatencyHistogram& other) {
+    for (size_t i = 0; i < m_buckets.size(); ++i) m_buckets[i] += other.m_buckets[i];
+    m_count += other.m_count;
+    m_sum += other.m_sum;
+    m_max = std::max(m_max, other.m_max);
+}
+
 double LatencyHistogram::Quantile(double q) const {
     if (m_count == 0) return 0.0;
     q = std::clamp(q, 0.0, 1.0);

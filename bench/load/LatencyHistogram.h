@@ -16,6 +16,8 @@ public:
 
     /// Adds one latency, seconds (negative values count as 0).
     void Add(double seconds);
+    /// Adds every sample of other (the histograms of several client threads become one).
+    void Merge(const LatencyHistogram& other);
     uint64_t count() const { return m_count; }
     /// The q-quantile (0..1), seconds: the upper edge of the bucket holding it (so at most 10 us high);
     /// RangeSeconds when it lies in the overflow; 0 without samples.

@@ -1,10 +1,9 @@
 // hv-load: rooms of UDP clients streaming state messages through a room server on this machine, with the
-// delivered rate, the delivery ratio, latencies and the server's CPU per client as figures. By default it
-// starts hv-server itself on free loopback ports; --server HOST:PORT uses a running one (loopback only).
+// delivered rate, the delivery ratio, latencies and the CPU of the server and of hv-load itself as figures.
+// The clients run on several threads (whole rooms each). By default it starts hv-server itself on free
+// loopback ports; --server HOST:PORT uses a running one (loopback only), so several hv-load processes with
+// their own --room-prefix and --user-prefix can load one server. --goals runs the goal points in one go.
 // Every run is bounded: it stops by itself after the set-up, the duration and a short drain.
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -15,10 +14,10 @@
 #include <spdlog/logger.h>
 #include <spdlog/sinks/stdout_sinks.h>
 
+#include "bench/load/GoalRun.h"
 #include "bench/load/LoadOptions.h"
+#include "bench/load/LoadPoint.h"
 #include "bench/load/LoadReport.h"
-#include "bench/load/LoadRun.h"
-#include "bench/load/ServerProcess.h"
 
 namespace {
 
@@ -37,29 +36,6 @@ std::string DefaultServerBinary() {
     return built.string();
 }
 
-/// Every client holds a UDP socket: raises the soft open-file limit towards the hard one when the run needs
-/// more. Empty when there are enough, else why not.
-std::string EnsureFileLimit(int clients) {
-    const rlim_t needed = static_cast<rlim_t>(clients) + 64;  // the clients, the standard streams, logs, /proc reads
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= needed) return {};
-    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < needed)
-        return fmt::format("{} clients need {} open files but the hard limit is {} (ulimit -n)", clients, needed,
-                           static_cast<unsigned long long>(limit.rlim_max));
-    limit.rlim_cur = needed;
-    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
-        return fmt::format("{} clients need {} open files; raising the limit failed", clients, needed);
-    return {};
-}
-
-/// A functional failure of the run (never a speed judgement): set-up failed, a client fell out, the server
-/// died, or nothing came through at all.
-bool RunFailed(const hvload::LoadOptions& options, const hvload::LoadResults& results, bool serverDied) {
-    return !results.setupComplete || !results.problems.empty() || serverDied || results.statesSent == 0 ||
-           results.delivered == 0 || results.malformedStates > 0 ||
-           (options.probesPerSecond > 0.0 && results.probesSent > 0 && results.probesAnswered == 0);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,7 +44,8 @@ int main(int argc, char** argv) {
     const std::vector<std::string> levels{"trace", "debug", "info", "warn", "error", "critical", "off"};
 
     CLI::App app{"hv-load: rooms of UDP clients streaming state messages through an hv-server on this machine "
-                 "(loopback only); prints delivered messages/s, delivery ratio, latencies and server CPU."};
+                 "(loopback only); prints delivered messages/s, delivery ratio, latencies, and the server's and its "
+                 "own CPU."};
     app.add_option("--rooms", options.rooms, "rooms")->capture_default_str();
     app.add_option("--players", options.playersPerRoom, "clients per room")->capture_default_str();
     app.add_option("--rate", options.statesPerSecond, "state messages per client per second")->capture_default_str();
@@ -81,8 +58,19 @@ int main(int argc, char** argv) {
             ->capture_default_str();
     app.add_option("--sleep-us", options.sleepMicros, "pause after each pass over the clients, microseconds")
             ->capture_default_str();
+    app.add_option(
+               "--threads", options.threads,
+               fmt::format("client threads, whole rooms each (0: half the cores, here {})", hvload::DefaultThreads()))
+            ->capture_default_str();
+    app.add_option("--room-prefix", options.roomPrefix,
+                   "room names are this prefix + the room's number (several hv-load processes: one prefix each)")
+            ->capture_default_str();
+    app.add_option("--user-prefix", options.userPrefix, "user ids are this prefix + \"room-seat\"")
+            ->capture_default_str();
     app.add_option("--server", options.server,
                    "use a running server at HOST:PORT (127.0.0.0/8 or localhost only) instead of starting one");
+    app.add_option("--server-pid", options.serverPid,
+                   "process id of the --server, so its CPU is measured (per delivered message of this process)");
     app.add_option("--server-binary", options.serverBinary, "the hv-server program to start")->capture_default_str();
     app.add_option("--server-log-level", options.serverLogLevel, "the started server's --log-level")
             ->check(CLI::IsMember(levels))
@@ -97,6 +85,9 @@ int main(int argc, char** argv) {
     app.add_option("--json", options.jsonFile, "also write the figures as JSON to this file");
     app.add_flag("--smoke", options.smoke,
                  "small quick run (1 room x 2 clients, 5/s, 2 s) for `make bench`; explicit flags still win");
+    app.add_flag("--goals", options.goals,
+                 "run 100, 1,000 and 10,000 clients (rooms of 10, 10 states/s) and judge the goals; "
+                 "--rooms, --players and --rate are not used, --sleep-us defaults to 100");
     CLI11_PARSE(app, argc, argv);
 
     if (options.smoke) {
@@ -108,60 +99,48 @@ int main(int argc, char** argv) {
         if (app.count("--duration") == 0) options.durationSeconds = preset.durationSeconds;
         if (app.count("--drain") == 0) options.drainSeconds = preset.drainSeconds;
     }
+    if (options.goals && app.count("--sleep-us") == 0) options.sleepMicros = hvload::GoalSleepMicros;
+    if (options.goals && !options.jsonFile.empty()) {
+        std::fprintf(stderr, "hv-load: --json: not with --goals (the goal table is printed)\n");
+        return 2;
+    }
     if (const auto problems = options.Validate(); !problems.empty()) {
         for (const std::string& problem : problems) std::fprintf(stderr, "hv-load: %s\n", problem.c_str());
         return 2;
     }
 
-    if (const std::string problem = EnsureFileLimit(options.clientCount()); !problem.empty()) {
-        std::fprintf(stderr, "hv-load: %s\n", problem.c_str());
-        return 2;
-    }
-
-    hvload::ServerInfo info;
-    hvload::ServerProcess server;
-    if (options.server.empty()) {
-        hvload::ServerLaunch launch;
-        launch.binary = options.serverBinary;
-        launch.maxRooms = options.rooms;
-        launch.maxPlayers = options.clientCount();
-        launch.logLevel = options.serverLogLevel;
-        launch.pollTickMicros = options.serverPollTickMicros;
-        if (const std::string problem = server.Start(launch); !problem.empty()) {
-            std::fprintf(stderr, "hv-load: %s\n", problem.c_str());
-            return 1;
-        }
-        info.address = server.address();
-        info.child = true;
-        info.pid = server.pid();
-    } else {
-        info.address = hvload::LoopbackDialAddress(options.server).address;  // validated above
-    }
-
     auto clientLogger = std::make_shared<spdlog::logger>("hv-load", std::make_shared<spdlog::sinks::stderr_sink_mt>());
     clientLogger->set_level(spdlog::level::from_str(options.clientLogLevel));
 
-    std::function<std::optional<double>()> serverCpu;
-    if (info.child) serverCpu = [&server] { return server.CpuSeconds(); };
-    hvload::LoadRun run(options, info.address, serverCpu, clientLogger);
-    const hvload::LoadResults results = run.Run();
-
-    bool serverDied = false;
-    if (info.child) {
-        std::string how;
-        serverDied = server.HasEnded(how);
-        info.exit = serverDied ? "died during the run: " + how : server.Stop();
+    if (options.goals) {
+        const std::vector<hvload::PointOutcome> outcomes = hvload::RunGoals(options, clientLogger);
+        const std::vector<hvload::GoalRow> rows = hvload::JudgeGoals(options, outcomes);
+        std::fputs(hvload::FormatGoals(options, outcomes, rows).c_str(), stdout);
+        // A goal missed is a figure, and so is a size the server refuses; a point that ran and broke is a failure.
+        for (size_t i = 0; i < outcomes.size(); ++i)
+            if (outcomes[i].problem.empty() &&
+                outcomes[i].failed(hvload::PointOptions(options, hvload::GoalPoints()[i]))) {
+                std::fprintf(stderr, "hv-load: a goal point failed (see the problems above)\n");
+                return 1;
+            }
+        return 0;
     }
 
-    std::fputs(hvload::FormatTable(options, info, results).c_str(), stdout);
+    const hvload::PointOutcome outcome = hvload::RunPoint(options, clientLogger);
+    if (!outcome.problem.empty()) {
+        std::fprintf(stderr, "hv-load: %s\n", outcome.problem.c_str());
+        return 2;
+    }
+    std::fputs(hvload::FormatTable(options, outcome.server, outcome.results).c_str(), stdout);
     std::fflush(stdout);
     if (!options.jsonFile.empty()) {
-        if (const std::string problem = hvload::WriteJson(options.jsonFile, options, info, results); !problem.empty()) {
+        if (const std::string problem = hvload::WriteJson(options.jsonFile, options, outcome.server, outcome.results);
+            !problem.empty()) {
             std::fprintf(stderr, "hv-load: %s\n", problem.c_str());
             return 1;
         }
     }
-    if (RunFailed(options, results, serverDied)) {
+    if (outcome.failed(options)) {
         std::fprintf(stderr, "hv-load: the run failed (see the problems above)\n");
         return 1;
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -29,7 +30,36 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
            });
 }
 
+/// Letters, digits, '-', '_' and '.': a prefix that reads the same in the server's log and in a shell.
+void CheckPrefix(std::vector<std::string>& problems, const char* flag, const std::string& prefix, size_t most) {
+    const bool plain = std::all_of(prefix.begin(), prefix.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.';
+    });
+    if (prefix.empty() || prefix.size() > most || !plain)
+        problems.push_back(fmt::format("{} = \"{}\": 1 to {} letters, digits, '-', '_' or '.'", flag, prefix, most));
+}
+
 }  // namespace
+
+int DefaultThreads() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::max(1, static_cast<int>(cores / 2));
+}
+
+int LoadOptions::threadCount() const {
+    const int wanted = threads > 0 ? threads : DefaultThreads();
+    return std::max(1, std::min(wanted, rooms));
+}
+
+std::vector<int> LoadOptions::RoomsOfThread(int thread) const {
+    std::vector<int> out;
+    for (int room = thread; room < rooms; room += threadCount()) out.push_back(room);
+    return out;
+}
+
+std::string LoadOptions::RoomName(int room) const { return fmt::format("{}{}", roomPrefix, room); }
+
+std::string LoadOptions::UserId(int room, int seat) const { return fmt::format("{}{}-{}", userPrefix, room, seat); }
 
 std::vector<std::string> LoadOptions::Validate() const {
     std::vector<std::string> problems;
@@ -43,6 +73,12 @@ std::vector<std::string> LoadOptions::Validate() const {
     CheckNumber(problems, "--probe-rate", probesPerSecond, 0.0, MaxProbesPerSecond);
     CheckNumber(problems, "--setup-timeout", setupTimeoutSeconds, 1.0, 120.0);
     CheckInt(problems, "--sleep-us", sleepMicros, 0, 20000);
+    CheckInt(problems, "--threads", threads, 0, MaxThreads);
+    CheckPrefix(problems, "--room-prefix", roomPrefix, MaxRoomPrefixBytes);
+    CheckPrefix(problems, "--user-prefix", userPrefix, MaxUserPrefixBytes);
+    if (serverPid < 0) problems.push_back(fmt::format("--server-pid = {}: must be a process id", serverPid));
+    if (serverPid > 0 && server.empty())
+        problems.push_back("--server-pid: only with --server (a server hv-load starts is measured anyway)");
     if (!server.empty()) {
         if (const DialAddress dial = LoopbackDialAddress(server); dial.address.empty())
             problems.push_back(fmt::format("--server = \"{}\": {}", server, dial.problem));

@@ -18,6 +18,10 @@ double ServerCorePercent(const LoadResults& results) {
     return 100.0 * *results.serverCpuSeconds / results.windowSeconds;
 }
 
+double GeneratorCorePercent(const LoadResults& results) {
+    return results.windowSeconds > 0.0 ? 100.0 * results.generatorCpuSeconds / results.windowSeconds : 0.0;
+}
+
 }  // namespace
 
 std::string FormatTable(const LoadOptions& options, const ServerInfo& server, const LoadResults& results) {
@@ -27,7 +31,9 @@ std::string FormatTable(const LoadOptions& options, const ServerInfo& server, co
                                   "drain\n  server {} ({}); state content {} bytes, frame {} bytes\n",
                                   options.rooms, options.playersPerRoom, clients, options.statesPerSecond,
                                   options.durationSeconds, options.drainSeconds, server.address,
-                                  server.child ? fmt::format("child pid {}", server.pid) : "external",
+                                  server.child     ? fmt::format("child pid {}", server.pid)
+                                  : server.pid > 0 ? fmt::format("external, pid {}", server.pid)
+                                                   : std::string("external, CPU not known"),
                                   results.stateContentBytes, results.stateFrameBytes);
     if (!results.setupComplete) {
         out += "  set-up failed: no figures\n";
@@ -52,15 +58,21 @@ std::string FormatTable(const LoadOptions& options, const ServerInfo& server, co
                 ? fmt::format("{:.2f} / {:.2f} ms ({} of {} probes)", Ms(results.probeRoundTrip.Quantile(0.5)),
                               Ms(results.probeRoundTrip.Quantile(0.99)), results.probesAnswered, results.probesSent)
                 : std::string("n/a (no probe answered)"));
-    row("client ping (mean, smoothed)", fmt::format("{:.2f} ms", Ms(results.meanClientPingSeconds)));
+    row("client ping (mean, smoothed)", fmt::format("{:.2f} ms", Ms(results.meanClientPingSeconds())));
     row("server CPU", corePercent < 0.0 ? std::string("n/a") : fmt::format("{:.1f} % of a core", corePercent));
     const std::optional<double> perDelivery = results.serverMicrosPerDelivery();
     row("server CPU per delivered message", perDelivery ? fmt::format("{:.2f} us", *perDelivery) : std::string("n/a"));
+    if (!server.child && perDelivery)
+        out += "  (an external server's CPU: other load processes on it share it, their deliveries are not counted "
+               "here)\n";
     row("server CPU per client",
         corePercent < 0.0 ? std::string("n/a") : fmt::format("{:.3f} % of a core", corePercent / clients));
-    row("hv-load CPU (clients, one thread)",
-        fmt::format("{:.1f} % of a core, {:.0f} passes/s", 100.0 * results.generatorCpuSeconds / results.windowSeconds,
-                    results.servicePassesPerSecond));
+    row(fmt::format("hv-load CPU ({} client threads)", results.threads),
+        fmt::format("{:.1f} % of a core, {:.0f} passes/s (slowest thread)", GeneratorCorePercent(results),
+                    results.servicePassesPerSecond()));
+    const std::optional<double> generatorPerDelivery = results.generatorMicrosPerDelivery();
+    row("hv-load CPU per delivered message",
+        generatorPerDelivery ? fmt::format("{:.2f} us", *generatorPerDelivery) : std::string("n/a"));
     if (results.malformedStates) row("malformed states received", fmt::format("{}", results.malformedStates));
     if (server.child) row("server exit", server.exit);
     for (const std::string& problem : results.problems) out += fmt::format("  problem: {}\n", problem);
@@ -77,7 +89,10 @@ std::string WriteJson(const std::string& path, const LoadOptions& options, const
     json["durationSeconds"] = options.durationSeconds;
     json["drainSeconds"] = options.drainSeconds;
     json["probesPerSecond"] = options.probesPerSecond;
-    json["server"] = {{"address", server.address}, {"child", server.child}, {"exit", server.exit}};
+    json["threads"] = results.threads;
+    json["roomPrefix"] = options.roomPrefix;
+    json["userPrefix"] = options.userPrefix;
+    json["server"] = {{"address", server.address}, {"child", server.child}, {"pid", server.pid}, {"exit", server.exit}};
     json["stateContentBytes"] = results.stateContentBytes;
     json["stateFrameBytes"] = results.stateFrameBytes;
     json["setupComplete"] = results.setupComplete;
@@ -98,7 +113,7 @@ std::string WriteJson(const std::string& path, const LoadOptions& options, const
                                 {"max", Ms(results.probeRoundTrip.maxSeconds())},
                                 {"sent", results.probesSent},
                                 {"answered", results.probesAnswered}};
-    json["clientPingMeanMs"] = Ms(results.meanClientPingSeconds);
+    json["clientPingMeanMs"] = Ms(results.meanClientPingSeconds());
     const double corePercent = ServerCorePercent(results);
     if (corePercent < 0.0) {
         json["serverCpuCorePercent"] = nullptr;
@@ -109,9 +124,11 @@ std::string WriteJson(const std::string& path, const LoadOptions& options, const
     }
     const std::optional<double> perDelivery = results.serverMicrosPerDelivery();
     json["serverCpuMicrosPerDelivery"] = perDelivery ? nlohmann::json(*perDelivery) : nlohmann::json(nullptr);
-    json["generatorCpuCorePercent"] =
-            results.windowSeconds > 0.0 ? 100.0 * results.generatorCpuSeconds / results.windowSeconds : 0.0;
-    json["servicePassesPerSecond"] = results.servicePassesPerSecond;
+    json["generatorCpuCorePercent"] = GeneratorCorePercent(results);
+    const std::optional<double> generatorPerDelivery = results.generatorMicrosPerDelivery();
+    json["generatorCpuMicrosPerDelivery"] =
+            generatorPerDelivery ? nlohmann::json(*generatorPerDelivery) : nlohmann::json(nullptr);
+    json["servicePassesPerSecond"] = results.servicePassesPerSecond();
     json["problems"] = results.problems;
 
     std::ofstream file(path, std::ios::trunc);

@@ -3,17 +3,10 @@
 #include <string>
 
 #include "bench/load/LoadOptions.h"
-#include "bench/load/LoadRun.h"
+#include "bench/load/LoadPoint.h"
+#include "bench/load/LoadResults.h"
 
 namespace hvload {
-
-/// Where the server was and how it ended.
-struct ServerInfo {
-    std::string address;  // "127.0.0.1:port"
-    bool child = false;   // started by hv-load (CPU figures are only known then)
-    int pid = 0;          // the child's process id
-    std::string exit;     // how the child ended ("" for an external server)
-};
 
 /// The table, one figure per line.
 std::string FormatTable(const LoadOptions& options, const ServerInfo& server, const LoadResults& results);
