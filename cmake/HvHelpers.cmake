@@ -1,4 +1,6 @@
-# hv_add_library(NAME DIR...): a static library from every .cpp below the given folders.
+# hv_add_library(NAME DIR...): a static library from every .cpp below the given folders. Code includes its headers
+# by their path from the source root ("engine/core/World.h"), in the build and in the installed kit alike;
+# hv_install_libraries (HvInstall.cmake) installs the headers of the same folders.
 function(hv_add_library name)
   set(sources)
   foreach(dir ${ARGN})
@@ -11,7 +13,9 @@ function(hv_add_library name)
     set(sources ${stub})
   endif()
   add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}>
+                                            $<INSTALL_INTERFACE:${HV_INSTALL_INCLUDEDIR}>)
+  set_property(TARGET ${name} PROPERTY HV_SOURCE_FOLDERS ${ARGN})
 endfunction()
 
 # hv_add_test_dirs(PREFIX ROOT LIBS...): one test program per folder holding *Test.cpp files below ROOT.

@@ -32,6 +32,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Screen.h"
+#include "engine/resources/AssetSearch.h"
 #include "engine/ui/UI.h"
 #include "engine/ui/UIQuery.h"
 #include "game/bots/AIShooterAgent.h"
@@ -244,10 +245,7 @@ void ClientApp::Impl::SetUpWorld() {
 }
 
 bool ClientApp::Start() {
-    if (m->o.assets.empty()) {
-        const char* env = std::getenv("HV_ASSETS");
-        m->o.assets = env ? env : std::string(HV_SOURCE_DIR) + "/assets";
-    }
+    if (m->o.assets.empty()) m->o.assets = engine::DefaultAssetsDir(std::string(HV_SOURCE_DIR) + "/assets");
     client::WindowConfig window;
     window.title = "hv-arena";
     window.width = m->o.width;

@@ -20,7 +20,7 @@ struct ClientOptions {
     std::string report;          // JSON of what the last frame showed, written at exit
     bool touchControls = false;  // on-screen touch controls (on by themselves when a touch is seen)
     bool vsync = true;
-    std::string assets;  // asset folder (default: the source tree's)
+    std::string assets;  // asset folder (default: $HV_ASSETS, the installed kit's, the source tree's)
     std::string logLevel = "warning";
     /// Each problem as a sentence; empty when the options are usable.
     std::vector<std::string> Validate() const;

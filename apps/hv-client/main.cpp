@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
     app.add_option("--report", o.report, "write what the last frame showed as JSON to this file");
     app.add_flag("--touch", o.touchControls, "show the on-screen touch controls");
     app.add_flag("!--no-vsync", o.vsync, "do not wait for the display");
-    app.add_option("--assets", o.assets, "asset folder (default: $HV_ASSETS, else the source tree's)");
+    app.add_option("--assets", o.assets,
+                   "asset folder (default: $HV_ASSETS, else the installed kit's, else the source tree's)");
     app.add_option("--log-level", o.logLevel, "trace, debug, info, warning, error, off");
     CLI11_PARSE(app, argc, argv);
     if (!size.empty() && std::sscanf(size.c_str(), "%dx%d", &o.width, &o.height) != 2) {

@@ -19,6 +19,7 @@
 #include "engine/Engine.h"
 #include "engine/maps/MapLoader.h"
 #include "engine/navigation/NavMeshCache.h"
+#include "engine/resources/AssetSearch.h"
 #include "engine/ui/UIQuery.h"
 #include "game/content/PlayerTemplates.h"
 #include "game/core/GameData.h"
@@ -654,10 +655,7 @@ RunnerResult Runner::Run() {
 
 }  // namespace
 
-std::string AssetsDir() {
-    if (const char* env = std::getenv("HV_ASSETS")) return env;
-    return std::string(HV_SOURCE_DIR) + "/assets";
-}
+std::string AssetsDir() { return engine::DefaultAssetsDir(std::string(HV_SOURCE_DIR) + "/assets"); }
 
 std::vector<std::string> AvailableMaps(const std::string& assetsDir) {
     std::vector<std::string> maps;

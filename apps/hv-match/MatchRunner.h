@@ -22,7 +22,7 @@ struct RunnerResult {
     nlohmann::json report;
 };
 
-/// The assets folder: $HV_ASSETS, else the source tree's.
+/// The assets folder: $HV_ASSETS, else the installed kit's, else the source tree's (engine::DefaultAssetsDir).
 std::string AssetsDir();
 /// The names of the maps in the assets folder's maps/, sorted.
 std::vector<std::string> AvailableMaps(const std::string& assetsDir);

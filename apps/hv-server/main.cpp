@@ -1,5 +1,7 @@
-// hv-server: the dedicated room service (and, once it lands, the chat service) on UDP.
+// hv-server: the dedicated room service and the chat service on UDP.
 // Flags become a ServerConfig, the config is validated, then the services are polled until SIGINT or SIGTERM.
+// With --drain-seconds, SIGTERM first drains: no new rooms, the running ones play on until they end or the time
+// is up; a second SIGTERM (or SIGINT) stops at once.
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -23,9 +25,11 @@ namespace {
 
 // The one process-level flag: a signal handler may do nothing but set a volatile sig_atomic_t, so the stop
 // request cannot live in an object. Only the main loop reads it.
-volatile std::sig_atomic_t g_stopRequested = 0;
+constexpr std::sig_atomic_t Serving = 0, DrainRequested = 1, StopRequested = 2;
+volatile std::sig_atomic_t g_stopRequest = Serving;
 
-extern "C" void RequestStop(int) { g_stopRequested = 1; }
+extern "C" void RequestDrain(int) { g_stopRequest = g_stopRequest == Serving ? DrainRequested : StopRequested; }
+extern "C" void RequestStop(int) { g_stopRequest = StopRequested; }
 
 // The longest wait between Polls, seconds. The UDP library keeps its own retransmission and keep-alive timers,
 // which only run inside a Poll; this bounds how late they can be.
@@ -42,6 +46,7 @@ int main(int argc, char** argv) {
     realtime::ServerConfig config;
     std::string regionsFile;
     int pollTickMicros = 0;
+    double drainSeconds = 0.0;
 
     CLI::App app{"hv-server: the hv-arena room service over UDP (lobbies, rooms, properties, events)."};
     app.add_option("--port", config.port, "UDP port of the room service")->capture_default_str();
@@ -65,6 +70,11 @@ int main(int argc, char** argv) {
                    "shortest time between two polls, microseconds (0: poll as soon as a frame arrives); a longer "
                    "tick handles more frames per poll and packs more of them into each datagram")
             ->check(CLI::Range(0, 20000))
+            ->capture_default_str();
+    app.add_option("--drain-seconds", drainSeconds,
+                   "on SIGTERM, take no new rooms and let the running ones play on for this long at most before "
+                   "stopping (0: stop at once); a second SIGTERM or SIGINT stops at once")
+            ->check(CLI::Range(0.0, 86400.0))
             ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
 
@@ -111,14 +121,30 @@ int main(int argc, char** argv) {
     std::vector<realtime::Service*> services{&rooms, &chat};
 
     std::signal(SIGINT, RequestStop);
-    std::signal(SIGTERM, RequestStop);
+    std::signal(SIGTERM, RequestDrain);
     logger->info("serving (Ctrl-C to stop)");
     // Poll, then wait on the services' sockets until a frame arrives or the next timed work is due: a frame is
     // handled as soon as it comes in, and an idle server sleeps.
     std::vector<int> handles;
     const double pollTick = pollTickMicros * 1e-6;
-    while (!g_stopRequested) {
+    double drainEnd = 0.0;
+    while (g_stopRequest != StopRequested) {
         const double now = MonotonicSeconds();
+        if (g_stopRequest == DrainRequested && !rooms.isDraining()) {
+            if (drainSeconds <= 0.0) break;
+            rooms.StopTakingRooms();
+            drainEnd = now + drainSeconds;
+            logger->info("draining: no new rooms; {} running rooms play on for {} s at most", rooms.roomCount(),
+                         drainSeconds);
+        }
+        if (rooms.isDraining() && rooms.roomCount() == 0) {
+            logger->info("drained: every room has ended");
+            break;
+        }
+        if (rooms.isDraining() && now >= drainEnd) {
+            logger->warn("drain time is up with {} rooms still running", rooms.roomCount());
+            break;
+        }
         double due = now + MaxWaitSeconds;
         handles.clear();
         for (realtime::Service* service : services) {

@@ -14,7 +14,7 @@ struct WorldConfig {
     std::string logLevel;              // "trace" ... "off"; empty: $HV_LOG_LEVEL, else "info"
     std::string prefsPath;             // stored settings file; empty: $XDG_CONFIG_HOME/hv-arena/prefs.json
     bool persistPrefs = true;          // false: stored settings live in memory only (tests)
-    std::string assetsDir;             // asset folder; empty: $HV_ASSETS, else ./assets
+    std::string assetsDir;             // asset folder; empty: $HV_ASSETS, installed assets, ./assets
     uint64_t seed = 1;                 // seed of the world's Random
     float fixedDeltaTime = 0.02f;      // s, length of one physics step
     float maximumDeltaTime = 0.3333f;  // s, longest frame the fixed steps catch up on

@@ -1,12 +1,12 @@
 #include "engine/resources/ResourcesSystem.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "engine/core/Debug.h"
 #include "engine/resources/AssetParser.h"
+#include "engine/resources/AssetSearch.h"
 
 namespace engine {
 
@@ -47,9 +47,7 @@ std::string ParseErrorReason(const char* what) {
 }  // namespace
 
 std::string ResolveAssetsDir(const WorldConfig& config) {
-    if (!config.assetsDir.empty()) return config.assetsDir;
-    if (const char* env = std::getenv("HV_ASSETS"); env && env[0] != '\0') return env;
-    return "assets";
+    return config.assetsDir.empty() ? DefaultAssetsDir("assets") : config.assetsDir;
 }
 
 ResourcesSystem::ResourcesSystem(World& world) : m_assetsDir(ResolveAssetsDir(world.config())) {}

@@ -15,7 +15,8 @@
 
 namespace engine {
 
-/// The asset folder of a world: `config.assetsDir` when set, else $HV_ASSETS, else ./assets.
+/// The asset folder of a world: `config.assetsDir` when set, else DefaultAssetsDir("assets") ($HV_ASSETS, the
+/// installed kit's assets, ./assets).
 std::string ResolveAssetsDir(const WorldConfig& config);
 
 /// The assets of one world: reading files from its asset folder, the typed asset cache and the requests

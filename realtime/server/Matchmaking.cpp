@@ -272,6 +272,10 @@ bool Matchmaking::MayCreateRoom(PeerSession& session, MessageType operation) {
 bool Matchmaking::CreateAndEnter(PeerSession& session, MessageType operation, std::string name,
                                  const RoomOptions& options, const Hashtable& playerProperties) {
     const ServerConfig& config = m_context.config();
+    if (!m_creatingRooms) {
+        m_context.Refuse(session, operation, ErrorCode::ServerFull, "the server is draining: it takes no new rooms");
+        return false;
+    }
     if (m_rooms.size() >= config.maxRooms) {
         m_context.Refuse(session, operation, ErrorCode::ServerFull,
                          fmt::format("the server holds its maximum of {} rooms", config.maxRooms));

@@ -51,6 +51,9 @@ public:
     void PushLobbyStats();
     /// The first LobbyStats push is due this long after the start.
     void ScheduleStatsPush() { m_nextStatsPush = m_context.config().lobbyStatsIntervalSeconds; }
+    /// From now on every request that would create a room is refused with ServerFull; rooms that exist go on.
+    void StopCreatingRooms() { m_creatingRooms = false; }
+    bool isCreatingRooms() const { return m_creatingRooms; }
     void Clear();
 
 private:
@@ -87,6 +90,7 @@ private:
     uint64_t m_roomOrder = 0;
     uint64_t m_generatedNames = 0;
     uint64_t m_random = 0;
+    bool m_creatingRooms = true;
 };
 
 }  // namespace realtime

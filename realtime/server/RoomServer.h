@@ -54,6 +54,10 @@ public:
     double nextDueSeconds() const override { return m_core.nextDueSeconds(); }
 
     bool isRunning() const { return m_core.isRunning(); }
+    /// Drains the server before a stop: from now on every room creation is refused with ServerFull, while the
+    /// rooms that exist play on (joins and rejoins included) until they empty and expire.
+    void StopTakingRooms() { m_matchmaking.StopCreatingRooms(); }
+    bool isDraining() const { return !m_matchmaking.isCreatingRooms(); }
     const ServerConfig& config() const { return m_config; }
     /// Seconds since Start, at the last Poll.
     double serverTime() const { return m_core.now(); }

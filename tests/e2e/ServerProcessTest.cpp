@@ -199,5 +199,92 @@ TEST(ServerProcessE2e, TwoUdpClientsShareARoomAndHearTheServerStop) {
     EXPECT_EQ(annSaw.disconnects.size(), 1u);
 }
 
+/// hv-server on free loopback ports with `extra` flags; the test fails when it cannot start.
+struct StartedServer {
+    ServerProcess process;
+    uint16_t port = 0;
+};
+
+bool StartServer(StartedServer& server, const std::vector<std::string>& extra) {
+    const std::string binary = ServerBinary();
+    struct stat info {};
+    const std::optional<uint16_t> port = FreeUdpPort();
+    const std::optional<uint16_t> chatPort = FreeUdpPort();
+    if (::stat(binary.c_str(), &info) != 0 || !port || !chatPort) return false;
+    server.port = *port;
+    std::vector<std::string> args{"--bind", "127.0.0.1", "--log-level", "warn"};
+    args.insert(args.end(), {"--port", std::to_string(*port), "--chat-port", std::to_string(*chatPort)});
+    args.insert(args.end(), extra.begin(), extra.end());
+    return server.process.Start(binary, args);
+}
+
+/// Client `i` asks for new rooms until one is refused (the server may still create one that was asked for before
+/// the signal took effect: the client leaves it and asks again).
+bool NewRoomIsRefused(UdpClients& udp, size_t i) {
+    RoomClient& client = *udp.clients[i];
+    int attempt = 0;
+    return udp.RunUntil([&] {
+        if (!udp.recorders[i]->failures.empty()) return true;
+        if (client.inRoom())
+            (void)client.LeaveRoom();
+        else if (client.state() == ConnectionState::ConnectedToMaster)
+            (void)client.CreateRoom("fresh" + std::to_string(attempt++));
+        return false;
+    });
+}
+
+TEST(ServerProcessE2e, SigtermDrainsNewRoomsAreRefusedAndTheServerStopsWhenTheLastRoomEnds) {
+    StartedServer server;
+    ASSERT_TRUE(StartServer(server, {"--drain-seconds", "600"}));
+    UdpClients udp(server.port);
+    RoomClient& ann = *udp.clients[0];
+    RoomClient& bob = *udp.clients[1];
+    ASSERT_TRUE(udp.Connect(ann));
+    ASSERT_TRUE(udp.Connect(bob));
+    ASSERT_TRUE(ann.CreateRoom("running").ok());
+    ASSERT_TRUE(udp.RunUntil([&] { return ann.inRoom(); }));
+
+    ASSERT_TRUE(server.process.Signal(SIGTERM));
+    // The server goes on serving: a new room is refused, the running one is joined.
+    ASSERT_TRUE(NewRoomIsRefused(udp, 1));
+    EXPECT_TRUE(udp.recorders[1]->Has("CreateRoomFailed ServerFull"));
+    ASSERT_TRUE(bob.JoinRoom("running").ok());
+    ASSERT_TRUE(udp.RunUntil([&] { return bob.inRoom() && ann.currentRoom().playerCount() == 2; }));
+    EXPECT_FALSE(server.process.Exited());
+
+    // The room ends when both leave; then the drained server exits by itself.
+    ASSERT_TRUE(ann.LeaveRoom().ok());
+    ASSERT_TRUE(bob.LeaveRoom().ok());
+    ASSERT_TRUE(udp.RunUntil([&] { return server.process.Exited(); }, 15.0)) << "hv-server did not stop once drained";
+    EXPECT_TRUE(WIFEXITED(server.process.exitStatus()));
+    EXPECT_EQ(WEXITSTATUS(server.process.exitStatus()), 0);
+}
+
+TEST(ServerProcessE2e, DrainEndsAtItsTimeLimitOrOnASecondSigterm) {
+    for (const bool secondSignal : {false, true}) {
+        SCOPED_TRACE(secondSignal ? "second SIGTERM" : "time limit");
+        StartedServer server;
+        ASSERT_TRUE(StartServer(server, {"--drain-seconds", secondSignal ? "600" : "1"}));
+        UdpClients udp(server.port);
+        RoomClient& ann = *udp.clients[0];
+        ASSERT_TRUE(udp.Connect(ann));
+        ASSERT_TRUE(ann.CreateRoom("endless").ok());
+        ASSERT_TRUE(udp.RunUntil([&] { return ann.inRoom(); }));
+
+        ASSERT_TRUE(server.process.Signal(SIGTERM));
+        if (secondSignal) {
+            // The drain has begun once a new room is refused; the second signal then stops the server.
+            ASSERT_TRUE(udp.Connect(*udp.clients[1]));
+            ASSERT_TRUE(NewRoomIsRefused(udp, 1));
+            ASSERT_TRUE(server.process.Signal(SIGTERM));
+        }
+        ASSERT_TRUE(udp.RunUntil([&] { return server.process.Exited(); }, 15.0)) << "hv-server did not stop";
+        EXPECT_TRUE(WIFEXITED(server.process.exitStatus()));
+        EXPECT_EQ(WEXITSTATUS(server.process.exitStatus()), 0);
+        ASSERT_TRUE(udp.RunUntil([&] { return ann.state() == ConnectionState::Disconnected; }));
+        EXPECT_EQ(ann.disconnectCause(), ClientDisconnectCause::ServerShutdown);
+    }
+}
+
 }  // namespace
 }  // namespace realtime
