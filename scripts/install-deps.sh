@@ -19,6 +19,7 @@ packages=(
   libstb-dev             # PNG writing of the client's screenshots
   xvfb libgl1-mesa-dri xauth # client tests: a real X server and software OpenGL
   libsodium-dev          # password hashing
+  prometheus-cpp-dev     # server metrics (hv-server --metrics-port)
   googletest libgtest-dev libgmock-dev
   libbenchmark-dev
   clang libclang-rt-14-dev # fuzz targets (libFuzzer, sanitizer runtimes): make fuzz

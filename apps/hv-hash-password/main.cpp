@@ -1,4 +1,5 @@
-// hv-hash-password: makes the stored value of a staff account password (GameData.json, StaffAccounts[].Password).
+// hv-hash-password: makes the stored value of a staff account password (the "passwordHash" of an account in the
+// file hv-server reads with --staff-file).
 // The password is read from standard input, never from the command line, where other users could see it.
 #include <cstdio>
 #include <iostream>
@@ -6,11 +7,11 @@
 
 #include <CLI/CLI.hpp>
 
-#include "game/core/StaffPassword.h"
+#include "realtime/server/StaffPassword.h"
 
 int main(int argc, char** argv) {
     CLI::App app{"hv-hash-password: reads a staff password from standard input (one line) and prints the salted "
-                 "Argon2id hash to store in GameData.json"};
+                 "Argon2id hash to store in the staff file of hv-server (--staff-file)"};
     bool verify = false;
     std::string stored;
     app.add_option("--verify", stored,
@@ -27,11 +28,11 @@ int main(int argc, char** argv) {
     if (!password.empty() && password.back() == '\r') password.pop_back();
 
     if (verify) {
-        const bool ok = game::VerifyStaffPassword(stored, password);
+        const bool ok = realtime::VerifyStaffPassword(stored, password);
         std::printf("%s\n", ok ? "match" : "no match");
         return ok ? 0 : 1;
     }
-    const std::string hash = game::HashStaffPassword(password);
+    const std::string hash = realtime::HashStaffPassword(password);
     if (hash.empty()) {
         std::fprintf(stderr, "hv-hash-password: hashing failed\n");
         return 1;

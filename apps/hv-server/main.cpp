@@ -16,6 +16,7 @@
 #include <spdlog/logger.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 
+#include "realtime/server/MetricsExporter.h"
 #include "realtime/server/Server.h"
 #include "realtime/server/chat/ChatServer.h"
 #include "realtime/transport/EnetTransport.h"
@@ -35,6 +36,9 @@ extern "C" void RequestStop(int) { g_stopRequest = StopRequested; }
 // which only run inside a Poll; this bounds how late they can be.
 constexpr double MaxWaitSeconds = 0.005;
 
+// How often the services' counters are handed to the metrics exporter, seconds.
+constexpr double MetricsPublishSeconds = 1.0;
+
 double MonotonicSeconds() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
@@ -45,6 +49,9 @@ double MonotonicSeconds() {
 int main(int argc, char** argv) {
     realtime::ServerConfig config;
     std::string regionsFile;
+    std::string staffFile;
+    uint16_t metricsPort = 0;
+    std::string metricsAddress = "127.0.0.1";
     int pollTickMicros = 0;
     double drainSeconds = 0.0;
 
@@ -57,6 +64,14 @@ int main(int argc, char** argv) {
                    "JSON file mapping region codes to server addresses, e.g. {\"eu\": \"127.0.0.1:7350\"}; "
                    "without it this server answers every region code")
             ->check(CLI::ExistingFile);
+    app.add_option("--staff-file", staffFile,
+                   "JSON file of staff accounts, {\"accounts\": [{\"name\": ..., \"role\": ..., \"passwordHash\": "
+                   "...}]} with hashes made by hv-hash-password; without it every staff login is refused");
+    app.add_option("--metrics-port", metricsPort,
+                   "TCP port serving metrics in the Prometheus text format at /metrics (0: off)")
+            ->capture_default_str();
+    app.add_option("--metrics-address", metricsAddress, "local address the metrics port listens on")
+            ->capture_default_str();
     app.add_option("--max-rooms", config.maxRooms, "most rooms alive at once")->capture_default_str();
     app.add_option("--max-players", config.maxPlayers, "most connected players on the server")->capture_default_str();
     app.add_option("--max-players-per-room", config.maxPlayersPerRoom,
@@ -85,6 +100,14 @@ int main(int argc, char** argv) {
             return 2;
         }
         config.regions = std::move(regions).value();
+    }
+    if (!staffFile.empty()) {
+        auto accounts = realtime::LoadStaffFile(staffFile);
+        if (!accounts) {
+            std::fprintf(stderr, "hv-server: %s\n", accounts.error().message.c_str());
+            return 2;
+        }
+        config.staffAccounts = std::move(accounts).value();
     }
     if (const auto problems = config.Validate(); !problems.empty()) {
         for (const std::string& problem : problems) std::fprintf(stderr, "hv-server: %s\n", problem.c_str());
@@ -120,6 +143,18 @@ int main(int argc, char** argv) {
     // Every service of the process, polled in turn on one clock and shut down in turn at exit.
     std::vector<realtime::Service*> services{&rooms, &chat};
 
+    std::unique_ptr<realtime::MetricsExporter> metrics;
+    if (metricsPort != 0) {
+        auto started = realtime::MetricsExporter::Start(metricsAddress, metricsPort);
+        if (!started) {
+            logger->critical("{}", started.error().message);
+            return 1;
+        }
+        metrics = std::move(started).value();
+        logger->info("metrics on http://{}:{}/metrics", metricsAddress, metrics->port());
+    }
+    double nextMetricsPublish = 0.0;
+
     std::signal(SIGINT, RequestStop);
     std::signal(SIGTERM, RequestDrain);
     logger->info("serving (Ctrl-C to stop)");
@@ -151,6 +186,11 @@ int main(int argc, char** argv) {
             service->Poll(now);
             due = std::min(due, service->nextDueSeconds());
             handles.push_back(service->waitHandle());
+        }
+        // The exporter gets copies on this thread: its HTTP thread never reads the services.
+        if (metrics && now >= nextMetricsPublish) {
+            metrics->Publish(rooms.stats(), chat.stats(), realtime::MetricsExporter::ProcessCpuSeconds());
+            nextMetricsPublish = now + MetricsPublishSeconds;
         }
         // A poll tick: frames that arrive meanwhile are handled together, and their replies leave together.
         if (const double rest = now + pollTick - MonotonicSeconds(); rest > 0.0)

@@ -9,8 +9,9 @@
 #include "engine/core/World.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/resources/Resources.h"
-#include "game/core/StaffPassword.h"
+#include "engine/ui/RichText.h"
 #include "game/core/StoredSettings.h"
+#include "realtime/server/StaffPassword.h"
 
 namespace game {
 
@@ -183,19 +184,35 @@ int hv_GameData::CheckPlayerName(std::string_view pName) {
     return 0;
 }
 
-bool hv_GameData::CheckPasswordUse(std::string_view PName, std::string_view Pass) {
-    for (const GameTeamInfo& account : GameTeam) {
-        if (account.UserName != PName || !VerifyStaffPassword(account.Password, Pass)) continue;
-        CurrentTeamUser = account;
-        return true;
-    }
-    return false;
+void hv_GameData::SignedInAsStaff(std::string_view PName, std::string_view role) {
+    GameTeamInfo account;
+    account.UserName = std::string(PName);
+    for (const GameTeamInfo& known : GameTeam)
+        if (known.UserName == PName) account = known;
+    account.Password.clear();  // run-time state holds no check value
+    if (const std::optional<Role> parsed = ParseRole(role)) account.m_Role = *parsed;
+    CurrentTeamUser = account;
 }
 
-std::string hv_GameData::RolePrefix() const {
-    if (!CurrentTeamUser) return {};
-    return fmt::format(" <color=#{1}>[{0}]</color>", ToString(CurrentTeamUser->m_Role),
-                       engine::ToHtmlStringRGBA(CurrentTeamUser->m_Color));
+std::string hv_GameData::RoleTag(std::string_view role) const {
+    if (role.empty()) return {};
+    engine::Color color = engine::Color::white();
+    for (const GameTeamInfo& account : GameTeam) {
+        if (ToString(account.m_Role) != role) continue;
+        color = account.m_Color;
+        break;
+    }
+    return fmt::format(" <color=#{1}>[{0}]</color>", engine::RichText::Escape(role), engine::ToHtmlStringRGBA(color));
+}
+
+std::vector<realtime::StaffAccount> hv_GameData::OfflineStaffAccounts() const {
+    std::vector<realtime::StaffAccount> accounts;
+    std::set<std::string_view> names;
+    for (const GameTeamInfo& account : GameTeam)
+        if (!account.UserName.empty() && realtime::IsStaffPasswordHash(account.Password) &&
+            names.insert(account.UserName).second)
+            accounts.push_back({account.UserName, std::string(ToString(account.m_Role)), account.Password});
+    return accounts;
 }
 
 std::vector<std::string> hv_GameData::Validate() const {
@@ -228,7 +245,7 @@ std::vector<std::string> hv_GameData::Validate() const {
         if (GameTeam[i].UserName.empty())
             problems.push_back(fmt::format("GameTeam[{}].UserName: a staff account needs a name", i));
         // The value itself is never echoed: it may be a password typed in the clear.
-        if (!IsStaffPasswordHash(GameTeam[i].Password))
+        if (!realtime::IsStaffPasswordHash(GameTeam[i].Password))
             problems.push_back(fmt::format(
                     "GameTeam[{}].Password: not a salted password hash (store the value HashStaffPassword makes, "
                     "never the password itself)",

@@ -14,6 +14,7 @@
 #include "engine/resources/Result.h"
 #include "engine/routines/Routine.h"
 #include "game/core/Enums.h"
+#include "realtime/server/StaffAccount.h"
 
 namespace game {
 
@@ -224,10 +225,14 @@ public:
     std::vector<std::string> AllWeaponStringList() const;
     /// 1 for a staff account's name; else 2 for a name holding "[" or "{"; else 0 (and signs out).
     int CheckPlayerName(std::string_view pName);
-    /// Signs in as the first staff account named `PName` whose check value matches `Pass`.
-    bool CheckPasswordUse(std::string_view PName, std::string_view Pass);
-    /// " <color=#RRGGBBAA>[Role]</color>" for the signed-in staff account, else "".
-    std::string RolePrefix() const;
+    /// Records the staff sign-in the room server accepted (CurrentTeamUser): `role` is what the server stamps.
+    /// The asset's accounts are only read for the tag's colour; the server alone checks passwords.
+    void SignedInAsStaff(std::string_view PName, std::string_view role);
+    /// " <color=#RRGGBBAA>[Role]</color>" for a role the server stamped (the colour of the asset's first
+    /// account with that role, else white; the role text escaped), "" for none.
+    std::string RoleTag(std::string_view role) const;
+    /// The asset's staff accounts with a well-formed hash, for the server of offline mode (never trusted online).
+    std::vector<realtime::StaffAccount> OfflineStaffAccounts() const;
 
     /// Every problem that makes the asset unusable, each naming its field (empty when it is sound).
     std::vector<std::string> Validate() const;

@@ -1,5 +1,7 @@
 #include "game/lobby/Lobby.h"
 
+#include <utility>
+
 #include <fmt/format.h>
 
 #include "engine/core/Debug.h"
@@ -171,21 +173,35 @@ bool hv_Lobby::SetPlayerName(const std::string& InputName) {
 }
 
 bool hv_Lobby::EnterPassword(const std::string& password) {
-    hv_GameData* data = GetGameData();
-    if (!data || !data->CheckPasswordUse(CachePlayerName, password)) {
-        engine::Debug::LogFormat("No Pass for: {}", CachePlayerName);
-        return false;
-    }
-    playerName = LobbyText::Normalise(CachePlayerName, LobbyText::MaxNameLength);
-    Client().setNickName(playerName);
+    if (CachePlayerName.empty() || password.empty()) return false;
+    realtime::RoomClient& client = Client();
+    // The room server checks the password: the session opens under the staff name, and the lobby is entered
+    // only once the server has accepted the login (OnStaffLoginResult).
+    if (client.isConnectedAndReady()) return client.StaffLogin(CachePlayerName, password).ok();
+    m_pendingStaffPassword = password;
+    client.setNickName(CachePlayerName);
     ConnectToService();
-    if (rememberMe) engine::PlayerPrefs::SetString(PropertiesKeys::RememberMe, playerName);
-    engine::Debug::Log("Pass correct");
     return true;
+}
+
+void hv_Lobby::OnStaffLoginResult(realtime::ErrorCode result, const std::string& role) {
+    if (result != realtime::ErrorCode::Ok) {
+        engine::Debug::LogFormat("No Pass for: {}", CachePlayerName);
+        // The staff name is not played without its password: back to the password window.
+        Disconect();
+        if (hv_LobbyUI* ui = UI()) ui->ChangeWindow("user password");
+        return;
+    }
+    engine::Debug::Log("Pass correct");
+    playerName = LobbyText::Normalise(CachePlayerName, LobbyText::MaxNameLength);
+    if (hv_GameData* data = GetGameData()) data->SignedInAsStaff(playerName, role);
+    if (rememberMe) engine::PlayerPrefs::SetString(PropertiesKeys::RememberMe, playerName);
+    if (!Client().inLobby() && !Client().inRoom()) (void)Client().JoinLobby();
 }
 
 void hv_Lobby::SignOut() {
     engine::PlayerPrefs::SetString(PropertiesKeys::RememberMe, "");
+    if (hv_GameData* data = GetGameData()) data->CurrentTeamUser.reset();
     Disconect();
     if (hv_LobbyUI* ui = UI()) ui->ChangeWindow("player name");
 }
@@ -225,11 +241,14 @@ void hv_Lobby::ConnectToService() {
     realtime::RoomClient& client = Client();
     if (client.isConnected()) return;
     const hv_GameData* data = GetGameData();
-    // Every connection carries the game's version, so that clients of different versions never meet.
-    if (data && client.settings().appVersion != data->GameVersion) {
+    // Every connection carries the game's version, so that clients of different versions never meet. The
+    // asset's staff accounts serve offline mode only: an online server checks staff logins against its own.
+    if (data && (client.settings().appVersion != data->GameVersion ||
+                 client.settings().offlineStaffAccounts != data->OfflineStaffAccounts())) {
         realtime::NetworkConfig config = realtime::Network::system().config();
         config.settings.appVersion = data->GameVersion;
         config.settings.nickName = client.nickName();
+        config.settings.offlineStaffAccounts = data->OfflineStaffAccounts();
         realtime::Network::system().Configure(std::move(config));
     }
     if (PendingRegion == -1) {
@@ -511,9 +530,17 @@ void hv_Lobby::OnConnected() {
     engine::Debug::LogFormat("Server connection established to: {}", Client().settings().regionCode);
 }
 
-void hv_Lobby::OnConnectedToMaster() { (void)Client().JoinLobby(); }
+void hv_Lobby::OnConnectedToMaster() {
+    if (!m_pendingStaffPassword.empty()) {
+        // A staff sign-in waits for the server's answer before the lobby.
+        const std::string password = std::exchange(m_pendingStaffPassword, std::string());
+        if (Client().StaffLogin(CachePlayerName, password)) return;
+    }
+    (void)Client().JoinLobby();
+}
 
 void hv_Lobby::OnDisconnected(realtime::ClientDisconnectCause cause) {
+    m_pendingStaffPassword.clear();  // a sign-in that never reached the server is typed again
     hv_LobbyUI* ui = UI();
     if (ui) ui->ClearRoomList();
     if (cause != realtime::ClientDisconnectCause::ClientRequest) {

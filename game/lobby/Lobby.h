@@ -81,7 +81,9 @@ public:
     int EnterName(const std::string& typed);
     /// Takes a player name; false when nothing usable is left once it is normalised.
     bool SetPlayerName(const std::string& InputName);
-    /// A staff account's password for CachePlayerName; true when accepted. The password is never logged.
+    /// A staff account's password for CachePlayerName, sent to the room server (connecting under that name
+    /// first); true when it went out. The server's answer signs in (the lobby follows) or brings the password
+    /// window back. The password is never logged nor kept past sending.
     bool EnterPassword(const std::string& password);
     void SetRememberMe(bool value) { rememberMe = value; }
     void SignOut();
@@ -159,6 +161,9 @@ private:
     void OnCreateRoomFailed(realtime::ErrorCode code, const std::string& message) override;
     void OnJoinRoomFailed(realtime::ErrorCode code, const std::string& message) override;
     void OnJoinRandomFailed(realtime::ErrorCode code, const std::string& message) override;
+    void OnStaffLoginResult(realtime::ErrorCode result, const std::string& role) override;
+
+    std::string m_pendingStaffPassword;  // typed before the session was up; sent once it is, then cleared
 };
 
 }  // namespace game

@@ -59,8 +59,7 @@ void hv_RoomSettings::ResetRoom() {
     const hv_GameData* data = hv_GameData::Instance();
     realtime::Hashtable own{{std::string(PropertiesKeys::KillsKey), realtime::Value(int32_t{0})},
                             {std::string(PropertiesKeys::DeathsKey), realtime::Value(int32_t{0})},
-                            {std::string(PropertiesKeys::ScoreKey), realtime::Value(int32_t{0})},
-                            {std::string(PropertiesKeys::UserRole), realtime::Value(data ? data->RolePrefix() : "")}};
+                            {std::string(PropertiesKeys::ScoreKey), realtime::Value(int32_t{0})}};
     if (!data || data->lobbyJoinMethod == LobbyJoinMethod::DirectToMap)
         own.Set(std::string(PropertiesKeys::TeamKey), realtime::Value(std::string("None")));
     SetLocalPlayerProperties(own);

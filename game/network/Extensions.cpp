@@ -13,8 +13,11 @@
 #include "game/network/PropertiesKeys.h"
 #include "game/network/PropertyReaders.h"
 #include "game/network/TeamScoreCounter.h"
+#include "realtime/protocol/RoomRules.h"
 
 namespace game {
+
+static_assert(PropertiesKeys::UserRole == realtime::StaffRoleKey, "the game reads the key the server stamps");
 
 namespace {
 
@@ -55,17 +58,6 @@ bool PostCounter(NetworkPlayer player, std::string_view key, int32_t amount, std
     const int64_t sum = static_cast<int64_t>(ReadCounter(player, key)) + amount;
     const int32_t clamped = static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
     return WritePlayer(player, key, realtime::Value(clamped), what);
-}
-
-// The role tags the settings asset can make, so that only those reach the display as markup.
-bool IsKnownRoleTag(std::string_view role) {
-    const hv_GameData* data = GetGameData();
-    if (!data) return false;
-    for (const GameTeamInfo& account : data->GameTeam)
-        if (role == fmt::format(" <color=#{1}>[{0}]</color>", ToString(account.m_Role),
-                                engine::ToHtmlStringRGBA(account.m_Color)))
-            return true;
-    return false;
 }
 
 }  // namespace
@@ -112,9 +104,10 @@ std::string hv_Extensions::DisplayNickName(const Player& player) { return engine
 std::string hv_Extensions::NickNameAndRole(const Player& player) {
     const std::string nick = DisplayNickName(player);
     const std::optional<std::string> role = ReadText(player.customProperties, PropertiesKeys::UserRole, Where(player));
-    // Every client writes "UserRole" on reset, ordinary players an empty text.
+    // Only the room server writes "UserRole", with the role of a staff login it accepted; players have none.
     if (!role || role->empty()) return nick;
-    const std::string shownRole = IsKnownRoleTag(*role) ? *role : engine::RichText::Escape(*role);
+    const hv_GameData* data = GetGameData();
+    const std::string shownRole = data ? data->RoleTag(*role) : engine::RichText::Escape(*role);
     return fmt::format("<b>{1}</b> {0}", nick, shownRole);
 }
 

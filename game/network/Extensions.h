@@ -41,9 +41,9 @@ public:
     static bool PostDeaths(realtime::NetworkPlayer player, int32_t deaths);
     static bool PostScore(realtime::NetworkPlayer player, int32_t ScoreToAdd);
 
-    /// "<b>{role}</b> {nick}" when the player has a non-empty "UserRole", else the nick name; ready for a
-    /// rich-text widget: the nick name is escaped, and a role text that is not one of the settings asset's staff
-    /// tags is escaped too.
+    /// "<b>{tag}</b> {nick}" when the player has a non-empty "UserRole" (stamped by the room server at a staff
+    /// login; hv_GameData::RoleTag makes the tag), else the nick name; ready for a rich-text widget: the nick
+    /// name and the role text are escaped.
     static std::string NickNameAndRole(realtime::NetworkPlayer player);
     static std::string NickNameAndRole(const realtime::Player& player);
     /// The nick name escaped for a rich-text widget.

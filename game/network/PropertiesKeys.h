@@ -45,7 +45,7 @@ public:
     static constexpr std::string_view KillsKey = "Kills";     // int
     static constexpr std::string_view DeathsKey = "Deaths";   // int
     static constexpr std::string_view ScoreKey = "Score";     // int
-    static constexpr std::string_view UserRole = "UserRole";  // text: staff role tag, empty for players
+    static constexpr std::string_view UserRole = "UserRole";  // text: staff role, stamped by the server only
 
     // ---- Kick notice and waiting-room payload keys ----
     static constexpr std::string_view KickKey = "Kick";  // stored int: 1 after a kick

@@ -37,6 +37,9 @@ public:
     virtual void OnLobbyStatisticsUpdate(const LobbyStats& /*stats*/) {}
     /// The answer to FindFriends: one entry per requested id, in request order.
     virtual void OnFriendListUpdate(const std::vector<FriendInfo>& /*friends*/) {}
+    /// The answer to StaffLogin: Ok with the role the server stamps, NotAuthenticated (no such account or a
+    /// wrong password), or RateLimited.
+    virtual void OnStaffLoginResult(ErrorCode /*result*/, const std::string& /*role*/) {}
 
     // ---- Matchmaking ----
     /// This client created the room it is joining; OnJoinedRoom follows.

@@ -6,6 +6,7 @@
 
 #include "realtime/client/ConnectionSettings.h"
 #include "realtime/protocol/Limits.h"
+#include "realtime/server/StaffAccount.h"
 
 namespace realtime {
 
@@ -29,6 +30,9 @@ struct ClientSettings : ConnectionSettings {
     std::map<std::string, std::string> regionAddresses;
     /// Join the default lobby on its own once connected, and again after leaving a room.
     bool autoJoinLobby = false;
+    /// The staff accounts the server of offline mode accepts (see OfflineRoomServer); an online server has its
+    /// own and never sees these.
+    std::vector<StaffAccount> offlineStaffAccounts;
 
     /// Each problem as "field = value: rule"; empty when the settings are usable.
     std::vector<std::string> Validate() const;

@@ -29,6 +29,7 @@ Result<std::unique_ptr<OfflineRoomServer>> OfflineRoomServer::Start(double nowSe
     config.peer.rateLimitDisconnectAfter = 0;
     config.peer.floodDisconnectSeconds = 0.0;
     config.maxRoomsCreatedPerMinute = 0;
+    config.staffAccounts = settings.offlineStaffAccounts;
 
     auto serverLog =
             std::make_shared<spdlog::logger>("hv-offline-server", logger->sinks().begin(), logger->sinks().end());

@@ -19,6 +19,8 @@ class RoomServer;
 /// The server of offline mode: a real RoomServer on a private in-process loopback network with no latency
 /// or loss, so an offline session follows the same room rules as an online one. The RoomClient that turns
 /// offline mode on makes one, connects to it through MakeClientTransport() and polls it with its own clock.
+/// Its staff accounts are the client settings' offlineStaffAccounts (the game hands in its asset's), so that a
+/// staff login works offline too.
 class OfflineRoomServer {
 public:
     /// The loopback name the server listens on.

@@ -134,6 +134,12 @@ public:
     /// Looks up users by id; the answer arrives as OnFriendListUpdate and in friendList().
     Result<void> FindFriends(std::vector<std::string> userIds) { return m_requests.FindFriends(std::move(userIds)); }
     const std::vector<FriendInfo>& friendList() const { return m_state.friends; }
+    /// Signs in as a staff account of the server; the answer arrives as OnStaffLoginResult. An accepted login's
+    /// role is stamped by the server into the local player's StaffRoleKey property, here and in later rooms.
+    /// The password is sent once and kept nowhere.
+    Result<void> StaffLogin(const std::string& name, const std::string& password) {
+        return m_requests.StaffLogin(name, password);
+    }
 
     // ---- Matchmaking ----
     /// Creates a room and joins it as master (empty name: the server picks one).

@@ -30,6 +30,8 @@ void RoomMessageHandler::Handle(AnyMessage& message) {
                     OnRoomListUpdate(m);
                 else if constexpr (std::is_same_v<T, FriendsResult>)
                     OnFriendsResult(m);
+                else if constexpr (std::is_same_v<T, StaffLoginResult>)
+                    OnStaffLoginResult(m);
                 else if constexpr (std::is_same_v<T, RoomJoined>)
                     OnRoomJoined(m);
                 else if constexpr (std::is_same_v<T, RoomLeft>)
@@ -123,6 +125,10 @@ void RoomMessageHandler::OnLobbyStats(const LobbyStats& message) {
 void RoomMessageHandler::OnFriendsResult(const FriendsResult& message) {
     m_state.friends = message.friends;
     m_state.listeners.ForEach([&](ClientListener& l) { l.OnFriendListUpdate(m_state.friends); });
+}
+
+void RoomMessageHandler::OnStaffLoginResult(const StaffLoginResult& message) {
+    m_state.listeners.ForEach([&](ClientListener& l) { l.OnStaffLoginResult(message.result, message.role); });
 }
 
 void RoomMessageHandler::OnRoomList(const RoomList& message) {

@@ -38,6 +38,7 @@ private:
     void OnLobbyLeft();
     void OnLobbyStats(const LobbyStats& message);
     void OnFriendsResult(const FriendsResult& message);
+    void OnStaffLoginResult(const StaffLoginResult& message);
     void OnRoomList(const RoomList& message);
     void OnRoomListUpdate(const RoomListUpdate& message);
     void OnRoomJoined(RoomJoined& message);

@@ -69,6 +69,12 @@ Result<void> RoomRequests::FindFriends(std::vector<std::string> userIds) {
     return Send(realtime::FindFriends{std::move(userIds)});
 }
 
+Result<void> RoomRequests::StaffLogin(const std::string& name, const std::string& password) {
+    if (!m_state.isConnectedAndReady()) return Refuse(ErrorCode::NotConnected, "StaffLogin: not connected");
+    if (name.empty()) return Refuse(ErrorCode::InvalidArgument, "StaffLogin: no name");
+    return Send(realtime::StaffLogin{name, password});
+}
+
 // ---- Matchmaking ----
 
 Result<void> RoomRequests::StartJoin(MessageType operation, const AnyMessage& request) {
@@ -171,6 +177,10 @@ Result<uint32_t> RoomRequests::SetLocalPlayerProperties(const Hashtable& propert
     if (!expected.empty()) {
         Result<void> refused =
                 Refuse(ErrorCode::InvalidOperation, "SetLocalPlayerProperties: expected values need a room");
+        return refused.error();
+    }
+    if (RoomRuleResult breach = CheckClientPlayerProperties(properties)) {
+        Result<void> refused = Refuse(breach->code, "SetLocalPlayerProperties: " + breach->text);
         return refused.error();
     }
     if (m_state.connection == ConnectionState::Leaving)

@@ -26,6 +26,7 @@ public:
     Result<void> LeaveLobby();
     Result<void> RequestLobbyStats();
     Result<void> FindFriends(std::vector<std::string> userIds);
+    Result<void> StaffLogin(const std::string& name, const std::string& password);
 
     // ---- Matchmaking ----
     Result<void> CreateRoom(const std::string& roomName, const RoomOptions& options);

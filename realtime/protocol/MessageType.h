@@ -20,6 +20,7 @@ enum class MessageType : uint8_t {
     RaiseEvent = 12,
     SetMasterClient = 13,
     FindFriends = 14,
+    StaffLogin = 15,
 
     // Both services, client to server.
     Ping = 30,
@@ -41,6 +42,7 @@ enum class MessageType : uint8_t {
     EventData = 53,
     FriendsResult = 54,
     OperationError = 55,
+    StaffLoginResult = 56,
 
     // Both services, server to client.
     Pong = 70,

@@ -23,18 +23,20 @@
 #include "realtime/protocol/MessagesEvents.h"
 #include "realtime/protocol/MessagesProperties.h"
 #include "realtime/protocol/MessagesRoom.h"
+#include "realtime/protocol/MessagesStaff.h"
 
 namespace realtime {
 
 using AnyMessage = std::variant<
         // room service, client to server
         Connect, JoinLobby, LeaveLobby, GetLobbyStats, CreateRoom, JoinRoom, JoinRandomRoom, JoinOrCreateRoom,
-        LeaveRoom, SetProperties, SetRoomFlags, RaiseEvent, SetMasterClient, FindFriends,
+        LeaveRoom, SetProperties, SetRoomFlags, RaiseEvent, SetMasterClient, FindFriends, StaffLogin,
         // both services
         Ping, Pong, DisconnectNotice,
         // room service, server to client
         ConnectResult, LobbyJoined, LobbyLeft, LobbyStats, RoomList, RoomListUpdate, RoomJoined, RoomLeft, PlayerJoined,
         PlayerLeft, MasterClientSwitched, PropertiesChanged, RoomFlagsChanged, EventData, FriendsResult, OperationError,
+        StaffLoginResult,
         // chat service
         ChatConnect, ChatSubscribe, ChatUnsubscribe, ChatPublish, ChatPrivateMessage, ChatSetStatus, ChatConnectResult,
         ChatSubscribed, ChatUnsubscribed, ChatMessages, ChatPrivateMessageReceived, ChatStatusUpdate, ChatError>;

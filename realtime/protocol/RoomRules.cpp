@@ -65,7 +65,13 @@ RoomRuleResult CheckPropertyWriteContent(const SetProperties& request, std::stri
     if (request.targetActor == 0 && !passwordMarkerKey.empty() &&
         request.properties.Contains(HashKey(std::string(passwordMarkerKey))))
         return Breach(ErrorCode::NotAllowed, fmt::format("'{}' is kept by the server", passwordMarkerKey));
+    if (request.targetActor != 0) return CheckClientPlayerProperties(request.properties);
     return std::nullopt;
+}
+
+RoomRuleResult CheckClientPlayerProperties(const Hashtable& properties) {
+    if (!properties.Contains(HashKey(std::string(StaffRoleKey)))) return std::nullopt;
+    return Breach(ErrorCode::NotAllowed, fmt::format("'{}' is set by a staff login only", StaffRoleKey));
 }
 
 RoomRuleResult CheckPropertyWrite(const SetProperties& request, const RoomRuleContext& room) {

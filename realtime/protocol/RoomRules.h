@@ -29,6 +29,8 @@ using RoomRuleResult = std::optional<RoomRuleBreach>;
 inline constexpr std::string_view PasswordMarkerKey = "rPsw";
 /// The player property whose value ReceiverGroup::SameTeam compares with the sender's.
 inline constexpr std::string_view TeamPropertyKey = "Team";
+/// The player property holding the role of a staff login; the server alone writes it (StaffLogin).
+inline constexpr std::string_view StaffRoleKey = "UserRole";
 
 /// What the rules need to know of the room and of the sender.
 struct RoomRuleContext {
@@ -63,8 +65,13 @@ RoomRuleResult CheckCacheRemoval(int32_t cachedBy, const RoomRuleContext& room);
 /// What a SetProperties may hold, whoever is in the room:
 /// - nothing in properties: InvalidArgument;
 /// - a negative targetActor: ActorNotFound;
-/// - a room write (targetActor 0) of the server's password marker key: NotAllowed.
+/// - a room write (targetActor 0) of the server's password marker key: NotAllowed;
+/// - a player write (targetActor not 0) of StaffRoleKey: NotAllowed (CheckClientPlayerProperties).
 RoomRuleResult CheckPropertyWriteContent(const SetProperties& request, std::string_view passwordMarkerKey);
+
+/// Player properties from a client (a player write, or what a joiner brings to JoinRoom, JoinRandomRoom,
+/// CreateRoom, JoinOrCreateRoom) holding StaffRoleKey, even as nil: NotAllowed. Only a staff login sets it.
+RoomRuleResult CheckClientPlayerProperties(const Hashtable& properties);
 
 /// A SetProperties: CheckPropertyWriteContent, then a targetActor that is not a player of the room (active or
 /// inactive; 0 is the room): ActorNotFound. Only the server knows the room's players for certain, so clients

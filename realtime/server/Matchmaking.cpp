@@ -191,12 +191,14 @@ void Matchmaking::PushLobbyStats() {
 void Matchmaking::OnCreateRoom(PeerSession& session, const CreateRoom& message) {
     if (session.isInRoom())
         return m_context.Refuse(session, MessageType::CreateRoom, ErrorCode::AlreadyInRoom, "already in a room");
+    if (RefusesPlayerProperties(session, MessageType::CreateRoom, message.playerProperties)) return;
     CreateAndEnter(session, MessageType::CreateRoom, message.roomName, message.options, message.playerProperties);
 }
 
 void Matchmaking::OnJoinRoom(PeerSession& session, const JoinRoom& message) {
     if (session.isInRoom())
         return m_context.Refuse(session, MessageType::JoinRoom, ErrorCode::AlreadyInRoom, "already in a room");
+    if (RefusesPlayerProperties(session, MessageType::JoinRoom, message.playerProperties)) return;
     auto it = m_rooms.find(Key(session.appVersion, message.roomName));
     if (it == m_rooms.end())
         return m_context.Refuse(session, MessageType::JoinRoom, ErrorCode::RoomNotFound,
@@ -208,6 +210,7 @@ void Matchmaking::OnJoinRoom(PeerSession& session, const JoinRoom& message) {
 void Matchmaking::OnJoinOrCreateRoom(PeerSession& session, const JoinOrCreateRoom& message) {
     if (session.isInRoom())
         return m_context.Refuse(session, MessageType::JoinOrCreateRoom, ErrorCode::AlreadyInRoom, "already in a room");
+    if (RefusesPlayerProperties(session, MessageType::JoinOrCreateRoom, message.playerProperties)) return;
     auto it = m_rooms.find(Key(session.appVersion, message.roomName));
     if (it != m_rooms.end()) {
         JoinExisting(session, MessageType::JoinOrCreateRoom, *it->second, message.options.password, false,
@@ -220,6 +223,7 @@ void Matchmaking::OnJoinOrCreateRoom(PeerSession& session, const JoinOrCreateRoo
 void Matchmaking::OnJoinRandomRoom(PeerSession& session, const JoinRandomRoom& message) {
     if (session.isInRoom())
         return m_context.Refuse(session, MessageType::JoinRandomRoom, ErrorCode::AlreadyInRoom, "already in a room");
+    if (RefusesPlayerProperties(session, MessageType::JoinRandomRoom, message.playerProperties)) return;
     const std::string lobbyName = session.lobbyName.value_or(std::string());
     std::vector<Room*> candidates;
     auto it = m_rooms.lower_bound(Key(session.appVersion, std::string()));
@@ -256,6 +260,15 @@ void Matchmaking::OnJoinRandomRoom(PeerSession& session, const JoinRandomRoom& m
 }
 
 // ---- Create and join ----
+
+bool Matchmaking::RefusesPlayerProperties(const PeerSession& session, MessageType operation,
+                                          const Hashtable& playerProperties) {
+    const RoomRuleResult breach = CheckClientPlayerProperties(playerProperties);
+    if (!breach) return false;
+    ++m_context.stats().staffRoleWritesRefused;
+    m_context.Refuse(session, operation, *breach);
+    return true;
+}
 
 bool Matchmaking::MayCreateRoom(PeerSession& session, MessageType operation) {
     const size_t limit = m_context.config().maxRoomsCreatedPerMinute;
@@ -371,6 +384,11 @@ std::optional<Hashtable> Matchmaking::JoinerProperties(PeerSession& session, Mes
                                                        const Hashtable& base, const Hashtable& written) {
     Hashtable properties = base;
     properties.MergeFrom(written);  // nil removes, as in a write
+    // The staff role is the session's own: a slot kept for a rejoin does not carry an earlier session's.
+    if (session.staffRole.empty())
+        properties.Erase(HashKey(StaffRoleKey));
+    else
+        properties.Set(HashKey(StaffRoleKey), Value(session.staffRole));
     const CodecLimits& limits = m_context.core().codecLimits();
     if (auto breach =
                 CheckPropertyTableSize(properties, m_context.config().maxPlayerPropertiesBytes, limits, "player")) {

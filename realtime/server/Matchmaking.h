@@ -57,6 +57,8 @@ public:
     void Clear();
 
 private:
+    /// Refuses (and counts) a join or create whose player properties hold the staff role key; true when refused.
+    bool RefusesPlayerProperties(const PeerSession& session, MessageType operation, const Hashtable& playerProperties);
     /// Creates the room and enters the session as its master; false after refusing.
     bool CreateAndEnter(PeerSession& session, MessageType operation, std::string name, const RoomOptions& options,
                         const Hashtable& playerProperties);

@@ -26,6 +26,9 @@ struct PeerSession {
 
     std::deque<double> roomsCreatedAt;  // when it created rooms in the last minute, seconds since server start
 
+    std::string staffRole;             // set by an accepted StaffLogin; stamped into its player properties
+    std::deque<double> staffLoginsAt;  // its StaffLogin attempts in the last minute, seconds since server start
+
     bool isInRoom() const { return !roomName.empty(); }
 };
 

@@ -23,8 +23,11 @@ void RoomOperations::OnSetProperties(PeerSession& session, const SetProperties& 
     constexpr MessageType Op = MessageType::SetProperties;
     Room* room = m_matchmaking.RoomOf(session);
     if (!room) return m_context.Refuse(session, Op, ErrorCode::NotInRoom, "not in a room", message.requestId);
-    if (auto breach = CheckPropertyWrite(message, m_context.RuleContext(*room, session.actorNumber)))
+    if (auto breach = CheckPropertyWrite(message, m_context.RuleContext(*room, session.actorNumber))) {
+        if (message.targetActor > 0 && CheckClientPlayerProperties(message.properties))
+            ++m_context.stats().staffRoleWritesRefused;
         return m_context.Refuse(session, Op, *breach, message.requestId);
+    }
 
     RoomPlayer* target = message.targetActor != 0 ? room->FindPlayer(message.targetActor) : nullptr;
     const Hashtable& current = target ? target->properties : room->properties();

@@ -13,7 +13,7 @@ RoomServer::RoomServer(ServerConfig config, ServerTransport& transport, std::sha
                                                                  MessageType::OperationError, ServiceKind::Room},
                                               *this),
           m_context(m_core, m_config, m_stats), m_sessions(m_context), m_matchmaking(m_context, m_sessions),
-          m_operations(m_context, m_matchmaking) {}
+          m_operations(m_context, m_matchmaking), m_staffLogins(m_context, m_matchmaking) {}
 
 RoomServer::~RoomServer() { Shutdown(); }
 
@@ -103,6 +103,8 @@ void RoomServer::DispatchInSession(PeerSession& session, AnyMessage& message) {
                     m_operations.OnSetMasterClient(session, m);
                 else if constexpr (std::is_same_v<M, RaiseEvent>)
                     m_operations.OnRaiseEvent(session, m);
+                else if constexpr (std::is_same_v<M, StaffLogin>)
+                    m_staffLogins.OnStaffLogin(session, m);
                 else
                     m_context.Refuse(session, type, ErrorCode::InvalidOperation,
                                      fmt::format("{} is not handled", ToString(type)));

@@ -15,6 +15,7 @@
 #include "realtime/server/ServerStats.h"
 #include "realtime/server/Service.h"
 #include "realtime/server/SessionRegistry.h"
+#include "realtime/server/StaffLogins.h"
 #include "realtime/transport/Transport.h"
 
 namespace spdlog {
@@ -28,7 +29,8 @@ namespace realtime {
 /// own: time comes in through Start and Poll.
 ///
 /// A façade over its parts: the PeerServiceCore (transport, frames, rates, refusals), the SessionRegistry
-/// (Connect, friends), Matchmaking (lobbies, create and join) and RoomOperations (what players do in a room).
+/// (Connect, friends), Matchmaking (lobbies, create and join), RoomOperations (what players do in a room) and
+/// StaffLogins (staff roles the server stamps).
 ///
 /// Wire conventions (see docs/protocol.md): reliable frames travel on transport channel 0, unreliable ones
 /// (Pong, unreliable events) on channel 1 + eventChannel % (channelCount - 1). Every refused request is
@@ -87,6 +89,7 @@ private:
     SessionRegistry m_sessions;
     Matchmaking m_matchmaking;
     RoomOperations m_operations;
+    StaffLogins m_staffLogins;
 };
 
 }  // namespace realtime

@@ -62,6 +62,9 @@ std::vector<std::string> ServerConfig::Validate() const {
     CheckCount(problems, "maxRoomsCreatedPerMinute", maxRoomsCreatedPerMinute, 0, 1'000'000);
     CheckNumber(problems, "abandonedRoomTtlSeconds", abandonedRoomTtlSeconds, 0.0, MaxRoomTtlMs / 1000.0, "seconds");
 
+    CheckStaffAccounts(problems, staffAccounts);
+    CheckCount(problems, "staffLoginsPerMinute", staffLoginsPerMinute, 1, 60);
+
     CheckNumber(problems, "lobbyStatsIntervalSeconds", lobbyStatsIntervalSeconds, 0.0, 86400.0, "seconds");
     return problems;
 }

@@ -8,6 +8,7 @@
 #include "realtime/protocol/Limits.h"
 #include "realtime/server/PeerLimits.h"
 #include "realtime/server/RegionTable.h"
+#include "realtime/server/StaffAccount.h"
 #include "realtime/transport/TransportConfig.h"
 
 namespace realtime {
@@ -51,6 +52,12 @@ struct ServerConfig {
     double abandonedRoomTtlSeconds = 5.0;
     /// Two sessions may not use one user id (the second Connect is refused with UserIdTaken).
     bool uniqueUserIds = true;
+
+    // ---- Staff ----
+    /// Accounts a StaffLogin may sign in as (hv-server: --staff-file); empty: every staff login is refused.
+    std::vector<StaffAccount> staffAccounts;
+    /// StaffLogin attempts one session may make per minute (the rest are answered RateLimited); 1..60.
+    size_t staffLoginsPerMinute = 5;
 
     // ---- Lobby ----
     /// LobbyStats pushed to lobby members this often, seconds; 0: only on GetLobbyStats.

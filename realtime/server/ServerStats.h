@@ -20,6 +20,11 @@ struct ServerStats {
     uint64_t roomsCreated = 0;
     uint64_t roomsRemoved = 0;
 
+    uint64_t staffLoginsAccepted = 0;
+    uint64_t staffLoginsRefused = 0;      // unknown name or wrong password
+    uint64_t staffLoginsRateLimited = 0;  // attempts beyond staffLoginsPerMinute
+    uint64_t staffRoleWritesRefused = 0;  // client writes of the staff role key (properties, join, create)
+
     /// One line for logs.
     std::string ToString() const;
 };

@@ -11,6 +11,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,6 +24,8 @@
 #include <gtest/gtest.h>
 
 #include "realtime/client/Client.h"
+#include "realtime/server/StaffPassword.h"
+#include "tests/e2e/ProgramRun.h"
 #include "tests/support/net/ClientCluster.h"
 
 extern char** environ;
@@ -54,6 +59,58 @@ std::optional<uint16_t> FreeUdpPort() {
     ::close(fd);
     return port;
 }
+
+/// A TCP port nobody listens on at 127.0.0.1 right now.
+std::optional<uint16_t> FreeTcpPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return std::nullopt;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    std::optional<uint16_t> port;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
+
+/// The body of GET /metrics on 127.0.0.1:port (HTTP/1.0); empty when nobody answered.
+std::string ScrapeMetrics(uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return {};
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string answer;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+        const std::string request = "GET /metrics HTTP/1.0\r\n\r\n";
+        if (::send(fd, request.data(), request.size(), 0) == static_cast<ssize_t>(request.size())) {
+            char buffer[4096];
+            for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+                answer.append(buffer, static_cast<size_t>(n));
+        }
+    }
+    ::close(fd);
+    const size_t body = answer.find("\r\n\r\n");
+    return body == std::string::npos ? std::string() : answer.substr(body + 4);
+}
+
+/// A file in the temporary folder for the length of a test.
+class TempFile {
+public:
+    TempFile(const std::string& name, const std::string& text)
+            : m_path((std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()))).string()) {
+        std::ofstream(m_path, std::ios::binary) << text;
+    }
+    ~TempFile() { std::remove(m_path.c_str()); }
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
 
 /// The hv-server child process; killed for good if a test leaves it running.
 class ServerProcess {
@@ -284,6 +341,72 @@ TEST(ServerProcessE2e, DrainEndsAtItsTimeLimitOrOnASecondSigterm) {
         ASSERT_TRUE(udp.RunUntil([&] { return ann.state() == ConnectionState::Disconnected; }));
         EXPECT_EQ(ann.disconnectCause(), ClientDisconnectCause::ServerShutdown);
     }
+}
+
+}  // namespace
+}  // namespace realtime
+
+namespace realtime {
+namespace {
+
+TEST(ServerProcessE2e, StaffFileLoginsAndMetricsOfTheRealServer) {
+    const std::string binary = ServerBinary();
+    const std::optional<uint16_t> port = FreeUdpPort();
+    const std::optional<uint16_t> chatPort = FreeUdpPort();
+    const std::optional<uint16_t> metricsPort = FreeTcpPort();
+    ASSERT_TRUE(port && chatPort && metricsPort);
+    const TempFile staff("hv-e2e-staff.json", "{\"accounts\": [{\"name\": \"Ann\", \"role\": \"Admin\", "
+                                              "\"passwordHash\": \"" +
+                                                      HashStaffPassword("right") + "\"}]}");
+
+    ServerProcess server;
+    ASSERT_TRUE(server.Start(binary, {"--bind", "127.0.0.1", "--port", std::to_string(*port), "--chat-port",
+                                      std::to_string(*chatPort), "--log-level", "warn", "--staff-file", staff.path(),
+                                      "--metrics-port", std::to_string(*metricsPort)}));
+    UdpClients udp(*port);
+    RoomClient& ann = *udp.clients[0];
+    RoomClient& bob = *udp.clients[1];
+    ASSERT_TRUE(udp.Connect(ann)) << "no session with the server on port " << *port;
+    ASSERT_TRUE(udp.Connect(bob));
+    ASSERT_TRUE(ann.CreateRoom("e2e-staff").ok());
+    ASSERT_TRUE(udp.RunUntil([&] { return ann.inRoom(); }));
+    ASSERT_TRUE(bob.JoinRoom("e2e-staff").ok());
+    ASSERT_TRUE(udp.RunUntil([&] { return bob.inRoom() && ann.currentRoom().playerCount() == 2; }));
+    ASSERT_TRUE(ann.StaffLogin("Ann", "right").ok());
+    ASSERT_TRUE(udp.RunUntil([&] {
+        const std::optional<Player> seen = bob.GetPlayer(1);
+        return seen && seen->customProperties.GetAs<std::string>(StaffRoleKey) == "Admin";
+    })) << "Bob never saw the role the server stamped";
+
+    // The server publishes once a second: wait for a scrape that shows the room and the login.
+    std::string page;
+    const auto shows = [&](const std::string& line) { return page.find("\n" + line + "\n") != std::string::npos; };
+    EXPECT_TRUE(udp.RunUntil(
+            [&] {
+                page = ScrapeMetrics(*metricsPort);
+                return shows("hv_rooms 1") && shows("hv_staff_logins_total{result=\"accepted\"} 1");
+            },
+            10.0))
+            << page;
+    EXPECT_TRUE(shows("hv_players{where=\"rooms\"} 2")) << page;
+    EXPECT_NE(page.find("hv_messages_received_total{service=\"rooms\"} "), std::string::npos) << page;
+    EXPECT_NE(page.find("hv_messages_received_total{service=\"chat\"} "), std::string::npos) << page;
+    EXPECT_NE(page.find("process_cpu_seconds_total "), std::string::npos) << page;
+
+    ASSERT_TRUE(server.Signal(SIGTERM));
+    ASSERT_TRUE(udp.RunUntil([&] { return server.Exited(); }, 15.0)) << "hv-server did not stop on SIGTERM";
+    EXPECT_EQ(WEXITSTATUS(server.exitStatus()), 0);
+}
+
+TEST(ServerProcessE2e, ABadStaffFileStopsTheStartWithAClearMessage) {
+    const TempFile clear("hv-e2e-clear-staff.json",
+                         "{\"accounts\": [{\"name\": \"Ann\", \"role\": \"Admin\", \"passwordHash\": \"hunter2\"}]}");
+    const hve2e::ProgramRun run = hve2e::RunProgram({ServerBinary(), "--staff-file", clear.path()});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.errors.find("staffAccounts[0].passwordHash: not an Argon2id hash"), std::string::npos) << run.errors;
+    EXPECT_EQ(run.errors.find("hunter2"), std::string::npos) << "the clear value is never echoed";
+    const hve2e::ProgramRun missing = hve2e::RunProgram({ServerBinary(), "--staff-file", "/nonexistent/staff.json"});
+    EXPECT_NE(missing.status, 0);
 }
 
 }  // namespace

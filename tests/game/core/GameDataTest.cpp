@@ -11,7 +11,7 @@
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/resources/Resources.h"
 #include "game/core/GameData.h"
-#include "game/core/StaffPassword.h"
+#include "realtime/server/StaffPassword.h"
 #include "tests/support/TestWorld.h"
 
 using namespace game;
@@ -105,9 +105,9 @@ TEST(GameData, ShippedStaffAccountsHoldHashesOnly) {
     ASSERT_NE(data, nullptr);
     ASSERT_FALSE(data->GameTeam.empty());
     for (const GameTeamInfo& account : data->GameTeam) {
-        EXPECT_TRUE(IsStaffPasswordHash(account.Password)) << account.UserName;
-        EXPECT_FALSE(VerifyStaffPassword(account.Password, ""));
-        EXPECT_FALSE(VerifyStaffPassword(account.Password, account.UserName));
+        EXPECT_TRUE(realtime::IsStaffPasswordHash(account.Password)) << account.UserName;
+        EXPECT_FALSE(realtime::VerifyStaffPassword(account.Password, ""));
+        EXPECT_FALSE(realtime::VerifyStaffPassword(account.Password, account.UserName));
     }
 }
 
@@ -331,28 +331,30 @@ TEST(GameData, ReaderDuringAnAsyncLoadGetsACompleteAssetThatIsNeverReplaced) {
     EXPECT_TRUE(hv_GameData::Instance()->isChating);
 }
 
-TEST(GameData, StaffPasswordsAreSaltedHashesCheckedAgainstTheTypedPassword) {
+TEST(GameData, StaffAccountsOnlyNameTagsAndServeOfflineMode) {
     hvtest::TestWorld tw;
-    const std::string hash = HashStaffPassword("correct horse");
-    ASSERT_TRUE(IsStaffPasswordHash(hash));
-    EXPECT_EQ(hash.find("correct horse"), std::string::npos);
-    EXPECT_NE(HashStaffPassword("correct horse"), hash);  // a fresh salt each time
-    EXPECT_TRUE(VerifyStaffPassword(hash, "correct horse"));
-    EXPECT_FALSE(VerifyStaffPassword(hash, "correct horse "));
-    EXPECT_FALSE(VerifyStaffPassword(hash, ""));
-    EXPECT_FALSE(VerifyStaffPassword("correct horse", "correct horse"));  // a clear value never matches
-    EXPECT_FALSE(IsStaffPasswordHash("$argon2id$nonsense"));
-
+    const std::string hash = realtime::HashStaffPassword("correct horse");
     hv_GameData data;
     data.GameTeam.push_back({"[Mod]Ann", Role::Admin, hash, engine::Color(1, 0, 0, 1)});
-    EXPECT_FALSE(data.CheckPasswordUse("[Mod]Ann", "wrong"));
+    data.GameTeam.push_back({"Cleartext", Role::Moderator, "hunter2", engine::Color(0, 0, 1, 1)});
+    data.GameTeam.push_back({"[Mod]Ann", Role::Moderator, hash, engine::Color(0, 0, 1, 1)});
+
+    // The role shown is what the server stamped, coloured as the asset's first account of that role.
+    EXPECT_EQ(data.RoleTag("Admin"), " <color=#FF0000FF>[Admin]</color>");
+    EXPECT_EQ(data.RoleTag("Moderator"), " <color=#0000FFFF>[Moderator]</color>");
+    EXPECT_EQ(data.RoleTag("<b>Owner</b>"), " <color=#FFFFFFFF>[&lt;b>Owner&lt;/b>]</color>") << "escaped, white";
+    EXPECT_EQ(data.RoleTag(""), "");
+
+    // Offline mode gets the well-formed accounts, once per name; a clear password is never handed on.
+    const std::vector<realtime::StaffAccount> offline = data.OfflineStaffAccounts();
+    ASSERT_EQ(offline.size(), 1u);
+    EXPECT_EQ(offline[0], (realtime::StaffAccount{"[Mod]Ann", "Admin", hash}));
+
     EXPECT_FALSE(data.CurrentTeamUser.has_value());
-    EXPECT_FALSE(data.CheckPasswordUse("Ann", "correct horse"));
-    EXPECT_TRUE(data.CheckPasswordUse("[Mod]Ann", "correct horse"));
+    data.SignedInAsStaff("[Mod]Ann", "Moderator");
     ASSERT_TRUE(data.CurrentTeamUser.has_value());
-    EXPECT_EQ(data.RolePrefix(), " <color=#FF0000FF>[Admin]</color>");
-    EXPECT_FALSE(data.CheckPasswordUse("[Mod]Ann", "wrong"));
-    EXPECT_TRUE(data.CurrentTeamUser.has_value());  // a failed check leaves the signed-in account
+    EXPECT_EQ(data.CurrentTeamUser->m_Role, Role::Moderator) << "the server's role, not the asset's";
+    EXPECT_TRUE(data.CurrentTeamUser->Password.empty());
 
     EXPECT_EQ(data.CheckPlayerName("[Mod]Ann"), 1);  // a staff name, although it holds "["
     EXPECT_EQ(data.CheckPlayerName("[Clan]Bob"), 2);
@@ -360,7 +362,6 @@ TEST(GameData, StaffPasswordsAreSaltedHashesCheckedAgainstTheTypedPassword) {
     EXPECT_TRUE(data.CurrentTeamUser.has_value());
     EXPECT_EQ(data.CheckPlayerName("Bob"), 0);
     EXPECT_FALSE(data.CurrentTeamUser.has_value());
-    EXPECT_EQ(data.RolePrefix(), "");
     EXPECT_FALSE(tw->logHistory().Contains("correct horse"));
 }
 

@@ -39,6 +39,8 @@ struct LobbySetup {
     bool matchMaps = false;
     /// Runs in every world after the lobby scene is registered.
     std::function<void(engine::World&, size_t)> extraSetup;
+    /// The room server's staff accounts.
+    std::vector<realtime::StaffAccount> staffAccounts;
 };
 
 class Lobby {
@@ -138,6 +140,7 @@ private:
     hvtest::NetHarnessConfig Config() {
         hvtest::NetHarnessConfig config;
         config.clients = m_setup.clients;
+        config.server.staffAccounts = m_setup.staffAccounts;
         config.setupWorld = [setup = m_setup](engine::World& world, size_t index) {
             game::RegisterLobbyScene(world, "MainMenu");
             world.scenes().Register("Empty", [](engine::World&) {});

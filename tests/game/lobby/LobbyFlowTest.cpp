@@ -3,8 +3,9 @@
 #include "tests/game/lobby/LobbyFixture.h"
 
 #include "engine/ui/Dropdown.h"
-#include "game/core/StaffPassword.h"
+#include "game/network/Extensions.h"
 #include "game/network/PropertiesKeys.h"
+#include "realtime/server/StaffPassword.h"
 
 namespace lobbytest {
 namespace {
@@ -447,26 +448,52 @@ INSTANTIATE_TEST_SUITE_P(LobbyRegions, FirstRegion,
                                            FirstRegionCase{"ChosenOverStored", "kr", 0, "eu"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(LobbyNames, AStaffNameAsksForItsPassword) {
+TEST(LobbyNames, AStaffNameSignsInThroughTheServerAndOthersSeeTheStampedRole) {
     LobbySetup staff;
+    // The asset names the account (so the name asks for a password) with a check value of its own; only the
+    // server's account decides.
     staff.extraSetup = [](engine::World&, size_t) {
         game::GameTeamInfo account;
         account.UserName = "Warden";
-        account.Password = game::HashStaffPassword("right");
+        account.Password = realtime::HashStaffPassword("asset");
         game::hv_GameData::Instance()->GameTeam.push_back(account);
     };
+    staff.staffAccounts = {{"Warden", "Referee", realtime::HashStaffPassword("right")}};
     Lobby lobby(staff);
     ASSERT_TRUE(lobby.Open(0));
     ASSERT_TRUE(lobby.Type(0, "PlayerNameWindow/NameField", "Warden", true));
     ASSERT_TRUE(lobby.Visible(0, "UserPasswordWindow"));
-    ASSERT_TRUE(lobby.Type(0, "UserPasswordWindow/StaffPasswordField", "wrong", true));
-    EXPECT_EQ(lobby.Read(0, "UserPasswordWindow/StaffPasswordField"), "");
-    EXPECT_TRUE(lobby.Visible(0, "UserPasswordWindow"));
-    EXPECT_FALSE(lobby.client(0).isConnected());
+    uint64_t refusals = 0;
+    for (const char* refused : {"wrong", "asset"}) {
+        SCOPED_TRACE(refused);
+        ASSERT_TRUE(lobby.Type(0, "UserPasswordWindow/StaffPasswordField", refused, true));
+        EXPECT_EQ(lobby.Read(0, "UserPasswordWindow/StaffPasswordField"), "");
+        ++refusals;
+        ASSERT_TRUE(lobby.RunUntil([&] { return lobby.net.server().stats().staffLoginsRefused == refusals; }));
+        ASSERT_TRUE(lobby.RunUntil([&] { return !lobby.client(0).isConnected(); }));
+        EXPECT_TRUE(lobby.Visible(0, "UserPasswordWindow"));
+        EXPECT_FALSE(lobby.client(0).inLobby());
+        lobby.RunFor(0.5);
+    }
     ASSERT_TRUE(lobby.Type(0, "UserPasswordWindow/StaffPasswordField", "right", true));
     ASSERT_TRUE(lobby.RunUntil([&] { return lobby.client(0).inLobby(); }));
     EXPECT_EQ(lobby.client(0).nickName(), "Warden");
     EXPECT_TRUE(lobby.Visible(0, "RoomListWindow"));
+    EXPECT_EQ(lobby.net.server().stats().staffLoginsAccepted, 1u);
+
+    // The role in a room is the server's stamp; the other player's view shows it as the role tag.
+    ASSERT_TRUE(lobby.SignIn(1, "Bob"));
+    ASSERT_TRUE(lobby.Click(0, "CreateRoom/CreateButton"));
+    ASSERT_TRUE(lobby.RunUntil([&] { return lobby.client(0).inRoom(); }));
+    const std::string roomName = lobby.client(0).currentRoom().name();
+    ASSERT_TRUE(lobby.net.With(1, [&] { return lobby.client(1).JoinRoom(roomName).ok(); }));
+    ASSERT_TRUE(lobby.RunUntil([&] { return lobby.client(1).inRoom(); }));
+    const std::optional<realtime::Player> warden = lobby.client(1).GetPlayer(1);
+    ASSERT_TRUE(warden.has_value());
+    EXPECT_EQ(warden->customProperties.GetAs<std::string>(PropertiesKeys::UserRole), "Referee");
+    // A role the asset has no account of is shown in white.
+    EXPECT_EQ(lobby.net.With(1, [&] { return game::hv_Extensions::NickNameAndRole(*warden); }),
+              "<b> <color=#FFFFFFFF>[Referee]</color></b> Warden");
 }
 
 TEST(LobbyFlow, BothPlayersEnterTheMapDirectly) {

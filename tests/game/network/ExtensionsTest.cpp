@@ -269,8 +269,9 @@ TEST(Extensions, NickNameAndRoleEscapesWhatOtherPlayersWrote) {
     hvtest::TestWorld tw;
     const hv_GameData& data = *GetGameData();
     ASSERT_FALSE(data.GameTeam.empty());
-    const std::string staffTag = fmt::format(" <color=#{1}>[{0}]</color>", ToString(data.GameTeam[0].m_Role),
-                                             engine::ToHtmlStringRGBA(data.GameTeam[0].m_Color));
+    const std::string role(ToString(data.GameTeam[0].m_Role));
+    const std::string staffTag =
+            fmt::format(" <color=#{1}>[{0}]</color>", role, engine::ToHtmlStringRGBA(data.GameTeam[0].m_Color));
     realtime::Player p;
     p.actorNumber = 2;
     p.nickName = "<size=200>Huge</size>";
@@ -278,11 +279,12 @@ TEST(Extensions, NickNameAndRoleEscapesWhatOtherPlayersWrote) {
     p.customProperties.Set("UserRole", Value(""));
     EXPECT_EQ(hv_Extensions::NickNameAndRole(p), "&lt;size=200>Huge&lt;/size>") << "an empty role shows no tag";
     p.nickName = "Ann & Bo";
-    p.customProperties.Set("UserRole", Value(staffTag));
-    EXPECT_EQ(hv_Extensions::NickNameAndRole(p), "<b>" + staffTag + "</b> Ann &amp; Bo") << "a tag of the asset";
+    p.customProperties.Set("UserRole", Value(role));
+    EXPECT_EQ(hv_Extensions::NickNameAndRole(p), "<b>" + staffTag + "</b> Ann &amp; Bo") << "a role of the asset";
     p.customProperties.Set("UserRole", Value("<color=#FF0000FF>[Owner]</color>"));
-    EXPECT_EQ(hv_Extensions::NickNameAndRole(p), "<b>&lt;color=#FF0000FF>[Owner]&lt;/color></b> Ann &amp; Bo")
-            << "a made-up tag is shown as text";
+    EXPECT_EQ(hv_Extensions::NickNameAndRole(p),
+              "<b> <color=#FFFFFFFF>[&lt;color=#FF0000FF>[Owner]&lt;/color>]</color></b> Ann &amp; Bo")
+            << "markup in a role is shown as text";
     EXPECT_EQ(engine::RichText::Strip(hv_Extensions::DisplayNickName(p)), "Ann & Bo");
 }
 

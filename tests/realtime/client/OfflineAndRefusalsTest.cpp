@@ -6,6 +6,7 @@
 
 #include "ScriptedServer.h"
 #include "realtime/server/ServerConfig.h"
+#include "realtime/server/StaffPassword.h"
 
 namespace realtime {
 namespace {
@@ -116,6 +117,37 @@ TEST(OfflineMode, TheRoomServersRulesHold) {
     EXPECT_EQ(client.localPlayer().customProperties.GetAs<std::string>("Team"), "Team1");
 }
 
+// Records the answers to StaffLogin.
+struct StaffLoginRecorder : ClientListener {
+    void OnStaffLoginResult(ErrorCode result, const std::string& role) override { answers.emplace_back(result, role); }
+    std::vector<std::pair<ErrorCode, std::string>> answers;
+};
+
+TEST(OfflineMode, StaffLoginsUseTheAccountsHandedToTheOfflineServer) {
+    ClientSettings settings;
+    settings.nickName = "Warden";
+    settings.offlineStaffAccounts = {{"Warden", "Moderator", HashStaffPassword("right")}};
+    RoomClient client(settings, nullptr);
+    StaffLoginRecorder recorder;
+    client.AddListener(&recorder);
+    double now = 7.0;
+    const auto step = [&] {
+        for (int i = 0; i < 3; ++i) client.Service(now += 0.02);
+    };
+    ASSERT_TRUE(client.SetOfflineMode(true).ok());
+    step();
+    ASSERT_TRUE(client.StaffLogin("Warden", "wrong").ok());
+    ASSERT_TRUE(client.StaffLogin("Warden", "right").ok());
+    step();
+    using Answer = std::pair<ErrorCode, std::string>;
+    EXPECT_EQ(recorder.answers, (std::vector<Answer>{{ErrorCode::NotAuthenticated, ""}, {ErrorCode::Ok, "Moderator"}}));
+    ASSERT_TRUE(client.CreateRoom("solo").ok());
+    step();
+    ASSERT_TRUE(client.inRoom());
+    EXPECT_EQ(client.localPlayer().customProperties.GetAs<std::string>(StaffRoleKey), "Moderator");
+    client.RemoveListener(&recorder);
+}
+
 TEST(OfflineMode, RefusedWhileOnlineAndConnectNeedsATransport) {
     ScriptedRig rig;
     ASSERT_TRUE(rig.Connect());
@@ -171,6 +203,25 @@ TEST(LocalRefusals, InvalidCallsReturnAnErrorAndChangeNothing) {
     EXPECT_EQ(rig.server.CountReceived(MessageType::RaiseEvent), eventsBefore);
     EXPECT_EQ(client.stats().refusedSends, 17u);
     EXPECT_TRUE(client.inRoom());
+}
+
+TEST(LocalRefusals, TheStaffRoleIsNeverWrittenByTheClient) {
+    ScriptedRig rig;
+    RoomClient& client = *rig.client;
+    const Hashtable forged{{std::string(StaffRoleKey), Value("Admin")}};
+    EXPECT_EQ(client.StaffLogin("Warden", "right").code(), ErrorCode::NotConnected);
+    ASSERT_TRUE(rig.Connect());
+    // Outside rooms: never kept for the next join's player properties.
+    EXPECT_EQ(client.SetLocalPlayerProperties(forged).code(), ErrorCode::NotAllowed);
+    EXPECT_FALSE(client.localPlayer().customProperties.Contains(StaffRoleKey));
+    ASSERT_TRUE(rig.EnterRoom());
+    const size_t writesBefore = rig.server.CountReceived(MessageType::SetProperties);
+    EXPECT_EQ(client.SetLocalPlayerProperties(forged).code(), ErrorCode::NotAllowed);
+    EXPECT_EQ(client.SetPlayerProperties(client.localPlayer().actorNumber, forged).code(), ErrorCode::NotAllowed);
+    EXPECT_FALSE(client.localPlayer().customProperties.Contains(StaffRoleKey));
+    rig.RunFor(0.2);
+    EXPECT_EQ(rig.server.CountReceived(MessageType::SetProperties), writesBefore) << "nothing went out";
+    EXPECT_TRUE(client.SetRoomProperties(forged).ok()) << "the room's table is not a player's";
 }
 
 TEST(Listeners, RemovedDuringACallbackAreNotCalledAgain) {

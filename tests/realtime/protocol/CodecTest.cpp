@@ -230,6 +230,7 @@ TEST(Codec, DescribeMasksPasswordsAndNamesFields) {
     create.options.password = "secret";
     EXPECT_EQ(Describe(create).find("secret"), std::string::npos);
     EXPECT_NE(Describe(create).find("options={maxPlayers=0"), std::string::npos) << Describe(create);
+    EXPECT_EQ(Describe(StaffLogin{"Warden", "hunter2"}), "StaffLogin{name=\"Warden\", password=***}");
 }
 
 }  // namespace

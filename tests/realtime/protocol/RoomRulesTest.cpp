@@ -74,6 +74,15 @@ TEST(RoomRules, PropertyWritesMasterRoleAndCacheRemoval) {
     EXPECT_EQ(CodeOf(CheckPropertyWrite(SetProperties{1, 0, {}, one, true}, room)), ErrorCode::InvalidArgument);
     EXPECT_EQ(CodeOf(CheckPropertyWrite(SetProperties{1, 0, Hashtable{{"rPsw", Value("x")}}, {}, true}, room)),
               ErrorCode::NotAllowed);
+    // The staff role is the server's to stamp: no player table write of it, even a removal, passes.
+    for (const Value& role : {Value("Admin"), Value(""), Value()}) {
+        const Hashtable forged{{"UserRole", role}, {"k", Value(int32_t{1})}};
+        EXPECT_EQ(CodeOf(CheckPropertyWrite(SetProperties{1, 2, forged, {}, true}, room)), ErrorCode::NotAllowed);
+        EXPECT_EQ(CodeOf(CheckPropertyWrite(SetProperties{1, 1, forged, {}, true}, room)), ErrorCode::NotAllowed);
+        EXPECT_EQ(CodeOf(CheckClientPlayerProperties(forged)), ErrorCode::NotAllowed);
+        EXPECT_EQ(CodeOf(CheckPropertyWrite(SetProperties{1, 0, forged, {}, true}, room)), ErrorCode::Ok);  // room's
+    }
+    EXPECT_EQ(CodeOf(CheckClientPlayerProperties(one)), ErrorCode::Ok);
     EXPECT_EQ(CodeOf(CheckExpectedValues(one, Hashtable{{"k", Value(int32_t{2})}})), ErrorCode::CompareAndSetFailed);
     EXPECT_EQ(CodeOf(CheckPropertyTableSize(Hashtable{{"big", Value(std::string(100, 'x'))}}, 64, {}, "room")),
               ErrorCode::InvalidArgument);

@@ -78,6 +78,7 @@ std::vector<AnyMessage> SampleMessages() {
     out.push_back(raise);
     out.push_back(SetMasterClient{2});
     out.push_back(FindFriends{{"bob", "Null", "carol"}});
+    out.push_back(StaffLogin{"Warden", "correct horse"});
     out.push_back(Ping{12.25});
     out.push_back(Pong{12.25, 3600.5});
     out.push_back(DisconnectNotice{DisconnectCause::RateLimited, "too many messages"});
@@ -118,6 +119,7 @@ std::vector<AnyMessage> SampleMessages() {
     out.push_back(EventData{101, Value(Hashtable{{"target", Value(int32_t{2})}}), 3, 45.5, true, 2});
     out.push_back(FriendsResult{{FriendInfo{"bob", true, true, "Room 1"}, FriendInfo{"Null", false, false, ""}}});
     out.push_back(OperationError{MessageType::SetProperties, ErrorCode::CompareAndSetFailed, "Kills changed", 77});
+    out.push_back(StaffLoginResult{ErrorCode::Ok, "Moderator"});
 
     out.push_back(ChatConnect{ProtocolVersion, "alex-42", "Alex", "1.0.3"});
     out.push_back(ChatSubscribe{{"general", "trade"}, 20});
