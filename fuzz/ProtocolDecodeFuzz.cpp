@@ -1,5 +1,5 @@
-// libFuzzer target: hostile bytes into the frame and value decoders. Anything that decodes must encode
-// again and decode to the same bytes; any crash, sanitizer report or abort here is a codec bug.
+// libFuzzer target: hostile bytes into the frame and value decoders (the relay's too). Anything that decodes must
+// encode again and decode to the same bytes; any crash, sanitizer report or abort here is a codec bug.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,6 +18,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!again.ok()) std::abort();
         auto reencoded = EncodeMessage(*again);
         if (!reencoded.ok() || *reencoded != *encoded) std::abort();
+    }
+
+    // The relay's decoder (event content left in the frame) accepts what the full decoder accepts, and the event
+    // it forwards from the kept bytes reads back as the full decoder read the request's content.
+    FrameDecoder relay(true);
+    auto kept = relay.Decode(input);
+    auto full = DecodeMessage(input);
+    if (kept.ok() != full.ok()) std::abort();
+    if (kept.ok()) {
+        if (const auto* raise = std::get_if<RaiseEvent>(&*kept)) {
+            EventData forwarded;
+            forwarded.code = raise->code;
+            forwarded.encodedContent = raise->encodedContent;
+            forwarded.senderActor = 1;
+            if (auto bytes = EncodeMessage(forwarded); bytes.ok()) {
+                auto back = DecodeMessage(*bytes);
+                if (!back.ok() || !(std::get<EventData>(*back).content == std::get<RaiseEvent>(*full).content))
+                    std::abort();
+            }
+        }
     }
 
     if (auto value = DecodeValue(input); value.ok()) {

@@ -52,12 +52,12 @@ Result<void> WriteFrame(const AnyMessage& message, Sink& sink, const CodecLimits
 }
 
 template <size_t I = 0>
-Result<AnyMessage> ReadFrame(MessageType type, const Node& frame, const CodecLimits& limits) {
+Result<AnyMessage> ReadFrame(MessageType type, const Node& frame, const CodecLimits& limits, bool keepEncoded) {
     if constexpr (I < std::variant_size_v<AnyMessage>) {
         using M = std::variant_alternative_t<I, AnyMessage>;
-        if (M::Type != type) return ReadFrame<I + 1>(type, frame, limits);
+        if (M::Type != type) return ReadFrame<I + 1>(type, frame, limits, keepEncoded);
         M message;
-        Reader reader(frame, 1, limits, ToString(M::Type));
+        Reader reader(frame, 1, limits, ToString(M::Type), keepEncoded);
         if (!message.Visit(reader) || !reader.CheckAllTaken()) return reader.error();
         return AnyMessage(std::move(message));
     } else {
@@ -126,31 +126,44 @@ Result<size_t> MeasureMessage(const AnyMessage& message, const CodecLimits& limi
 }
 
 Result<std::vector<uint8_t>> EncodeMessage(const AnyMessage& message, const CodecLimits& limits) {
+    std::vector<uint8_t> bytes;
+    if (auto encoded = EncodeMessageInto(message, bytes, limits); !encoded) return encoded.error();
+    return bytes;
+}
+
+Result<void> EncodeMessageInto(const AnyMessage& message, std::vector<uint8_t>& out, const CodecLimits& limits) {
+    out.clear();
     if (auto ok = CheckLimits(limits); !ok) return ok.error();
     try {
         auto size = MeasureChecked(message, limits);
         if (!size) return size.error();
-        std::vector<uint8_t> bytes;
-        bytes.reserve(*size);
-        Sink sink(&bytes);
-        if (auto written = WriteFrame(message, sink, limits); !written) return written.error();
-        return bytes;
+        out.reserve(*size);
+        Sink sink(&out);
+        if (auto written = WriteFrame(message, sink, limits); !written) {
+            out.clear();
+            return written.error();
+        }
+        return Result<void>::Ok();
     } catch (const std::exception& e) {
-        return Result<std::vector<uint8_t>>::Fail(ErrorCode::Unknown, e.what());
+        out.clear();
+        return Result<void>::Fail(ErrorCode::Unknown, e.what());
     }
 }
 
-Result<AnyMessage> DecodeMessage(std::span<const uint8_t> frame, const CodecLimits& limits) {
+namespace {
+
+Result<AnyMessage> DecodeFrame(std::span<const uint8_t> frame, const CodecLimits& limits, wire::Tree& tree,
+                               bool keepEncoded) {
     if (auto ok = CheckLimits(limits); !ok) return ok.error();
     if (frame.size() > limits.maxFrameBytes) {
         return Result<AnyMessage>::Fail(ErrorCode::FrameTooLarge, fmt::format("frame of {} bytes exceeds {}",
                                                                               frame.size(), limits.maxFrameBytes));
     }
     try {
-        Node root;
         const wire::ParseLimits parseLimits{static_cast<size_t>(limits.maxDepth) + wire::EnvelopeDepth,
                                             std::max(limits.maxContainerEntries, MaxStructuralEntries)};
-        if (auto parsed = wire::Parse(frame, parseLimits, root); !parsed) return parsed.error();
+        if (auto parsed = tree.Parse(frame, parseLimits); !parsed) return parsed.error();
+        const Node& root = tree.root();
         if (root.kind != Node::Kind::Array || root.items.empty())
             return Result<AnyMessage>::Fail(ErrorCode::Malformed, "a frame is an array [type, fields...]");
         const Node& tag = root.items[0];
@@ -159,12 +172,28 @@ Result<AnyMessage> DecodeMessage(std::span<const uint8_t> frame, const CodecLimi
                                             tag.kind == Node::Kind::UInt ? fmt::format("message type {}", tag.uint)
                                                                          : "message type is not an unsigned integer");
         }
-        return ReadFrame(static_cast<MessageType>(tag.uint), root, limits);
+        return ReadFrame(static_cast<MessageType>(tag.uint), root, limits, keepEncoded);
     } catch (const std::bad_alloc&) {
         return Result<AnyMessage>::Fail(ErrorCode::Unknown, "out of memory while decoding");
     } catch (const std::exception& e) {
         return Result<AnyMessage>::Fail(ErrorCode::Malformed, e.what());
     }
+}
+
+}  // namespace
+
+Result<AnyMessage> DecodeMessage(std::span<const uint8_t> frame, const CodecLimits& limits) {
+    wire::Tree tree;
+    return DecodeFrame(frame, limits, tree, false);
+}
+
+FrameDecoder::FrameDecoder(bool keepEventContentEncoded)
+        : m_tree(std::make_unique<wire::Tree>()), m_keepEventContentEncoded(keepEventContentEncoded) {}
+
+FrameDecoder::~FrameDecoder() = default;
+
+Result<AnyMessage> FrameDecoder::Decode(std::span<const uint8_t> frame, const CodecLimits& limits) {
+    return DecodeFrame(frame, limits, *m_tree, m_keepEventContentEncoded);
 }
 
 Result<std::vector<uint8_t>> EncodeValue(const Value& value, const CodecLimits& limits) {
@@ -202,9 +231,10 @@ Result<Value> DecodeValue(std::span<const uint8_t> bytes, const CodecLimits& lim
                                    fmt::format("value of {} bytes exceeds {}", bytes.size(), limits.maxFrameBytes));
     }
     try {
-        Node root;
+        wire::Tree tree;
         const wire::ParseLimits parseLimits{static_cast<size_t>(limits.maxDepth), limits.maxContainerEntries};
-        if (auto parsed = wire::Parse(bytes, parseLimits, root); !parsed) return parsed.error();
+        if (auto parsed = tree.Parse(bytes, parseLimits); !parsed) return parsed.error();
+        const Node& root = tree.root();
         Value value;
         Error error;
         if (!wire::ReadValue(root, limits, 0, value, error)) return error;

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -11,9 +12,16 @@
 
 namespace realtime {
 
+namespace wire {
+class Tree;
+}
+
 /// Encodes one frame. Refuses (without encoding) a message whose fields break their ranges or whose frame
 /// would exceed limits.maxFrameBytes (FrameTooLarge).
 Result<std::vector<uint8_t>> EncodeMessage(const AnyMessage& message, const CodecLimits& limits = {});
+
+/// EncodeMessage into `out` (replacing what it held; its storage is reused). On failure out is empty.
+Result<void> EncodeMessageInto(const AnyMessage& message, std::vector<uint8_t>& out, const CodecLimits& limits = {});
 
 /// The exact encoded size of the frame, with the same checks as EncodeMessage.
 Result<size_t> MeasureMessage(const AnyMessage& message, const CodecLimits& limits = {});
@@ -22,6 +30,24 @@ Result<size_t> MeasureMessage(const AnyMessage& message, const CodecLimits& limi
 /// wrong field counts, trailing bytes, too deep or too large content are refused with a named ErrorCode.
 /// Never throws and never crashes on any input.
 Result<AnyMessage> DecodeMessage(std::span<const uint8_t> frame, const CodecLimits& limits = {});
+
+/// DecodeMessage with storage kept from frame to frame, so that decoding allocates nothing once warmed up (beyond
+/// what the message's own fields hold).
+class FrameDecoder {
+public:
+    /// keepEventContentEncoded: RaiseEvent and EventData content is checked as DecodeMessage checks it but not
+    /// built: `encodedContent` spans it inside frame and `content` stays nil.
+    explicit FrameDecoder(bool keepEventContentEncoded = false);
+    ~FrameDecoder();
+    FrameDecoder(const FrameDecoder&) = delete;
+    FrameDecoder& operator=(const FrameDecoder&) = delete;
+
+    Result<AnyMessage> Decode(std::span<const uint8_t> frame, const CodecLimits& limits = {});
+
+private:
+    std::unique_ptr<wire::Tree> m_tree;
+    bool m_keepEventContentEncoded;
+};
 
 /// One Value on its own, in the same encoding as inside frames (for stores, tools and size checks).
 Result<std::vector<uint8_t>> EncodeValue(const Value& value, const CodecLimits& limits = {});

@@ -1,6 +1,7 @@
 #pragma once
 // Internal to realtime/protocol: the field visitor that describes a record in one log line.
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ public:
     }
     bool Table(const char* name, Hashtable& v) { return Put(name, Clip(v.ToString())); }
     bool Any(const char* name, Value& v, size_t = 0) { return Put(name, Clip(v.ToString())); }
+    bool AnyOrEncoded(const char* name, Value& v, std::span<const uint8_t>& encoded) {
+        return encoded.empty() ? Any(name, v) : Put(name, fmt::format("({} encoded bytes)", encoded.size()));
+    }
     template <class T>
     bool Object(const char* name, T& v) {
         Open(name);

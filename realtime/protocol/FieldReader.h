@@ -2,6 +2,7 @@
 // Internal to realtime/protocol: the field visitor that takes the fields of a parsed record in order, checking each.
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,8 @@ namespace realtime::wire {
 
 class Reader : public VisitorBase {
 public:
-    Reader(const Node& frame, size_t firstField, const CodecLimits& limits, const char* root)
-            : VisitorBase(limits, root), m_node(&frame), m_index(firstField) {}
+    Reader(const Node& frame, size_t firstField, const CodecLimits& limits, const char* root, bool keepEncoded = false)
+            : VisitorBase(limits, root), m_node(&frame), m_index(firstField), m_keepEncoded(keepEncoded) {}
 
     bool Bool(const char* name, bool& v) {
         const Node* n = Take(name, Node::Kind::Bool);
@@ -117,6 +118,19 @@ public:
                             fmt::format("encoded size {} exceeds {}", counter.size(), maxEncodedBytes));
             }
         }
+        return true;
+    }
+    /// Any; a reader made with keepEncoded only checks the value and leaves it in the frame: `encoded` spans it
+    /// there and v is nil.
+    bool AnyOrEncoded(const char* name, Value& v, std::span<const uint8_t>& encoded) {
+        encoded = {};
+        if (!m_keepEncoded) return Any(name, v);
+        const Node* n = Take(name, std::nullopt);
+        if (!n) return false;
+        Error valueError;
+        if (!wire::CheckValue(*n, m_limits, 0, valueError)) return PrefixValueError(name, valueError);
+        v = Value();
+        encoded = n->encoded;
         return true;
     }
     template <class T>
@@ -223,6 +237,7 @@ private:
 
     const Node* m_node;
     size_t m_index;
+    bool m_keepEncoded;
 };
 
 }  // namespace realtime::wire

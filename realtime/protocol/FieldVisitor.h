@@ -1,5 +1,7 @@
 #pragma once
 // Internal to realtime/protocol: the field rules the writer and the reader share, and the field counter.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -20,28 +22,45 @@ inline std::string RangeText(int64_t v, int64_t lo, int64_t hi) {
     return fmt::format("{} is outside [{}, {}]", v, lo, hi);
 }
 
-/// Keeps the path of the field being visited, for error texts such as "RoomJoined.players[2].nickName".
+/// Keeps the path of the field being visited, for error texts such as "RoomJoined.players[2].nickName". Only
+/// names and indices are kept (the text is made when an error needs it), so visiting allocates nothing.
 class FieldPath {
 public:
-    explicit FieldPath(const char* root) : m_path(root) {}
-    void Push(const char* name) {
-        m_marks.push_back(m_path.size());
-        m_path += '.';
-        m_path += name;
-    }
-    void PushIndex(size_t i) {
-        m_marks.push_back(m_path.size());
-        m_path += fmt::format("[{}]", i);
-    }
+    explicit FieldPath(const char* root) : m_root(root) {}
+    void Push(const char* name) { PushStep(Step{name, 0}); }
+    void PushIndex(size_t i) { PushStep(Step{nullptr, i}); }
     void Pop() {
-        m_path.resize(m_marks.back());
-        m_marks.pop_back();
+        if (m_depth > 0) --m_depth;
     }
-    std::string Field(const char* name) const { return *name ? m_path + "." + name : m_path; }
+    std::string Field(const char* name) const {
+        std::string path = m_root;
+        for (size_t i = 0; i < std::min(m_depth, MaxSteps); ++i) {
+            if (m_steps[i].name)
+                path += fmt::format(".{}", m_steps[i].name);
+            else
+                path += fmt::format("[{}]", m_steps[i].index);
+        }
+        if (m_depth > MaxSteps) path += "...";
+        if (*name) path += fmt::format(".{}", name);
+        return path;
+    }
 
 private:
-    std::string m_path;
-    std::vector<size_t> m_marks;
+    struct Step {
+        const char* name;  // null: a list index
+        size_t index;
+    };
+    // Deeper than any record nests; steps beyond are counted, not named.
+    static constexpr size_t MaxSteps = 16;
+
+    void PushStep(Step step) {
+        if (m_depth < MaxSteps) m_steps[m_depth] = step;
+        ++m_depth;
+    }
+
+    const char* m_root;
+    std::array<Step, MaxSteps> m_steps{};
+    size_t m_depth = 0;
 };
 
 class VisitorBase {
@@ -118,6 +137,7 @@ public:
     HV_COUNT_FIELD(IntList)
     HV_COUNT_FIELD(Table)
     HV_COUNT_FIELD(Any)
+    HV_COUNT_FIELD(AnyOrEncoded)
     HV_COUNT_FIELD(Object)
     HV_COUNT_FIELD(List)
     HV_COUNT_FIELD(Optional)

@@ -1,6 +1,7 @@
 #pragma once
 // Internal to realtime/protocol: the field visitor that checks and writes a record.
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,12 @@ public:
     bool Table(const char* name, Hashtable& v) {
         Error valueError;
         if (!wire::WriteTable(m_sink, v, m_limits, 0, valueError)) return PrefixValueError(name, valueError);
+        return true;
+    }
+    /// Any, or the value's encoding as a reader made with keepEncoded left it (checked under the same limits).
+    bool AnyOrEncoded(const char* name, Value& v, std::span<const uint8_t>& encoded) {
+        if (encoded.empty()) return Any(name, v);
+        m_sink.write(reinterpret_cast<const char*>(encoded.data()), encoded.size());
         return true;
     }
     bool Any(const char* name, Value& v, size_t maxEncodedBytes = 0) {

@@ -2,6 +2,7 @@
 // Custom events: raised by a client, forwarded (and optionally cached) by the server.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "realtime/protocol/Limits.h"
@@ -54,10 +55,14 @@ struct RaiseEvent {
     uint8_t channel = 0;   // 0..MaxEventChannel, ordering channel carried to the receiver
     EventCaching caching = EventCaching::DoNotCache;
     CacheFilter filter;  // used by RemoveFromRoomCache
+    /// Set by a FrameDecoder that keeps event content encoded: the checked content inside the received frame
+    /// (valid while the frame is), with `content` left nil. The relay forwards these bytes as they came.
+    std::span<const uint8_t> encodedContent;
 
     template <class V>
     bool Visit(V& v) {
-        return v.UInt8("code", code) && v.Any("content", content) && v.Enum("receivers", receivers) &&
+        return v.UInt8("code", code) && v.AnyOrEncoded("content", content, encodedContent) &&
+               v.Enum("receivers", receivers) &&
                v.IntList("targetActors", targetActors, MaxTargetActors, 1, MaxActorNumber) &&
                v.Bool("reliable", reliable) && v.UInt8("channel", channel, MaxEventChannel) &&
                v.Enum("caching", caching) && v.Object("filter", filter);
@@ -73,10 +78,11 @@ struct EventData {
     double serverTime = 0.0;  // seconds since server start when the server accepted the event
     bool fromCache = false;   // replayed to a joiner
     uint8_t channel = 0;
+    std::span<const uint8_t> encodedContent;  // when set, written in place of content (see RaiseEvent)
 
     template <class V>
     bool Visit(V& v) {
-        return v.UInt8("code", code) && v.Any("content", content) &&
+        return v.UInt8("code", code) && v.AnyOrEncoded("content", content, encodedContent) &&
                v.Int("senderActor", senderActor, 0, MaxActorNumber) && v.Double("serverTime", serverTime) &&
                v.Bool("fromCache", fromCache) && v.UInt8("channel", channel, MaxEventChannel);
     }

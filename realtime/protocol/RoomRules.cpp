@@ -43,6 +43,7 @@ RoomRuleResult CheckForwardedEventSize(const RaiseEvent& request, int32_t sender
     EventData forwarded;
     forwarded.code = request.code;
     forwarded.content = request.content;
+    forwarded.encodedContent = request.encodedContent;
     forwarded.senderActor = senderActor;
     forwarded.serverTime = 1.0;  // a float64 takes the same bytes whatever its value
     forwarded.fromCache = true;

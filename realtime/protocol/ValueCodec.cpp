@@ -234,14 +234,16 @@ bool WriteValue(Sink& sink, const Value& v, const CodecLimits& limits, int depth
 
 namespace {
 
-bool ReadText(const Node& node, size_t maxBytes, const char* what, std::string& out, Error& error) {
+// The readers below check everything and build the Value only when given somewhere to put it (out not null).
+
+bool ReadText(const Node& node, size_t maxBytes, const char* what, std::string* out, Error& error) {
     if (node.bytes.size() > maxBytes) {
         return Fail(error, ErrorCode::TextTooLong,
                     fmt::format("{} of {} bytes exceeds {}", what, node.bytes.size(), maxBytes));
     }
     if (!base::Utf8::IsValid(node.bytes))
         return Fail(error, ErrorCode::InvalidUtf8, fmt::format("{} is not valid UTF-8", what));
-    out.assign(node.bytes);
+    if (out) out->assign(node.bytes);
     return true;
 }
 
@@ -253,31 +255,32 @@ bool ExpectSize(const Node& node, size_t size, const char* what, Error& error) {
     return true;
 }
 
-bool ReadExt(const Node& node, const CodecLimits& limits, Value& out, Error& error) {
+bool ReadExt(const Node& node, const CodecLimits& limits, Value* out, Error& error) {
     const char* p = node.bytes.data();
     switch (static_cast<ExtType>(node.extType)) {
     case ExtType::Byte:
         if (!ExpectSize(node, 1, "byte", error)) return false;
-        out = Value(static_cast<uint8_t>(p[0]));
+        if (out) *out = Value(static_cast<uint8_t>(p[0]));
         return true;
     case ExtType::Int16:
         if (!ExpectSize(node, 2, "int16", error)) return false;
-        out = Value(static_cast<int16_t>(
-                static_cast<uint16_t>((static_cast<uint8_t>(p[0]) << 8) | static_cast<uint8_t>(p[1]))));
+        if (out)
+            *out = Value(static_cast<int16_t>(
+                    static_cast<uint16_t>((static_cast<uint8_t>(p[0]) << 8) | static_cast<uint8_t>(p[1]))));
         return true;
     case ExtType::Int64: {
         if (!ExpectSize(node, 8, "int64", error)) return false;
         const uint64_t u = (uint64_t{GetBE32(p)} << 32) | GetBE32(p + 4);
-        out = Value(static_cast<int64_t>(u));
+        if (out) *out = Value(static_cast<int64_t>(u));
         return true;
     }
     case ExtType::Vector3:
         if (!ExpectSize(node, 12, "vector3", error)) return false;
-        out = Value(Vector3{GetFloat(p), GetFloat(p + 4), GetFloat(p + 8)});
+        if (out) *out = Value(Vector3{GetFloat(p), GetFloat(p + 4), GetFloat(p + 8)});
         return true;
     case ExtType::Quaternion:
         if (!ExpectSize(node, 16, "quaternion", error)) return false;
-        out = Value(Quaternion{GetFloat(p), GetFloat(p + 4), GetFloat(p + 8), GetFloat(p + 12)});
+        if (out) *out = Value(Quaternion{GetFloat(p), GetFloat(p + 4), GetFloat(p + 8), GetFloat(p + 12)});
         return true;
     case ExtType::Int32Array:
     case ExtType::Float32Array: {
@@ -289,37 +292,40 @@ bool ReadExt(const Node& node, const CodecLimits& limits, Value& out, Error& err
         }
         const size_t count = node.bytes.size() / 4;
         if (!CheckCount(count, limits, isInt ? "int array" : "float array", error)) return false;
+        if (!out) return true;
         if (isInt) {
             std::vector<int32_t> items(count);
             for (size_t i = 0; i < count; ++i) items[i] = static_cast<int32_t>(GetBE32(p + 4 * i));
-            out = Value(std::move(items));
+            *out = Value(std::move(items));
         } else {
             std::vector<float> items(count);
             for (size_t i = 0; i < count; ++i) items[i] = GetFloat(p + 4 * i);
-            out = Value(std::move(items));
+            *out = Value(std::move(items));
         }
         return true;
     }
     case ExtType::TextArray: {
-        Node inner;
+        Tree tree;
         const ParseLimits innerLimits{1, limits.maxContainerEntries};
         const auto bytes = std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(p), node.bytes.size());
-        if (auto parsed = Parse(bytes, innerLimits, inner); !parsed) {
+        if (auto parsed = tree.Parse(bytes, innerLimits); !parsed) {
             error = parsed.error();
             error.message = "text array ext: " + error.message;
             return false;
         }
+        const Node& inner = tree.root();
         if (inner.kind != Node::Kind::Array)
             return Fail(error, ErrorCode::WrongType, "text array ext does not hold an array");
-        std::vector<std::string> items(inner.items.size());
-        for (size_t i = 0; i < items.size(); ++i) {
+        std::vector<std::string> items(out ? inner.items.size() : 0);
+        for (size_t i = 0; i < inner.items.size(); ++i) {
             if (inner.items[i].kind != Node::Kind::Str) {
                 return Fail(error, ErrorCode::WrongType,
                             fmt::format("text array item {} is {}", i, ToString(inner.items[i].kind)));
             }
-            if (!ReadText(inner.items[i], limits.maxTextBytes, "text array item", items[i], error)) return false;
+            if (!ReadText(inner.items[i], limits.maxTextBytes, "text array item", out ? &items[i] : nullptr, error))
+                return false;
         }
-        out = Value(std::move(items));
+        if (out) *out = Value(std::move(items));
         return true;
     }
     }
@@ -346,7 +352,7 @@ bool ReadTable(const Node& node, const CodecLimits& limits, int depth, Hashtable
             key.emplace(k.sint);
         } else if (k.kind == Node::Kind::Str) {
             std::string text;
-            if (!ReadText(k, limits.maxKeyBytes, "key", text, error)) return false;
+            if (!ReadText(k, limits.maxKeyBytes, "key", &text, error)) return false;
             key.emplace(std::move(text));
         } else {
             return Fail(error, ErrorCode::WrongType,
@@ -363,26 +369,37 @@ bool ReadTable(const Node& node, const CodecLimits& limits, int depth, Hashtable
     return true;
 }
 
-bool ReadValue(const Node& node, const CodecLimits& limits, int depth, Value& out, Error& error) {
+namespace {
+
+bool ReadValueInto(const Node& node, const CodecLimits& limits, int depth, Value* out, Error& error) {
     switch (node.kind) {
-    case Node::Kind::Nil: out = Value(); return true;
-    case Node::Kind::Bool: out = Value(node.boolean); return true;
+    case Node::Kind::Nil:
+        if (out) *out = Value();
+        return true;
+    case Node::Kind::Bool:
+        if (out) *out = Value(node.boolean);
+        return true;
     case Node::Kind::UInt:
         if (node.uint > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
             return Fail(error, ErrorCode::OutOfRange, "plain integer outside int32 (int64 travels as ext 3)");
-        out = Value(static_cast<int32_t>(node.uint));
+        if (out) *out = Value(static_cast<int32_t>(node.uint));
         return true;
     case Node::Kind::NInt:
         if (node.sint < std::numeric_limits<int32_t>::min())
             return Fail(error, ErrorCode::OutOfRange, "plain integer outside int32 (int64 travels as ext 3)");
-        out = Value(static_cast<int32_t>(node.sint));
+        if (out) *out = Value(static_cast<int32_t>(node.sint));
         return true;
-    case Node::Kind::Float32: out = Value(node.f32); return true;
-    case Node::Kind::Float64: out = Value(node.f64); return true;
+    case Node::Kind::Float32:
+        if (out) *out = Value(node.f32);
+        return true;
+    case Node::Kind::Float64:
+        if (out) *out = Value(node.f64);
+        return true;
     case Node::Kind::Str: {
+        if (!out) return ReadText(node, limits.maxTextBytes, "text", nullptr, error);
         std::string text;
-        if (!ReadText(node, limits.maxTextBytes, "text", text, error)) return false;
-        out = Value(std::move(text));
+        if (!ReadText(node, limits.maxTextBytes, "text", &text, error)) return false;
+        *out = Value(std::move(text));
         return true;
     }
     case Node::Kind::Bin:
@@ -390,30 +407,41 @@ bool ReadValue(const Node& node, const CodecLimits& limits, int depth, Value& ou
             return Fail(error, ErrorCode::TooManyElements,
                         fmt::format("bytes of length {} exceeds {}", node.bytes.size(), limits.maxBytesLength));
         }
-        out = Value(Bytes(node.bytes.begin(), node.bytes.end()));
+        if (out) *out = Value(Bytes(node.bytes.begin(), node.bytes.end()));
         return true;
     case Node::Kind::Ext: return ReadExt(node, limits, out, error);
     case Node::Kind::Array: {
         if (!CheckDepth(depth + 1, limits, error) || !CheckCount(node.items.size(), limits, "array", error))
             return false;
-        ValueArray items(node.items.size());
-        for (size_t i = 0; i < items.size(); ++i) {
-            if (!ReadValue(node.items[i], limits, depth + 1, items[i], error)) {
+        ValueArray items(out ? node.items.size() : 0);
+        for (size_t i = 0; i < node.items.size(); ++i) {
+            if (!ReadValueInto(node.items[i], limits, depth + 1, out ? &items[i] : nullptr, error)) {
                 PrefixKey(error, fmt::format("{}", i));
                 return false;
             }
         }
-        out = Value(std::move(items));
+        if (out) *out = Value(std::move(items));
         return true;
     }
     case Node::Kind::Map: {
+        // Duplicate keys are found by building the table, also when only checking.
         Hashtable table;
         if (!ReadTable(node, limits, depth, table, error)) return false;
-        out = Value(std::move(table));
+        if (out) *out = Value(std::move(table));
         return true;
     }
     }
     return Fail(error, ErrorCode::Malformed, "unknown node");
+}
+
+}  // namespace
+
+bool ReadValue(const Node& node, const CodecLimits& limits, int depth, Value& out, Error& error) {
+    return ReadValueInto(node, limits, depth, &out, error);
+}
+
+bool CheckValue(const Node& node, const CodecLimits& limits, int depth, Error& error) {
+    return ReadValueInto(node, limits, depth, nullptr, error);
 }
 
 }  // namespace realtime::wire

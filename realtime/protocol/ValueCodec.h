@@ -48,6 +48,8 @@ bool WriteTable(Sink& sink, const Hashtable& table, const CodecLimits& limits, i
 
 /// Reads a Value from a parsed node with every check of the encoding.
 bool ReadValue(const Node& node, const CodecLimits& limits, int depth, Value& out, Error& error);
+/// The checks of ReadValue without building the Value (tables are still built, to find duplicate keys).
+bool CheckValue(const Node& node, const CodecLimits& limits, int depth, Error& error);
 /// Reads a node that must be a map.
 bool ReadTable(const Node& node, const CodecLimits& limits, int depth, Hashtable& out, Error& error);
 

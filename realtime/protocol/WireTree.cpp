@@ -1,9 +1,8 @@
 #include "realtime/protocol/WireTree.h"
 
-#include <new>
+#include <bit>
 
 #include <fmt/format.h>
-#include <msgpack.hpp>
 
 namespace realtime::wire {
 
@@ -26,160 +25,229 @@ const char* ToString(Node::Kind kind) {
 
 namespace {
 
-// Builds the tree from msgpack-cxx parse events. The parser keeps its own explicit stack, so hostile
-// nesting never recurses; this builder stops it at the depth limit.
-class TreeBuilder {
+/// Reads msgpack headers and payloads off a buffer, big-endian, never past its end.
+class MsgpackCursor {
 public:
-    TreeBuilder(Node& root, const ParseLimits& limits, size_t byteCount)
-            : m_root(root), m_limits(limits), m_byteCount(byteCount) {}
+    explicit MsgpackCursor(std::span<const uint8_t> bytes) : m_bytes(bytes) {}
 
-    bool visit_nil() { return Leaf(Node::Kind::Nil) != nullptr; }
-    bool visit_boolean(bool v) {
-        Node* n = Leaf(Node::Kind::Bool);
-        if (n) n->boolean = v;
-        return n != nullptr;
-    }
-    bool visit_positive_integer(uint64_t v) {
-        Node* n = Leaf(Node::Kind::UInt);
-        if (n) n->uint = v;
-        return n != nullptr;
-    }
-    bool visit_negative_integer(int64_t v) {
-        // msgpack-cxx reports non-negative values of the signed formats here too.
-        if (v >= 0) return visit_positive_integer(static_cast<uint64_t>(v));
-        Node* n = Leaf(Node::Kind::NInt);
-        if (n) n->sint = v;
-        return n != nullptr;
-    }
-    bool visit_float32(float v) {
-        Node* n = Leaf(Node::Kind::Float32);
-        if (n) n->f32 = v;
-        return n != nullptr;
-    }
-    bool visit_float64(double v) {
-        Node* n = Leaf(Node::Kind::Float64);
-        if (n) n->f64 = v;
-        return n != nullptr;
-    }
-    bool visit_str(const char* v, uint32_t size) { return Blob(Node::Kind::Str, v, size); }
-    bool visit_bin(const char* v, uint32_t size) { return Blob(Node::Kind::Bin, v, size); }
-    bool visit_ext(const char* v, uint32_t size) {
-        if (size < 1) {
-            Fail(ErrorCode::Malformed, "ext without a type byte");
-            return false;
-        }
-        Node* n = Leaf(Node::Kind::Ext);
-        if (!n) return false;
-        n->extType = static_cast<int8_t>(v[0]);
-        n->bytes = std::string_view(v + 1, size - 1);
-        return true;
-    }
-    bool start_array(uint32_t count) { return Open(Node::Kind::Array, count); }
-    bool start_array_item() { return true; }
-    bool end_array_item() { return true; }
-    bool end_array() { return Close(); }
-    bool start_map(uint32_t count) { return Open(Node::Kind::Map, count); }
-    bool start_map_key() { return true; }
-    bool end_map_key() { return true; }
-    bool start_map_value() { return true; }
-    bool end_map_value() { return true; }
-    bool end_map() { return Close(); }
-    void parse_error(size_t, size_t errorOffset) {
-        Fail(ErrorCode::Malformed, fmt::format("invalid msgpack byte at offset {}", errorOffset));
-    }
-    void insufficient_bytes(size_t, size_t) { Fail(ErrorCode::Truncated, "frame ends inside an object"); }
-    bool referenced() const { return false; }
-    void set_referenced(bool) {}
+    size_t offset() const { return m_offset; }
+    bool Has(size_t count) const { return m_bytes.size() - m_offset >= count; }
 
-    bool failed() const { return m_error.code != ErrorCode::Ok; }
-    const Error& error() const { return m_error; }
-    bool complete() const { return m_haveRoot && m_stack.empty(); }
+    uint8_t Byte() { return m_bytes[m_offset++]; }
+    uint64_t Unsigned(size_t width) {
+        uint64_t v = 0;
+        for (size_t i = 0; i < width; ++i) v = (v << 8) | m_bytes[m_offset + i];
+        m_offset += width;
+        return v;
+    }
+    std::string_view Take(size_t count) {
+        const auto* p = reinterpret_cast<const char*>(m_bytes.data() + m_offset);
+        m_offset += count;
+        return {p, count};
+    }
+    std::span<const uint8_t> Since(size_t start) const { return m_bytes.subspan(start, m_offset - start); }
 
 private:
-    void Fail(ErrorCode code, std::string message) {
-        if (!failed()) m_error = Error{code, std::move(message)};
-    }
-
-    Node* Leaf(Node::Kind kind) {
-        Node* n = nullptr;
-        if (m_stack.empty()) {
-            if (m_haveRoot) {
-                Fail(ErrorCode::TrailingBytes, "more than one object");
-                return nullptr;
-            }
-            m_haveRoot = true;
-            n = &m_root;
-            *n = Node{};
-        } else {
-            m_stack.back()->items.emplace_back();
-            n = &m_stack.back()->items.back();
-        }
-        n->kind = kind;
-        return n;
-    }
-
-    bool Blob(Node::Kind kind, const char* v, uint32_t size) {
-        Node* n = Leaf(kind);
-        if (n) n->bytes = std::string_view(v, size);
-        return n != nullptr;
-    }
-
-    bool Open(Node::Kind kind, uint32_t count) {
-        if (m_stack.size() + 1 > m_limits.maxDepth) {
-            Fail(ErrorCode::TooDeep, fmt::format("nesting deeper than {}", m_limits.maxDepth));
-            return false;
-        }
-        if (count > m_limits.maxEntries) {
-            Fail(ErrorCode::TooManyElements,
-                 fmt::format("{} of {} entries exceeds {}", ToString(kind), count, m_limits.maxEntries));
-            return false;
-        }
-        const uint64_t minimumBytes = kind == Node::Kind::Map ? uint64_t{count} * 2 : uint64_t{count};
-        if (minimumBytes > m_byteCount) {
-            Fail(ErrorCode::Truncated,
-                 fmt::format("{} declares {} entries in a {}-byte frame", ToString(kind), count, m_byteCount));
-            return false;
-        }
-        Node* n = Leaf(kind);
-        if (!n) return false;
-        m_stack.push_back(n);
-        return true;
-    }
-
-    bool Close() {
-        if (!m_stack.empty()) m_stack.pop_back();
-        return true;
-    }
-
-    Node& m_root;
-    const ParseLimits& m_limits;
-    size_t m_byteCount;
-    std::vector<Node*> m_stack;  // open containers, innermost last
-    bool m_haveRoot = false;
-    Error m_error{ErrorCode::Ok, {}};
+    std::span<const uint8_t> m_bytes;
+    size_t m_offset = 0;
 };
+
+Result<void> EndsInside() { return Result<void>::Fail(ErrorCode::Truncated, "frame ends inside an object"); }
 
 }  // namespace
 
-Result<void> Parse(std::span<const uint8_t> bytes, const ParseLimits& limits, Node& root) {
+Result<void> Tree::ParseNodes(std::span<const uint8_t> bytes, const ParseLimits& limits) {
+    // Storage a rare huge frame grew is given back rather than held for good.
+    if (m_nodes.capacity() > MaxKeptNodes) std::vector<Node>().swap(m_nodes);
+    m_nodes.clear();
+    m_open.clear();
     if (bytes.empty()) return Result<void>::Fail(ErrorCode::Truncated, "empty input");
-    TreeBuilder builder(root, limits, bytes.size());
-    size_t offset = 0;
-    bool parsed = false;
-    try {
-        parsed = msgpack::parse(reinterpret_cast<const char*>(bytes.data()), bytes.size(), offset, builder);
-    } catch (const std::bad_alloc&) {
-        return Result<void>::Fail(ErrorCode::Unknown, "out of memory while parsing");
-    } catch (const std::exception& e) {
-        return Result<void>::Fail(ErrorCode::Malformed, e.what());
+    MsgpackCursor in(bytes);
+    m_nodes.emplace_back();
+    size_t slot = 0;  // the node the next object fills
+    for (;;) {
+        if (!in.Has(1)) return EndsInside();
+        const size_t start = in.offset();
+        const uint8_t h = in.Byte();
+        Node& n = m_nodes[slot];
+        size_t count = 0;  // items of a container
+        bool container = false;
+        auto payload = [&](Node::Kind kind, size_t lengthWidth) -> Result<void> {
+            if (!in.Has(lengthWidth)) return EndsInside();
+            const size_t length = static_cast<size_t>(in.Unsigned(lengthWidth));
+            if (!in.Has(length)) return EndsInside();
+            n.kind = kind;
+            n.bytes = in.Take(length);
+            return Result<void>::Ok();
+        };
+        auto ext = [&](size_t lengthWidth, size_t fixedLength) -> Result<void> {
+            size_t length = fixedLength;
+            if (lengthWidth) {
+                if (!in.Has(lengthWidth)) return EndsInside();
+                length = static_cast<size_t>(in.Unsigned(lengthWidth));
+            }
+            if (!in.Has(length + 1)) return EndsInside();
+            n.kind = Node::Kind::Ext;
+            n.extType = static_cast<int8_t>(in.Byte());
+            n.bytes = in.Take(length);
+            return Result<void>::Ok();
+        };
+        auto number = [&](size_t width) -> bool {
+            if (!in.Has(width)) return false;
+            n.uint = in.Unsigned(width);
+            return true;
+        };
+        Result<void> read = Result<void>::Ok();
+        if (h <= 0x7f) {
+            n.kind = Node::Kind::UInt;
+            n.uint = h;
+        } else if (h >= 0xe0) {
+            n.kind = Node::Kind::NInt;
+            n.sint = static_cast<int8_t>(h);
+        } else if (h >= 0xa0 && h <= 0xbf) {
+            if (!in.Has(h & 0x1f)) return EndsInside();
+            n.kind = Node::Kind::Str;
+            n.bytes = in.Take(h & 0x1f);
+        } else if (h >= 0x80 && h <= 0x9f) {
+            container = true;
+            n.kind = h <= 0x8f ? Node::Kind::Map : Node::Kind::Array;
+            count = h & 0x0f;
+        } else {
+            switch (h) {
+            case 0xc0: n.kind = Node::Kind::Nil; break;
+            case 0xc2:
+            case 0xc3:
+                n.kind = Node::Kind::Bool;
+                n.boolean = h == 0xc3;
+                break;
+            case 0xc4: read = payload(Node::Kind::Bin, 1); break;
+            case 0xc5: read = payload(Node::Kind::Bin, 2); break;
+            case 0xc6: read = payload(Node::Kind::Bin, 4); break;
+            case 0xc7: read = ext(1, 0); break;
+            case 0xc8: read = ext(2, 0); break;
+            case 0xc9: read = ext(4, 0); break;
+            case 0xca:
+                if (!number(4)) return EndsInside();
+                n.kind = Node::Kind::Float32;
+                n.f32 = std::bit_cast<float>(static_cast<uint32_t>(n.uint));
+                n.uint = 0;
+                break;
+            case 0xcb:
+                if (!number(8)) return EndsInside();
+                n.kind = Node::Kind::Float64;
+                n.f64 = std::bit_cast<double>(n.uint);
+                n.uint = 0;
+                break;
+            case 0xcc:
+            case 0xcd:
+            case 0xce:
+            case 0xcf:
+                if (!number(size_t{1} << (h - 0xcc))) return EndsInside();
+                n.kind = Node::Kind::UInt;
+                break;
+            case 0xd0:
+            case 0xd1:
+            case 0xd2:
+            case 0xd3: {
+                const size_t width = size_t{1} << (h - 0xd0);
+                if (!number(width)) return EndsInside();
+                // Sign-extend from the format's width; non-negative values of the signed formats are plain UInt.
+                const unsigned shift = static_cast<unsigned>(64 - 8 * width);
+                const int64_t v = static_cast<int64_t>(n.uint << shift) >> shift;
+                if (v < 0) {
+                    n.kind = Node::Kind::NInt;
+                    n.sint = v;
+                    n.uint = 0;
+                } else {
+                    n.kind = Node::Kind::UInt;
+                    n.uint = static_cast<uint64_t>(v);
+                }
+                break;
+            }
+            case 0xd4: read = ext(0, 1); break;
+            case 0xd5: read = ext(0, 2); break;
+            case 0xd6: read = ext(0, 4); break;
+            case 0xd7: read = ext(0, 8); break;
+            case 0xd8: read = ext(0, 16); break;
+            case 0xd9: read = payload(Node::Kind::Str, 1); break;
+            case 0xda: read = payload(Node::Kind::Str, 2); break;
+            case 0xdb: read = payload(Node::Kind::Str, 4); break;
+            case 0xdc:
+            case 0xdd:
+            case 0xde:
+            case 0xdf: {
+                const size_t width = (h == 0xdc || h == 0xde) ? 2 : 4;
+                if (!in.Has(width)) return EndsInside();
+                container = true;
+                n.kind = h <= 0xdd ? Node::Kind::Array : Node::Kind::Map;
+                count = static_cast<size_t>(in.Unsigned(width));
+                break;
+            }
+            default:
+                return Result<void>::Fail(ErrorCode::Malformed,
+                                          fmt::format("invalid msgpack byte at offset {}", start));
+            }
+        }
+        if (!read) return read;
+
+        if (container) {
+            const Node::Kind kind = n.kind;
+            if (m_open.size() + 1 > limits.maxDepth)
+                return Result<void>::Fail(ErrorCode::TooDeep, fmt::format("nesting deeper than {}", limits.maxDepth));
+            if (count > limits.maxEntries) {
+                return Result<void>::Fail(
+                        ErrorCode::TooManyElements,
+                        fmt::format("{} of {} entries exceeds {}", ToString(kind), count, limits.maxEntries));
+            }
+            const uint64_t minimumBytes = kind == Node::Kind::Map ? uint64_t{count} * 2 : uint64_t{count};
+            if (minimumBytes > bytes.size()) {
+                return Result<void>::Fail(ErrorCode::Truncated, fmt::format("{} declares {} entries in a {}-byte frame",
+                                                                            ToString(kind), count, bytes.size()));
+            }
+            const size_t items = kind == Node::Kind::Map ? 2 * count : count;
+            const size_t first = m_nodes.size();
+            m_nodes[slot].firstItem = first;
+            m_nodes[slot].itemCount = items;
+            m_nodes.resize(first + items);  // invalidates n
+            if (items > 0) {
+                m_nodes[slot].encoded = bytes.subspan(start, 0);
+                m_open.push_back(Open{slot, 0, items});
+                slot = first;
+                continue;
+            }
+        }
+        m_nodes[slot].encoded = in.Since(start);
+
+        // The object is complete: close the containers it completes and find the next slot.
+        bool done = true;
+        while (!m_open.empty()) {
+            Open& parent = m_open.back();
+            if (++parent.filled < parent.count) {
+                slot = m_nodes[parent.node].firstItem + parent.filled;
+                done = false;
+                break;
+            }
+            Node& closed = m_nodes[parent.node];
+            const size_t openedAt = static_cast<size_t>(closed.encoded.data() - bytes.data());
+            closed.encoded = in.Since(openedAt);
+            m_open.pop_back();
+        }
+        if (done) break;
     }
-    if (builder.failed()) return builder.error();
-    if (!parsed || !builder.complete()) return Result<void>::Fail(ErrorCode::Truncated, "incomplete msgpack object");
-    if (offset != bytes.size()) {
+    if (in.offset() != bytes.size()) {
         return Result<void>::Fail(ErrorCode::TrailingBytes,
-                                  fmt::format("{} bytes after the object", bytes.size() - offset));
+                                  fmt::format("{} bytes after the object", bytes.size() - in.offset()));
     }
+    // Storage is final now: point each container at its items.
+    for (Node& node : m_nodes)
+        if (node.itemCount > 0) node.items = std::span<const Node>(m_nodes.data() + node.firstItem, node.itemCount);
     return Result<void>::Ok();
+}
+
+Result<void> Tree::Parse(std::span<const uint8_t> bytes, const ParseLimits& limits) {
+    Result<void> parsed = ParseNodes(bytes, limits);
+    if (!parsed) m_nodes.clear();
+    return parsed;
 }
 
 }  // namespace realtime::wire

@@ -159,7 +159,7 @@ void PeerServiceCore::HandleFrame(PeerLink& link, std::span<const uint8_t> frame
     // Rate first: a flood costs one bucket test per frame, never a decode.
     if (!AdmitFrame(link, operation, frame.size())) return;
 
-    Result<AnyMessage> decoded = DecodeMessage(frame, m_codecLimits);
+    Result<AnyMessage> decoded = m_decoder.Decode(frame, m_codecLimits);
     if (!decoded) {
         ++m_traffic.malformedFrames;
         ++m_traffic.malformedByReason[decoded.error().code];
@@ -274,20 +274,44 @@ std::optional<std::vector<uint8_t>> PeerServiceCore::Encode(const AnyMessage& me
     return std::move(encoded).value();
 }
 
+bool PeerServiceCore::EncodeInto(const AnyMessage& message, std::vector<uint8_t>& out) {
+    if (auto encoded = EncodeMessageInto(message, out, m_codecLimits); !encoded) {
+        ++m_traffic.sendFailures;
+        m_log->error("cannot encode {}: {}", ToString(TypeOf(message)), encoded.error().ToString());
+        return false;
+    }
+    return true;
+}
+
 bool PeerServiceCore::Send(PeerId peer, const AnyMessage& message, DeliveryLane lane, uint8_t eventChannel) {
     const auto bytes = Encode(message);
     return bytes && SendEncoded(peer, *bytes, lane, eventChannel);
 }
 
+std::pair<uint8_t, DeliveryKind> PeerServiceCore::ChannelFor(DeliveryLane lane, uint8_t eventChannel) const {
+    const size_t channels = m_limits.channelCount;
+    if (lane == DeliveryLane::Unreliable && channels > 1)
+        return {static_cast<uint8_t>(1 + eventChannel % (channels - 1)), DeliveryKind::UnreliableSequenced};
+    return {ControlChannel, DeliveryKind::Reliable};
+}
+
+size_t PeerServiceCore::SendEncodedToEach(std::span<const PeerId> peers, std::span<const uint8_t> frame,
+                                          DeliveryLane lane, uint8_t eventChannel) {
+    if (peers.empty()) return 0;
+    const auto [channel, delivery] = ChannelFor(lane, eventChannel);
+    const size_t queued = m_transport.SendToEach(peers, channel, delivery, frame);
+    if (queued < peers.size()) {
+        m_traffic.sendFailures += peers.size() - queued;
+        m_log->debug("send of one frame to {} {}s: {} refused", peers.size(), m_wording.peer, peers.size() - queued);
+    }
+    m_traffic.messagesOut += queued;
+    m_traffic.bytesOut += queued * frame.size();
+    return queued;
+}
+
 bool PeerServiceCore::SendEncoded(PeerId peer, std::span<const uint8_t> frame, DeliveryLane lane,
                                   uint8_t eventChannel) {
-    uint8_t channel = ControlChannel;
-    DeliveryKind delivery = DeliveryKind::Reliable;
-    const size_t channels = m_limits.channelCount;
-    if (lane == DeliveryLane::Unreliable && channels > 1) {
-        channel = static_cast<uint8_t>(1 + eventChannel % (channels - 1));
-        delivery = DeliveryKind::UnreliableSequenced;
-    }
+    const auto [channel, delivery] = ChannelFor(lane, eventChannel);
     if (auto sent = m_transport.Send(peer, channel, delivery, frame); !sent) {
         ++m_traffic.sendFailures;
         m_log->debug("send to {} {} failed: {}", m_wording.peer, peer, sent.error().ToString());

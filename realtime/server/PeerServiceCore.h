@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "realtime/protocol/Protocol.h"
@@ -81,11 +82,17 @@ public:
     void Activate(PeerId peer, std::string label);
 
     std::optional<std::vector<uint8_t>> Encode(const AnyMessage& message);
+    /// Encode into out, reusing its storage; false (counted and logged) when the message cannot be encoded.
+    bool EncodeInto(const AnyMessage& message, std::vector<uint8_t>& out);
     /// Reliable frames go on channel 0; unreliable ones on 1 + eventChannel % (channelCount - 1).
     bool Send(PeerId peer, const AnyMessage& message, DeliveryLane lane = DeliveryLane::Reliable,
               uint8_t eventChannel = 0);
     bool SendEncoded(PeerId peer, std::span<const uint8_t> frame, DeliveryLane lane = DeliveryLane::Reliable,
                      uint8_t eventChannel = 0);
+    /// SendEncoded to each peer in order, the transport sharing one copy of the frame among them; returns how
+    /// many were queued.
+    size_t SendEncodedToEach(std::span<const PeerId> peers, std::span<const uint8_t> frame, DeliveryLane lane,
+                             uint8_t eventChannel);
     /// Counts a refusal that is answered some other way (a per-item result).
     void CountRefusal(ErrorCode code);
     /// Counts the refusal and answers it with the service's error reply while the peer's reply budget lasts.
@@ -103,6 +110,8 @@ private:
     bool AdmitFrame(PeerLink& link, MessageType operation, size_t bytes);
     void HandleMessage(PeerLink& link, AnyMessage& message);
     void ExpireLogins();
+    /// The transport channel and delivery of a lane.
+    std::pair<uint8_t, DeliveryKind> ChannelFor(DeliveryLane lane, uint8_t eventChannel) const;
     void Close(PeerLink& link, DisconnectCause cause, std::string_view text, bool notify);
 
     PeerLimits m_limits;
@@ -119,6 +128,8 @@ private:
     double m_startClock = 0.0;  // the caller's clock at Start
     double m_now = 0.0;         // seconds since Start at the current Poll
     std::vector<ServerEvent> m_events;
+    // Event content stays in the received frame: the room relay forwards it without building it.
+    FrameDecoder m_decoder{true};
 };
 
 }  // namespace realtime

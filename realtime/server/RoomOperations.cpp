@@ -109,7 +109,16 @@ void RoomOperations::OnRaiseEvent(PeerSession& session, RaiseEvent& message) {
     // The forwarded form carries the stamped sender and time: it must fit a frame, or nothing is sent or kept.
     if (auto breach = CheckForwardedEventSize(message, session.actorNumber, m_context.core().codecLimits()))
         return m_context.Refuse(session, Op, *breach);
-    if (AddsToCache(message.caching) && !CacheEvent(*room, session, message)) return;
+    if (AddsToCache(message.caching)) {
+        // The cache keeps the content itself, past the received frame.
+        if (!message.encodedContent.empty()) {
+            auto content = DecodeValue(message.encodedContent, m_context.core().codecLimits());
+            if (!content) return m_context.Refuse(session, Op, content.error().code, content.error().message);
+            message.content = std::move(content).value();
+            message.encodedContent = {};
+        }
+        if (!CacheEvent(*room, session, message)) return;
+    }
     ForwardEvent(*room, session, message);
 }
 
@@ -184,40 +193,43 @@ void RoomOperations::RemoveCachedEventsOfActorsLeft(Room& room, PeerSession& ses
 void RoomOperations::ForwardEvent(Room& room, const PeerSession& session, RaiseEvent& message) {
     EventData data;
     data.code = message.code;
-    data.content = std::move(message.content);  // the request is done with it (the cache has its own copy)
-    data.senderActor = session.actorNumber;     // stamped here: whatever the content says, this is the sender
+    data.content = std::move(message.content);     // the request is done with it (the cache has its own copy)
+    data.encodedContent = message.encodedContent;  // or the content as it came, forwarded without building it
+    data.senderActor = session.actorNumber;        // stamped here: whatever the content says, this is the sender
     data.serverTime = m_context.now();
     data.channel = message.channel;
     PeerServiceCore& core = m_context.core();
-    const auto frame = core.Encode(data);
-    if (!frame) return;
+    if (!core.EncodeInto(data, m_frame)) return;
+    // Encoded once, then one frame queued to every receiver in order (the buffers are kept between events).
+    m_receivers.clear();
+    CollectReceivers(room, session, message);
     // The event's own `reliable` decides, the same field that decides whether it may be cached.
     const DeliveryLane lane = message.reliable ? DeliveryLane::Reliable : DeliveryLane::Unreliable;
-    auto deliver = [&](int32_t actor) {
-        if (const RoomPlayer* player = room.FindActive(actor))
-            core.SendEncoded(player->peer, *frame, lane, message.channel);
-    };
+    core.SendEncodedToEach(m_receivers, m_frame, lane, message.channel);
+}
 
+void RoomOperations::CollectReceivers(Room& room, const PeerSession& session, const RaiseEvent& message) {
+    auto deliver = [&](int32_t actor) {
+        if (const RoomPlayer* player = room.FindActive(actor)) m_receivers.push_back(player->peer);
+    };
     if (!message.targetActors.empty()) {
         // Each target once, in the order given; actors who left are a normal miss.
-        std::vector<int32_t> seen;
         for (int32_t actor : message.targetActors) {
-            if (std::find(seen.begin(), seen.end(), actor) != seen.end()) continue;
-            seen.push_back(actor);
-            deliver(actor);
+            const RoomPlayer* player = room.FindActive(actor);
+            if (player && std::find(m_receivers.begin(), m_receivers.end(), player->peer) == m_receivers.end())
+                m_receivers.push_back(player->peer);
         }
         return;
     }
-    // Walks the players in actor order: the relay path allocates nothing per receiver.
+    // Walks the players in actor order.
     switch (message.receivers) {
     case ReceiverGroup::Others:
         for (const auto& [actor, player] : room.players())
-            if (!player.inactive && actor != session.actorNumber)
-                core.SendEncoded(player.peer, *frame, lane, message.channel);
+            if (!player.inactive && actor != session.actorNumber) m_receivers.push_back(player.peer);
         return;
     case ReceiverGroup::All:
         for (const auto& [actor, player] : room.players())
-            if (!player.inactive) core.SendEncoded(player.peer, *frame, lane, message.channel);
+            if (!player.inactive) m_receivers.push_back(player.peer);
         return;
     case ReceiverGroup::MasterClient: deliver(room.masterActor()); return;
     case ReceiverGroup::SameTeam: {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "realtime/protocol/Protocol.h"
 #include "realtime/server/Matchmaking.h"
@@ -35,6 +36,8 @@ private:
     void RemoveCachedEvents(Room& room, PeerSession& session, const CacheFilter& filter);
     void RemoveCachedEventsOfActorsLeft(Room& room, PeerSession& session);
     void ForwardEvent(Room& room, const PeerSession& session, RaiseEvent& message);
+    /// Fills m_receivers with the peers the event goes to, in delivery order.
+    void CollectReceivers(Room& room, const PeerSession& session, const RaiseEvent& message);
     /// The part of a room budget `actor` may fill: all of it for the master, less the master's reserve else.
     size_t BudgetFor(const Room& room, int32_t actor, size_t budget) const;
     /// Removes a player slot: cache clean-up (when the room says so), PlayerLeft, master hand-over.
@@ -45,6 +48,8 @@ private:
 
     RoomServiceContext& m_context;
     Matchmaking& m_matchmaking;
+    std::vector<uint8_t> m_frame;     // the event being forwarded, encoded
+    std::vector<PeerId> m_receivers;  // its receivers
 };
 
 }  // namespace realtime

@@ -100,7 +100,10 @@ void EnetServerTransport::Poll(double nowSeconds, std::vector<ServerEvent>& even
             break;
         }
         ENetEvent event;
-        const int result = enet_host_service(m_host, &event, 0);
+        // One service call per Poll sends what is due, reads every datagram waiting and queues their frames; the
+        // other events are taken from that queue. (Each service call walks all peer slots twice; datagrams that
+        // arrive meanwhile make the socket readable, so the next Poll comes at once.)
+        const int result = handled == 0 ? enet_host_service(m_host, &event, 0) : enet_host_check_events(m_host, &event);
         if (result < 0) {
             if (!m_serviceFailing) LoggerOf(m_logger).warn("transport: servicing {} failed", m_boundAddress);
             m_serviceFailing = true;
@@ -214,6 +217,23 @@ Result<void> EnetServerTransport::Send(PeerId peer, uint8_t channel, DeliveryKin
     it->second.counters.framesSent++;
     it->second.counters.bytesSent += bytes.size();
     return Result<void>::Ok();
+}
+
+size_t EnetServerTransport::SendToEach(std::span<const PeerId> peers, uint8_t channel, DeliveryKind delivery,
+                                       std::span<const uint8_t> bytes) {
+    if (peers.empty() || !CheckOutgoingFrame(m_config, channel, delivery, bytes.size())) return 0;
+    ENetPacket* packet = MakePacket(delivery, bytes, &m_unreliableDropped);
+    if (!packet) return 0;
+    size_t queued = 0;
+    for (PeerId id : peers) {
+        auto it = m_peers.find(id);
+        if (it == m_peers.end() || it->second.leaving || !QueuePacket(it->second.peer, channel, packet)) continue;
+        it->second.counters.framesSent++;
+        it->second.counters.bytesSent += bytes.size();
+        ++queued;
+    }
+    ReleaseIfUnqueued(packet);
+    return queued;
 }
 
 void EnetServerTransport::Flush() {

@@ -74,22 +74,34 @@ void FillPeerStats(const ENetPeer* peer, TransportStats& stats) {
     stats.lossRatio = static_cast<double>(peer->packetLoss) / static_cast<double>(ENET_PEER_PACKET_LOSS_SCALE);
 }
 
-Result<void> SendPacket(ENetPeer* peer, uint8_t channel, DeliveryKind delivery, std::span<const uint8_t> bytes,
-                        uint64_t* unsentUnreliable) {
+ENetPacket* MakePacket(DeliveryKind delivery, std::span<const uint8_t> bytes, uint64_t* unsentUnreliable) {
     // Large unreliable frames travel as unreliable fragments, so they stay unreliable (the library would
     // otherwise send them reliably).
     const enet_uint32 flags =
             delivery == DeliveryKind::Reliable ? ENET_PACKET_FLAG_RELIABLE : ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT;
     ENetPacket* packet = enet_packet_create(bytes.empty() ? nullptr : bytes.data(), bytes.size(), flags);
-    if (!packet) return Result<void>::Fail(ErrorCode::TransportError, "cannot allocate a packet");
-    if (delivery != DeliveryKind::Reliable && unsentUnreliable) {
+    if (packet && delivery != DeliveryKind::Reliable && unsentUnreliable) {
         packet->userData = unsentUnreliable;
         packet->freeCallback = CountIfUnsent;
     }
-    if (enet_peer_send(peer, channel, packet) < 0) {
-        enet_packet_destroy(packet);
-        return Result<void>::Fail(ErrorCode::TransportError, "the connection refused the packet");
-    }
+    return packet;
+}
+
+bool QueuePacket(ENetPeer* peer, uint8_t channel, ENetPacket* packet) {
+    return enet_peer_send(peer, channel, packet) == 0;
+}
+
+void ReleaseIfUnqueued(ENetPacket* packet) {
+    if (packet->referenceCount == 0) enet_packet_destroy(packet);
+}
+
+Result<void> SendPacket(ENetPeer* peer, uint8_t channel, DeliveryKind delivery, std::span<const uint8_t> bytes,
+                        uint64_t* unsentUnreliable) {
+    ENetPacket* packet = MakePacket(delivery, bytes, unsentUnreliable);
+    if (!packet) return Result<void>::Fail(ErrorCode::TransportError, "cannot allocate a packet");
+    const bool queued = QueuePacket(peer, channel, packet);
+    ReleaseIfUnqueued(packet);
+    if (!queued) return Result<void>::Fail(ErrorCode::TransportError, "the connection refused the packet");
     return Result<void>::Ok();
 }
 

@@ -10,6 +10,7 @@
 struct _ENetHost;
 struct _ENetPeer;
 struct _ENetEvent;
+struct _ENetPacket;
 
 namespace spdlog {
 class logger;
@@ -47,6 +48,13 @@ void FillPeerStats(const _ENetPeer* peer, TransportStats& stats);
 /// without sending it adds one to *unsentUnreliable (which must outlive the host).
 Result<void> SendPacket(_ENetPeer* peer, uint8_t channel, DeliveryKind delivery, std::span<const uint8_t> bytes,
                         uint64_t* unsentUnreliable = nullptr);
+/// A packet of the frame for any number of peers' queues (see SendPacket for unsentUnreliable); null when the
+/// library cannot allocate one. Free it with ReleaseIfUnqueued once queued.
+_ENetPacket* MakePacket(DeliveryKind delivery, std::span<const uint8_t> bytes, uint64_t* unsentUnreliable = nullptr);
+/// Adds the packet to the peer's queue (the library then holds a reference); false when it refuses.
+bool QueuePacket(_ENetPeer* peer, uint8_t channel, _ENetPacket* packet);
+/// Destroys a packet no queue holds.
+void ReleaseIfUnqueued(_ENetPacket* packet);
 
 /// Services the host, waiting in 10 ms slices for at most waitSeconds in total (event handling does not use
 /// the budget, but at most a bounded number of events is handled), until done() says so. Used by shutdown paths,

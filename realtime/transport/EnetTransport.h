@@ -44,6 +44,10 @@ public:
 
     void Poll(double nowSeconds, std::vector<ServerEvent>& events) override;
     Result<void> Send(PeerId peer, uint8_t channel, DeliveryKind delivery, std::span<const uint8_t> bytes) override;
+    /// One packet, referenced by every peer's queue. An unreliable one freed unsent by all of them counts once
+    /// in unreliableDropped.
+    size_t SendToEach(std::span<const PeerId> peers, uint8_t channel, DeliveryKind delivery,
+                      std::span<const uint8_t> bytes) override;
     void Flush() override;
     bool Disconnect(PeerId peer) override;
     bool DisconnectNow(PeerId peer) override;

@@ -9,6 +9,13 @@ namespace realtime {
 
 double ServerTransport::nextDueSeconds() const { return std::numeric_limits<double>::infinity(); }
 
+size_t ServerTransport::SendToEach(std::span<const PeerId> peers, uint8_t channel, DeliveryKind delivery,
+                                   std::span<const uint8_t> bytes) {
+    size_t queued = 0;
+    for (PeerId peer : peers) queued += Send(peer, channel, delivery, bytes) ? 1 : 0;
+    return queued;
+}
+
 const char* ToString(DeliveryKind kind) {
     switch (kind) {
     case DeliveryKind::Reliable: return "Reliable";

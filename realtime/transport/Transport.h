@@ -97,6 +97,11 @@ public:
     /// Queues a frame to a peer. Refused: NotConnected (unknown or leaving peer), InvalidArgument (channel out
     /// of range, unreliable on channel 0), FrameTooLarge (over maxFrameBytes), TransportError.
     virtual Result<void> Send(PeerId peer, uint8_t channel, DeliveryKind delivery, std::span<const uint8_t> bytes) = 0;
+    /// Send of one frame to each of peers, in order, sharing one copy of it where the transport can (the UDP
+    /// transport queues one reference-counted packet). Returns how many peers it was queued to; a peer Send
+    /// would refuse is skipped.
+    virtual size_t SendToEach(std::span<const PeerId> peers, uint8_t channel, DeliveryKind delivery,
+                              std::span<const uint8_t> bytes);
     /// Sends what is queued now instead of at the next Poll.
     virtual void Flush() = 0;
     /// Ends a connection after the frames queued to it have gone out. False when the peer is not connected.

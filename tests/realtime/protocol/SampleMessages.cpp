@@ -116,7 +116,7 @@ std::vector<AnyMessage> SampleMessages() {
     out.push_back(MasterClientSwitched{3, 1});
     out.push_back(PropertiesChanged{0, Hashtable{{"RoomTime", Value(12.5f)}, {"gone", Value()}}, 3, 77});
     out.push_back(RoomFlagsChanged{false, true, 3, 9});
-    out.push_back(EventData{101, Value(Hashtable{{"target", Value(int32_t{2})}}), 3, 45.5, true, 2});
+    out.push_back(EventData{101, Value(Hashtable{{"target", Value(int32_t{2})}}), 3, 45.5, true, 2, {}});
     out.push_back(FriendsResult{{FriendInfo{"bob", true, true, "Room 1"}, FriendInfo{"Null", false, false, ""}}});
     out.push_back(OperationError{MessageType::SetProperties, ErrorCode::CompareAndSetFailed, "Kills changed", 77});
     out.push_back(StaffLoginResult{ErrorCode::Ok, "Moderator"});

@@ -104,6 +104,7 @@ public:
     bool IntList(const char* n, std::vector<int32_t>&, size_t, int32_t, int32_t) { return Add(n, "array of int"); }
     bool Table(const char* n, realtime::Hashtable&) { return Add(n, "table (map)"); }
     bool Any(const char* n, realtime::Value&, size_t = 0) { return Add(n, "Value"); }
+    bool AnyOrEncoded(const char* n, realtime::Value&, std::span<const uint8_t>&) { return Add(n, "Value"); }
     template <class T>
     bool Object(const char* n, T& v) {
         MessageFieldLister inner;

@@ -43,7 +43,8 @@ protected:
         options.customProperties.Set("k", Value(int32_t{1}));
         Create(*a, "r1", options);
         Join(*b, "r1");
-        a->Send(RaiseEvent{1, Value(int32_t{1}), ReceiverGroup::Others, {}, true, 0, EventCaching::AddToRoomCache, {}});
+        a->Send(RaiseEvent{
+                1, Value(int32_t{1}), ReceiverGroup::Others, {}, true, 0, EventCaching::AddToRoomCache, {}, {}});
         Step();
         ClearAll();
     }
@@ -98,7 +99,7 @@ TEST_F(BadInput, MalformedFramesAreRefusedCountedAndChangeNothing) {
         EXPECT_EQ(statsAfter.traffic.malformedFrames, statsBefore.traffic.malformedFrames + 1);
     }
     // The session survived all of it.
-    b->Send(RaiseEvent{2, Value(int32_t{2}), ReceiverGroup::Others, {}, true, 0, EventCaching::DoNotCache, {}});
+    b->Send(RaiseEvent{2, Value(int32_t{2}), ReceiverGroup::Others, {}, true, 0, EventCaching::DoNotCache, {}, {}});
     Step();
     EXPECT_EQ(a->Count<EventData>(), 1u);
 }
@@ -294,6 +295,7 @@ TEST_F(BadInput, RandomAndSpoiledFramesNeverBreakTheServer) {
                       true,
                       0,
                       EventCaching::AddToRoomCache,
+                      {},
                       {}};
     const std::vector<std::vector<uint8_t>> corpus = {
             Encoded(Connect{ProtocolVersion, TestAppVersion, "Fuzz", "", "eu"}),
@@ -311,6 +313,7 @@ TEST_F(BadInput, RandomAndSpoiledFramesNeverBreakTheServer) {
                                false,
                                3,
                                EventCaching::DoNotCache,
+                               {},
                                {}}),
             Encoded(FindFriends{{"a", "b"}}),
             Encoded(JoinLobby{"x"}),
@@ -334,7 +337,7 @@ TEST_F(BadInput, RandomAndSpoiledFramesNeverBreakTheServer) {
 
     // The honest players still play, and a newcomer still gets in.
     ClearAll();
-    b->Send(RaiseEvent{3, Value(int32_t{3}), ReceiverGroup::Others, {}, true, 0, EventCaching::DoNotCache, {}});
+    b->Send(RaiseEvent{3, Value(int32_t{3}), ReceiverGroup::Others, {}, true, 0, EventCaching::DoNotCache, {}, {}});
     Step();
     EXPECT_GE(a->Count<EventData>(), 1u);
     auto& late = Login("Late");

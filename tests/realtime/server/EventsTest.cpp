@@ -235,6 +235,43 @@ TEST_F(Events, LateJoinerGetsRoomStateThenTheCacheInOrderThenLiveTraffic) {
     EXPECT_EQ(d.Count<PlayerJoined>(), 0u);
 }
 
+TEST_F(Events, ContentOfEveryKindArrivesAsRaisedLiveAndFromTheCache) {
+    // The server forwards content as it came in the request; the cache keeps it built.
+    const Value content(Hashtable{
+            {"b", Value(uint8_t{200})},
+            {"s", Value(int16_t{-7})},
+            {"l", Value(int64_t{1} << 40)},
+            {"f", Value(0.1f)},
+            {"d", Value(-2.5)},
+            {"t", Value("naïve")},
+            {"raw", Value(Bytes{0, 1, 255})},
+            {"v", Value(Vector3{1.0f, -2.0f, 3.5f})},
+            {"q", Value(Quaternion{0.0f, 0.6f, 0.0f, 0.8f})},
+            {"ints", Value(std::vector<int32_t>{1, -1})},
+            {"floats", Value(std::vector<float>{0.5f})},
+            {"texts", Value(std::vector<std::string>{"x", ""})},
+            {int64_t{7}, Value(ValueArray{Value(), Value(true), Value(Hashtable{})})},
+    });
+    a->Send(Event(30, content, ReceiverGroup::All, EventCaching::AddToRoomCache));
+    RaiseEvent live = Event(31, content, ReceiverGroup::All);
+    live.reliable = false;
+    a->Send(live);
+    Step();
+    for (RawProtocolClient* client : {a, b, c}) {
+        const auto events = client->All<EventData>();
+        ASSERT_EQ(Codes(events), (std::vector<uint8_t>{30, 31}));
+        EXPECT_EQ(events[0].content, content);
+        EXPECT_EQ(events[1].content, content);
+    }
+    ASSERT_EQ(RoomNamed("r1")->cache().size(), 1u);
+    auto& d = LateJoiner("Dee");
+    Step();
+    const auto replayed = d.All<EventData>();
+    ASSERT_EQ(Codes(replayed), (std::vector<uint8_t>{30}));
+    EXPECT_TRUE(replayed[0].fromCache);
+    EXPECT_EQ(replayed[0].content, content);
+}
+
 TEST_F(Events, ALeaversCachedEventsGoWhenTheRoomCleansUp) {
     b->Send(Event(20, Value("bob's object"), ReceiverGroup::Others, EventCaching::AddToRoomCache));
     b->Send(Event(21, Value("room object"), ReceiverGroup::Others, EventCaching::AddToRoomCacheGlobal));
@@ -376,7 +413,7 @@ TEST_F(Events, AnEventWhoseForwardedFormWouldNotFitAFrameIsRefused) {
         big.content = Value(ValueArray{Value(Bytes(first, 7)), Value(Bytes(length, 7))});
         if (MeasureMessage(AnyMessage(big), limits)) break;
     }
-    const EventData forwarded{big.code, big.content, 2, 1.0, false, 0};
+    const EventData forwarded{big.code, big.content, 2, 1.0, false, 0, {}};
     ASSERT_FALSE(MeasureMessage(AnyMessage(forwarded), limits)) << "the case needs a forwarded form over the limit";
 
     for (EventCaching caching : {EventCaching::AddToRoomCache, EventCaching::DoNotCache}) {

@@ -120,7 +120,6 @@ private:
     std::chrono::steady_clock::time_point m_start;
 };
 
-
 bool StrictlyIncreasing(const std::vector<uint32_t>& v) {
     for (size_t i = 1; i < v.size(); ++i)
         if (v[i] <= v[i - 1]) return false;
@@ -390,6 +389,43 @@ TEST(EnetTransport, UnreliableFramesFreedUnsentAreCountedAndSentOnesAreNot) {
     ASSERT_TRUE(rig.server->Send(peer, 0, DeliveryKind::Reliable, NumberedFrame(1, 32)).ok());
     ASSERT_TRUE(rig.server->DisconnectNow(peer));
     EXPECT_EQ(rig.server->unreliableDropped(), 20u) << "reliable frames are not counted";
+}
+
+TEST(EnetTransport, OneFrameSentToEachPeerArrivesIntactAtEveryOne) {
+    UdpRig rig;
+    rig.StartServer();
+    for (int i = 0; i < 4; ++i) rig.AddClient();
+    ASSERT_TRUE(rig.ConnectAll());
+    std::vector<PeerId> peers;
+    for (size_t n = 0; n < 4; ++n) peers.push_back(rig.PeerOf(n));
+    // The last peer is leaving and one id was never given: both are skipped, the others get every frame.
+    ASSERT_TRUE(rig.server->Disconnect(peers[3]));
+    const std::vector<PeerId> targets = {peers[2], peers[0], 999, peers[3], peers[1]};
+
+    std::vector<std::vector<uint8_t>> sent;
+    for (uint32_t i = 1; i <= 20; ++i) {
+        // Every fifth frame is larger than a datagram, so the shared packet is sent in fragments.
+        sent.push_back(NumberedFrame(i, i % 5 == 0 ? 3000 : 48));
+        EXPECT_EQ(rig.server->SendToEach(targets, 1, DeliveryKind::Reliable, sent.back()), 3u);
+    }
+    EXPECT_EQ(rig.server->SendToEach({}, 1, DeliveryKind::Reliable, sent.front()), 0u);
+    EXPECT_EQ(rig.server->SendToEach(targets, 0, DeliveryKind::UnreliableSequenced, sent.front()), 0u)
+            << "refused as Send refuses it";
+    ASSERT_TRUE(rig.PollUntil([&] {
+        for (size_t c = 0; c < 3; ++c)
+            if (rig.ClientNumbers(c, 1).size() < sent.size()) return false;
+        return true;
+    }));
+    for (size_t c = 0; c < 3; ++c) {
+        SCOPED_TRACE(c);
+        std::vector<std::vector<uint8_t>> got;
+        for (const ClientEvent& e : rig.clientEvents[c])
+            if (e.kind == ClientEventKind::Received && e.channel == 1) got.push_back(e.bytes);
+        EXPECT_EQ(got, sent);
+        EXPECT_EQ(rig.server->peerStats(peers[c])->framesSent, sent.size() + 0u);
+    }
+    EXPECT_TRUE(rig.ClientNumbers(3, 1).empty());
+    EXPECT_EQ(rig.server->unreliableDropped(), 0u);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The relay path of the room server over UDP, with every C++ allocation of this program counted: once warmed
-// up, the server allocates nothing per relayed message beyond what the codec itself allocates to decode the
-// request and encode the forwarded event. (The UDP library's own packet buffers come from malloc and are not
-// C++ allocations.) This program has its own binary because it replaces the global operator new.
+// up, the server allocates nothing per relayed message: the request is decoded into kept storage, its content
+// forwarded as it came, the event encoded once into a kept buffer and shared by its receivers. (The UDP
+// library's own packets come from malloc and are not C++ allocations.) This program has its own binary because
+// it replaces the global operator new.
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -14,8 +15,6 @@
 #include <gtest/gtest.h>
 
 #include "realtime/client/Client.h"
-#include "realtime/protocol/Codec.h"
-#include "realtime/protocol/RoomRules.h"
 #include "realtime/server/Server.h"
 #include "realtime/transport/EnetTransport.h"
 
@@ -72,29 +71,7 @@ public:
     int received = 0;
 };
 
-// What the codec allocates for one relayed state: decoding the RaiseEvent, the forwarded size check, and
-// encoding the EventData.
-uint64_t CodecAllocationsPerRelay(const CodecLimits& limits) {
-    RaiseEvent request;
-    request.code = 1;
-    request.content = StateContent(7);
-    request.reliable = false;
-    const std::vector<uint8_t> frame = EncodeMessage(request, limits).value();
-    return CountAllocations([&] {
-        Result<AnyMessage> decoded = DecodeMessage(frame, limits);
-        RaiseEvent& raise = std::get<RaiseEvent>(*decoded);
-        (void)CheckRaiseEvent(raise);
-        (void)CheckForwardedEventSize(raise, 1, limits);
-        EventData data;
-        data.code = raise.code;
-        data.content = std::move(raise.content);
-        data.senderActor = 1;
-        data.serverTime = 1.0;
-        (void)EncodeMessage(data, limits);
-    });
-}
-
-TEST(RelayAllocation, TheRelayAllocatesNothingPerMessageBeyondTheCodec) {
+TEST(RelayAllocation, TheRelayAllocatesNothingPerMessage) {
     const auto start = std::chrono::steady_clock::now();
     auto now = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
 
@@ -157,15 +134,10 @@ TEST(RelayAllocation, TheRelayAllocatesNothingPerMessageBeyondTheCodec) {
     const uint64_t frames = server.stats().traffic.messagesIn - framesBefore;
     ASSERT_GE(frames, static_cast<uint64_t>(MeasuredEvents));
 
-    // Every frame in the window (the states, and the clients' pings) costs at most what the codec spends on one
-    // state: the server and its transport add nothing of their own per message.
-    const uint64_t codec = CodecAllocationsPerRelay(server.config().peer.codecLimits());
-    EXPECT_LE(serverAllocations, codec * frames + OneOffAllocations)
-            << serverAllocations << " allocations for " << frames << " frames; the codec alone takes " << codec
-            << " per relayed state";
-    std::printf("relay: %.2f allocations per frame received, of which the codec %llu\n",
-                static_cast<double>(serverAllocations) / static_cast<double>(frames),
-                static_cast<unsigned long long>(codec));
+    // Every frame in the window (the states, and the clients' pings) is handled without an allocation.
+    EXPECT_LE(serverAllocations, OneOffAllocations) << serverAllocations << " allocations for " << frames << " frames";
+    std::printf("relay: %.2f allocations per frame received\n",
+                static_cast<double>(serverAllocations) / static_cast<double>(frames));
 }
 
 }  // namespace
