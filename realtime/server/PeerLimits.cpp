@@ -42,6 +42,7 @@ TransportConfig PeerLimits::transportConfig(size_t maxSessions) const {
     // A few slots beyond the sessions served, so that a refused login still gets its ServerFull answer.
     transport.maxPeers = std::min(maxSessions + 16, MaxTransportPeers);
     transport.peerTimeoutSeconds = peerTimeoutSeconds;
+    transport.socketBufferBytes = ServerSocketBufferBytes;
     return transport;
 }
 

@@ -16,6 +16,10 @@ struct RateLimitConfig {
     double byteBurst = 512.0 * 1024.0;       // bytes a quiet peer may send at once (>= maxFrameBytes)
 };
 
+/// Kernel buffer size a service asks for its socket: one socket takes every client's datagrams, and the
+/// system default overflows in bursts at a thousand clients (the kernel then drops datagrams unseen).
+inline constexpr size_t ServerSocketBufferBytes = 4 * 1024 * 1024;
+
 /// The per-peer limits every peer service (rooms, chat) applies the same way: frame rates and what ends a
 /// session for abuse, the error-reply budget, time-outs, frame size, channels and the log level.
 /// Defaults are the room service's; ChatServerConfig sets its own.

@@ -6,6 +6,9 @@
 #include <limits>
 
 #include <enet/enet.h>
+#ifndef _WIN32
+#include <sys/socket.h>
+#endif
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
@@ -59,8 +62,19 @@ Result<void> EnetServerTransport::Start(std::string_view address) {
     if (enet_address_get_host_ip(&bound, ip, sizeof ip) != 0) std::strcpy(ip, "0.0.0.0");
     m_boundPort = bound.port;
     m_boundAddress = fmt::format("{}:{}", ip, bound.port);
-    LoggerOf(m_logger).info("transport: listening on {}", m_boundAddress);
+    LoggerOf(m_logger).info("transport: listening on {} (receive buffer {} bytes)", m_boundAddress,
+                            receiveBufferBytes());
     return Result<void>::Ok();
+}
+
+size_t EnetServerTransport::receiveBufferBytes() const {
+    // The UDP library reads back only a socket's error state, so ask the socket itself.
+    int bytes = 0;
+    socklen_t length = sizeof bytes;
+    if (!m_host || getsockopt(m_host->socket, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<char*>(&bytes), &length) != 0 ||
+        bytes < 0)
+        return 0;
+    return static_cast<size_t>(bytes);
 }
 
 void EnetServerTransport::Stop() {

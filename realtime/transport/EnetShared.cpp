@@ -61,6 +61,11 @@ void ApplyThrottleSettings(ENetPeer* peer, const TransportConfig& config) {
 
 void ApplyHostSettings(ENetHost* host, const TransportConfig& config) {
     host->maximumPacketSize = config.maxFrameBytes;
+    if (config.socketBufferBytes > 0) {
+        const int bytes = static_cast<int>(std::min<size_t>(config.socketBufferBytes, MaxSocketBufferBytes));
+        enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, bytes);
+        enet_socket_set_option(host->socket, ENET_SOCKOPT_SNDBUF, bytes);
+    }
 }
 
 std::string PeerAddressText(const ENetPeer* peer) {

@@ -41,6 +41,8 @@ public:
     std::string boundAddress() const override { return m_host ? m_boundAddress : std::string(); }
     /// The bound UDP port (0 when not listening).
     uint16_t boundPort() const { return m_host ? m_boundPort : 0; }
+    /// The socket's kernel receive buffer as the system granted it, bytes; 0 when not started.
+    size_t receiveBufferBytes() const;
 
     void Poll(double nowSeconds, std::vector<ServerEvent>& events) override;
     Result<void> Send(PeerId peer, uint8_t channel, DeliveryKind delivery, std::span<const uint8_t> bytes) override;

@@ -25,6 +25,7 @@ std::vector<std::string> TransportConfig::Validate() const {
     CheckCount(problems, "maxFrameBytes", maxFrameBytes, 1, MaxTransportFrameBytes);
     CheckCount(problems, "maxPeers", maxPeers, 1, MaxTransportPeers);
     CheckCount(problems, "maxEventsPerPoll", maxEventsPerPoll, 1, 1'000'000);
+    CheckCount(problems, "socketBufferBytes", socketBufferBytes, 0, MaxSocketBufferBytes);
     CheckSeconds(problems, "peerTimeoutSeconds", peerTimeoutSeconds, 0.01, 3600.0);
     CheckSeconds(problems, "connectTimeoutSeconds", connectTimeoutSeconds, 0.01, 3600.0);
     CheckSeconds(problems, "pingIntervalSeconds", pingIntervalSeconds, 0.001, 60.0);

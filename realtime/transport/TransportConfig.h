@@ -12,6 +12,8 @@ inline constexpr size_t MaxTransportChannels = 254;
 inline constexpr size_t MaxTransportFrameBytes = 16 * 1024 * 1024;
 /// Upper bound for TransportConfig::maxPeers (the UDP transport keeps a few extra slots for refusals).
 inline constexpr size_t MaxTransportPeers = 4000;
+/// Upper bound for TransportConfig::socketBufferBytes.
+inline constexpr size_t MaxSocketBufferBytes = 64 * 1024 * 1024;
 
 /// Settings shared by the loopback and the UDP transports. Both ends of a connection must agree on
 /// channelCount; a connection between different counts is refused.
@@ -40,6 +42,11 @@ struct TransportConfig {
     /// bounded by the server's per-peer rate limits instead. Frames the library frees unsent are counted
     /// either way (TransportStats::unreliableDropped).
     bool throttleUnreliable = false;
+    /// Size asked for the socket's kernel receive and send buffers, bytes (0: the system default). A server's
+    /// one socket takes every client's datagrams; the default buffer (about 200 KB) overflows in bursts at a
+    /// thousand clients and the kernel drops what does not fit. The kernel caps the size at
+    /// net.core.rmem_max / wmem_max.
+    size_t socketBufferBytes = 0;
     /// Most events one Poll returns; the rest wait for the next Poll (keeps a flood from stalling a frame).
     size_t maxEventsPerPoll = 4096;
 

@@ -1,6 +1,8 @@
 // UDP on 127.0.0.1. Every wait polls both ends in a loop bounded by a generous deadline; nothing asserts on
 // how long anything took.
+#include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -426,6 +428,21 @@ TEST(EnetTransport, OneFrameSentToEachPeerArrivesIntactAtEveryOne) {
     }
     EXPECT_TRUE(rig.ClientNumbers(3, 1).empty());
     EXPECT_EQ(rig.server->unreliableDropped(), 0u);
+}
+
+TEST(EnetTransport, TheServerSocketGetsTheKernelBufferItAsksForUpToTheSystemCap) {
+    std::ifstream capFile("/proc/sys/net/core/rmem_max");
+    size_t cap = 0;
+    if (!(capFile >> cap)) GTEST_SKIP() << "no /proc/sys/net/core/rmem_max to read the system's cap from";
+
+    TransportConfig config;
+    config.socketBufferBytes = 1024 * 1024;
+    UdpRig rig(config);
+    EnetServerTransport& server = rig.StartServer();
+    EXPECT_GE(server.receiveBufferBytes(), std::min(config.socketBufferBytes, cap));
+
+    config.socketBufferBytes = MaxSocketBufferBytes + 1;
+    EXPECT_FALSE(config.Validate().empty());
 }
 
 }  // namespace
