@@ -41,6 +41,7 @@ double MonotonicSeconds() {
 int main(int argc, char** argv) {
     realtime::ServerConfig config;
     std::string regionsFile;
+    std::string role = "both";
     int pollTickMicros = 0;
 
     CLI::App app{"hv-server: the hv-arena room service over UDP (lobbies, rooms, properties, events)."};
@@ -66,7 +67,25 @@ int main(int argc, char** argv) {
                    "tick handles more frames per poll and packs more of them into each datagram")
             ->check(CLI::Range(0, 20000))
             ->capture_default_str();
+    app.add_option("--directory", config.cluster.directoryUrl,
+                   "redis://HOST:PORT of the room directory shared by the servers of a cluster (none: alone)");
+    app.add_option("--public-address", config.cluster.publicAddress,
+                   "HOST:PORT clients reach this server's room service at; names this server in the cluster");
+    app.add_option("--role", role,
+                   "in a cluster: both (lobby and rooms), lobby (no rooms of its own) or room "
+                   "(rooms entered through a lobby only)")
+            ->check(CLI::IsMember({"both", "lobby", "room"}))
+            ->capture_default_str();
+    app.add_option("--cluster-secret-file", config.cluster.secretFile,
+                   "file holding the cluster's ticket key (at least 32 bytes, the same on every server)");
+    app.add_option("--directory-ttl-ms", config.cluster.directoryTtlMs,
+                   "expiry of this server's entries in the directory, ms; heartbeats every third of it")
+            ->capture_default_str();
+    app.add_option("--ticket-lifetime-ms", config.cluster.ticketLifetimeMs,
+                   "how long a redirect's ticket may be redeemed, ms")
+            ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
+    realtime::ParseClusterRole(role, config.cluster.role);
 
     if (!regionsFile.empty()) {
         auto regions = realtime::LoadRegionTable(regionsFile);
@@ -96,6 +115,8 @@ int main(int argc, char** argv) {
     chatConfig.bindHost = config.bindHost;
     chatConfig.port = config.chatPort;
     chatConfig.peer.logLevel = config.peer.logLevel;
+    chatConfig.directoryUrl = config.cluster.directoryUrl;
+    chatConfig.serverId = config.cluster.publicAddress;
     if (const auto problems = chatConfig.Validate(); !problems.empty()) {
         for (const std::string& problem : problems) std::fprintf(stderr, "hv-server: chat: %s\n", problem.c_str());
         return 2;
@@ -133,6 +154,8 @@ int main(int argc, char** argv) {
     }
 
     logger->info("stopping: {}", rooms.stats().ToString());
+    if (const realtime::ClusterNode* cluster = rooms.cluster())
+        logger->info("cluster: {}", cluster->stats().ToString());
     logger->info("chat: {}", chat.stats().ToString());
     for (realtime::Service* service : services) service->Shutdown();
     return 0;

@@ -18,6 +18,7 @@
 #include "bench/load/LoadOptions.h"
 #include "bench/load/LoadReport.h"
 #include "bench/load/LoadRun.h"
+#include "bench/load/LobbyCluster.h"
 #include "bench/load/ServerProcess.h"
 
 namespace {
@@ -97,6 +98,13 @@ int main(int argc, char** argv) {
     app.add_option("--json", options.jsonFile, "also write the figures as JSON to this file");
     app.add_flag("--smoke", options.smoke,
                  "small quick run (1 room x 2 clients, 5/s, 2 s) for `make bench`; explicit flags still win");
+    app.add_flag("--lobby", options.lobby,
+                 "drive a cluster: start redis-server, --room-servers room servers and a lobby; the clients "
+                 "create and join through the lobby and follow its redirects");
+    app.add_option("--room-servers", options.roomServers, "room servers behind the lobby (with --lobby)")
+            ->capture_default_str();
+    app.add_option("--redis-binary", options.redisBinary, "the redis-server program (with --lobby)")
+            ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
 
     if (options.smoke) {
@@ -120,7 +128,25 @@ int main(int argc, char** argv) {
 
     hvload::ServerInfo info;
     hvload::ServerProcess server;
-    if (options.server.empty()) {
+    hvload::LobbyCluster cluster;
+    if (options.lobby) {
+        hvload::ServerLaunch launch;
+        launch.binary = options.serverBinary;
+        launch.maxRooms = options.rooms;
+        launch.maxPlayers = options.clientCount();
+        launch.logLevel = options.serverLogLevel;
+        launch.pollTickMicros = options.serverPollTickMicros;
+        if (const std::string problem = cluster.Start(options.redisBinary, options.roomServers, launch);
+            !problem.empty()) {
+            std::fprintf(stderr, "hv-load: %s\n", problem.c_str());
+            return 1;
+        }
+        info.address = cluster.lobbyAddress();
+        info.cluster = fmt::format("lobby and {} room server{} on redis", options.roomServers,
+                                   options.roomServers == 1 ? "" : "s");
+        info.child = true;
+        info.pid = cluster.lobbyPid();
+    } else if (options.server.empty()) {
         hvload::ServerLaunch launch;
         launch.binary = options.serverBinary;
         launch.maxRooms = options.rooms;
@@ -142,12 +168,19 @@ int main(int argc, char** argv) {
     clientLogger->set_level(spdlog::level::from_str(options.clientLogLevel));
 
     std::function<std::optional<double>()> serverCpu;
-    if (info.child) serverCpu = [&server] { return server.CpuSeconds(); };
+    if (options.lobby)
+        serverCpu = [&cluster] { return cluster.CpuSeconds(); };
+    else if (info.child)
+        serverCpu = [&server] { return server.CpuSeconds(); };
     hvload::LoadRun run(options, info.address, serverCpu, clientLogger);
     const hvload::LoadResults results = run.Run();
 
     bool serverDied = false;
-    if (info.child) {
+    if (options.lobby) {
+        std::string how;
+        serverDied = cluster.HasEnded(how);
+        info.exit = serverDied ? "died during the run: " + how : cluster.Stop();
+    } else if (info.child) {
         std::string how;
         serverDied = server.HasEnded(how);
         info.exit = serverDied ? "died during the run: " + how : server.Stop();

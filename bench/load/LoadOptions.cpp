@@ -43,6 +43,8 @@ std::vector<std::string> LoadOptions::Validate() const {
     CheckNumber(problems, "--probe-rate", probesPerSecond, 0.0, MaxProbesPerSecond);
     CheckNumber(problems, "--setup-timeout", setupTimeoutSeconds, 1.0, 120.0);
     CheckInt(problems, "--sleep-us", sleepMicros, 0, 20000);
+    if (lobby && !server.empty()) problems.push_back("--lobby: starts its own cluster; it cannot use --server");
+    if (lobby) CheckInt(problems, "--room-servers", roomServers, 1, MaxRoomServers);
     if (!server.empty()) {
         if (const DialAddress dial = LoopbackDialAddress(server); dial.address.empty())
             problems.push_back(fmt::format("--server = \"{}\": {}", server, dial.problem));

@@ -27,7 +27,9 @@ std::string FormatTable(const LoadOptions& options, const ServerInfo& server, co
                                   "drain\n  server {} ({}); state content {} bytes, frame {} bytes\n",
                                   options.rooms, options.playersPerRoom, clients, options.statesPerSecond,
                                   options.durationSeconds, options.drainSeconds, server.address,
-                                  server.child ? fmt::format("child pid {}", server.pid) : "external",
+                                  !server.cluster.empty() ? server.cluster
+                                  : server.child          ? fmt::format("child pid {}", server.pid)
+                                                          : "external",
                                   results.stateContentBytes, results.stateFrameBytes);
     if (!results.setupComplete) {
         out += "  set-up failed: no figures\n";
@@ -77,7 +79,8 @@ std::string WriteJson(const std::string& path, const LoadOptions& options, const
     json["durationSeconds"] = options.durationSeconds;
     json["drainSeconds"] = options.drainSeconds;
     json["probesPerSecond"] = options.probesPerSecond;
-    json["server"] = {{"address", server.address}, {"child", server.child}, {"exit", server.exit}};
+    json["server"] = {
+            {"address", server.address}, {"child", server.child}, {"exit", server.exit}, {"cluster", server.cluster}};
     json["stateContentBytes"] = results.stateContentBytes;
     json["stateFrameBytes"] = results.stateFrameBytes;
     json["setupComplete"] = results.setupComplete;

@@ -13,6 +13,7 @@ struct ServerInfo {
     bool child = false;   // started by hv-load (CPU figures are only known then)
     int pid = 0;          // the child's process id
     std::string exit;     // how the child ended ("" for an external server)
+    std::string cluster;  // with --lobby: the servers behind the lobby at address (CPU: all of them)
 };
 
 /// The table, one figure per line.

@@ -187,7 +187,7 @@ DISCONNECT_DATA = {0: "time-out", 1: "request", 2: "refused (transport settings)
 # Message numbers and enumerations (docs/protocol.md, "Messages" and "Enumerations").
 CONNECT, CREATE_ROOM, LEAVE_ROOM, RAISE_EVENT = 1, 5, 9, 12
 CONNECT_RESULT, ROOM_JOINED, ROOM_LEFT, EVENT_DATA, OPERATION_ERROR, DISCONNECT_NOTICE = 40, 46, 47, 53, 55, 71
-PROTOCOL_VERSION = 2
+PROTOCOL_VERSION = 3
 RECEIVERS_ALL, DO_NOT_CACHE = 1, 0
 
 

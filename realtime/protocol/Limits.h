@@ -7,7 +7,7 @@
 namespace realtime {
 
 /// Version of the wire format; a Connect with another number is refused with ProtocolVersionMismatch.
-inline constexpr uint32_t ProtocolVersion = 2;
+inline constexpr uint32_t ProtocolVersion = 3;
 
 // Field ranges of the messages (bytes of UTF-8 for texts). They are fixed by the protocol: both ends must
 // agree, so they are constants and not settings.
@@ -18,6 +18,8 @@ inline constexpr size_t MaxRegionCodeBytes = 16;
 inline constexpr size_t MaxLobbyNameBytes = 64;
 inline constexpr size_t MaxRoomNameBytes = 64;
 inline constexpr size_t MaxPasswordBytes = 64;
+inline constexpr size_t MaxServerAddressBytes = 255;                          // "host:port" of a RoomRedirect
+inline constexpr size_t MaxTicketBytes = 1024;                                // a RoomRedirect's signed ticket
 inline constexpr size_t MaxNoticeTextBytes = 256;                             // error and notice texts
 inline constexpr size_t MaxPropertyKeyBytes = 64;                             // listed-property key names
 inline constexpr size_t MaxChannelNameBytes = 64;                             // public chat channels

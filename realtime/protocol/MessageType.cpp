@@ -20,6 +20,7 @@ const char* ToString(MessageType type) {
     case MessageType::RaiseEvent: return "RaiseEvent";
     case MessageType::SetMasterClient: return "SetMasterClient";
     case MessageType::FindFriends: return "FindFriends";
+    case MessageType::RedeemTicket: return "RedeemTicket";
     case MessageType::Ping: return "Ping";
     case MessageType::ConnectResult: return "ConnectResult";
     case MessageType::LobbyJoined: return "LobbyJoined";
@@ -37,6 +38,7 @@ const char* ToString(MessageType type) {
     case MessageType::EventData: return "EventData";
     case MessageType::FriendsResult: return "FriendsResult";
     case MessageType::OperationError: return "OperationError";
+    case MessageType::RoomRedirect: return "RoomRedirect";
     case MessageType::Pong: return "Pong";
     case MessageType::DisconnectNotice: return "DisconnectNotice";
     case MessageType::ChatConnect: return "ChatConnect";

@@ -20,6 +20,7 @@ enum class MessageType : uint8_t {
     RaiseEvent = 12,
     SetMasterClient = 13,
     FindFriends = 14,
+    RedeemTicket = 20,
 
     // Both services, client to server.
     Ping = 30,
@@ -41,6 +42,7 @@ enum class MessageType : uint8_t {
     EventData = 53,
     FriendsResult = 54,
     OperationError = 55,
+    RoomRedirect = 60,
 
     // Both services, server to client.
     Pong = 70,

@@ -26,6 +26,11 @@ struct PeerSession {
 
     std::deque<double> roomsCreatedAt;  // when it created rooms in the last minute, seconds since server start
 
+    // In a cluster: what its RedeemTicket settled for the next create or join.
+    std::optional<std::string> admittedRoom;  // that request is the ticket's when it names this room
+    std::string ticketRefusal;                // that request is refused with this text (a refused ticket)
+    bool awaitingDirectory = false;           // a create waits for the directory's answer to its name claim
+
     bool isInRoom() const { return !roomName.empty(); }
 };
 

@@ -63,6 +63,7 @@ std::vector<std::string> ServerConfig::Validate() const {
     CheckNumber(problems, "abandonedRoomTtlSeconds", abandonedRoomTtlSeconds, 0.0, MaxRoomTtlMs / 1000.0, "seconds");
 
     CheckNumber(problems, "lobbyStatsIntervalSeconds", lobbyStatsIntervalSeconds, 0.0, 86400.0, "seconds");
+    AddNested(problems, "cluster", cluster.Validate());
     return problems;
 }
 
