@@ -18,8 +18,10 @@ packages=(
   libepoxy-dev           # OpenGL function loading in the client
   libstb-dev             # PNG writing of the client's screenshots
   xvfb libgl1-mesa-dri xauth # client tests: a real X server and software OpenGL
-  libsodium-dev          # password hashing
+  libsodium-dev          # password hashing, cluster tickets
   prometheus-cpp-dev     # server metrics (hv-server --metrics-port)
+  libhiredis-dev         # shared room directory
+  redis-server           # cluster tests
   googletest libgtest-dev libgmock-dev
   libbenchmark-dev
   clang libclang-rt-14-dev # fuzz targets (libFuzzer, sanitizer runtimes): make fuzz

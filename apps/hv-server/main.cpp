@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
     std::string staffFile;
     uint16_t metricsPort = 0;
     std::string metricsAddress = "127.0.0.1";
+    std::string role = "both";
     int pollTickMicros = 0;
     double drainSeconds = 0.0;
 
@@ -91,7 +92,25 @@ int main(int argc, char** argv) {
                    "stopping (0: stop at once); a second SIGTERM or SIGINT stops at once")
             ->check(CLI::Range(0.0, 86400.0))
             ->capture_default_str();
+    app.add_option("--directory", config.cluster.directoryUrl,
+                   "redis://HOST:PORT of the room directory shared by the servers of a cluster (none: alone)");
+    app.add_option("--public-address", config.cluster.publicAddress,
+                   "HOST:PORT clients reach this server's room service at; names this server in the cluster");
+    app.add_option("--role", role,
+                   "in a cluster: both (lobby and rooms), lobby (no rooms of its own) or room "
+                   "(rooms entered through a lobby only)")
+            ->check(CLI::IsMember({"both", "lobby", "room"}))
+            ->capture_default_str();
+    app.add_option("--cluster-secret-file", config.cluster.secretFile,
+                   "file holding the cluster's ticket key (at least 32 bytes, the same on every server)");
+    app.add_option("--directory-ttl-ms", config.cluster.directoryTtlMs,
+                   "expiry of this server's entries in the directory, ms; heartbeats every third of it")
+            ->capture_default_str();
+    app.add_option("--ticket-lifetime-ms", config.cluster.ticketLifetimeMs,
+                   "how long a redirect's ticket may be redeemed, ms")
+            ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
+    realtime::ParseClusterRole(role, config.cluster.role);
 
     if (!regionsFile.empty()) {
         auto regions = realtime::LoadRegionTable(regionsFile);
@@ -129,6 +148,8 @@ int main(int argc, char** argv) {
     chatConfig.bindHost = config.bindHost;
     chatConfig.port = config.chatPort;
     chatConfig.peer.logLevel = config.peer.logLevel;
+    chatConfig.directoryUrl = config.cluster.directoryUrl;
+    chatConfig.serverId = config.cluster.publicAddress;
     if (const auto problems = chatConfig.Validate(); !problems.empty()) {
         for (const std::string& problem : problems) std::fprintf(stderr, "hv-server: chat: %s\n", problem.c_str());
         return 2;
@@ -199,6 +220,8 @@ int main(int argc, char** argv) {
     }
 
     logger->info("stopping: {}", rooms.stats().ToString());
+    if (const realtime::ClusterNode* cluster = rooms.cluster())
+        logger->info("cluster: {}", cluster->stats().ToString());
     logger->info("chat: {}", chat.stats().ToString());
     for (realtime::Service* service : services) service->Shutdown();
     return 0;

@@ -88,6 +88,13 @@ int main(int argc, char** argv) {
     app.add_flag("--goals", options.goals,
                  "run 100, 1,000 and 10,000 clients (rooms of 10, 10 states/s) and judge the goals; "
                  "--rooms, --players and --rate are not used, --sleep-us defaults to 100");
+    app.add_flag("--lobby", options.lobby,
+                 "drive a cluster: start redis-server, --room-servers room servers and a lobby; the clients "
+                 "create and join through the lobby and follow its redirects");
+    app.add_option("--room-servers", options.roomServers, "room servers behind the lobby (with --lobby)")
+            ->capture_default_str();
+    app.add_option("--redis-binary", options.redisBinary, "the redis-server program (with --lobby)")
+            ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
 
     if (options.smoke) {

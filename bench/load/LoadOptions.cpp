@@ -79,6 +79,8 @@ std::vector<std::string> LoadOptions::Validate() const {
     if (serverPid < 0) problems.push_back(fmt::format("--server-pid = {}: must be a process id", serverPid));
     if (serverPid > 0 && server.empty())
         problems.push_back("--server-pid: only with --server (a server hv-load starts is measured anyway)");
+    if (lobby && !server.empty()) problems.push_back("--lobby: starts its own cluster; it cannot use --server");
+    if (lobby) CheckInt(problems, "--room-servers", roomServers, 1, MaxRoomServers);
     if (!server.empty()) {
         if (const DialAddress dial = LoopbackDialAddress(server); dial.address.empty())
             problems.push_back(fmt::format("--server = \"{}\": {}", server, dial.problem));

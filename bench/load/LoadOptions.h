@@ -38,6 +38,11 @@ struct LoadOptions {
     std::string jsonFile;                 // empty: no JSON report
     bool smoke = false;                   // the small preset `make bench` runs
     bool goals = false;                   // run the goal points one after another and judge them
+    /// A cluster instead of one server: a redis-server, a lobby (role lobby) and roomServers room servers;
+    /// the clients join through the lobby and follow its redirects.
+    bool lobby = false;
+    int roomServers = 1;
+    std::string redisBinary = "/usr/bin/redis-server";
 
     int clientCount() const { return rooms * playersPerRoom; }
     /// Threads the run uses: threads (or DefaultThreads() for 0), never more than there are rooms.
@@ -66,6 +71,7 @@ inline constexpr double MaxStatesPerSecond = 120.0;
 inline constexpr double MaxDurationSeconds = 600.0;
 inline constexpr double MaxDrainSeconds = 10.0;
 inline constexpr double MaxProbesPerSecond = 20.0;
+inline constexpr int MaxRoomServers = 8;
 
 /// Sets the smoke preset: 1 room of 2 clients, 5 states per second, 2 seconds, a short drain.
 void ApplySmokePreset(LoadOptions& options);

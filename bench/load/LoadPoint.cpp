@@ -3,7 +3,10 @@
 #include <functional>
 #include <optional>
 
+#include <fmt/format.h>
+
 #include "bench/load/LoadRun.h"
+#include "bench/load/LobbyCluster.h"
 #include "bench/load/MachineLimits.h"
 #include "bench/load/ServerProcess.h"
 #include "realtime/server/ServerConfig.h"
@@ -36,8 +39,28 @@ PointOutcome RunPoint(const LoadOptions& options, std::shared_ptr<spdlog::logger
     if (!outcome.problem.empty()) return outcome;
 
     ServerProcess server;
+    LobbyCluster cluster;
     std::function<std::optional<double>()> serverCpu;
-    if (options.server.empty()) {
+    if (options.lobby) {
+        ServerLaunch launch;
+        launch.binary = options.serverBinary;
+        launch.maxRooms = options.rooms;
+        launch.maxPlayers = options.clientCount();
+        launch.logLevel = options.serverLogLevel;
+        launch.pollTickMicros = options.serverPollTickMicros;
+        outcome.problem = ServerRefusal(launch);
+        if (!outcome.problem.empty()) return outcome;
+        if (std::string problem = cluster.Start(options.redisBinary, options.roomServers, launch); !problem.empty()) {
+            outcome.problem = std::move(problem);
+            return outcome;
+        }
+        outcome.server.address = cluster.lobbyAddress();
+        outcome.server.cluster = fmt::format("lobby and {} room server{} on redis", options.roomServers,
+                                             options.roomServers == 1 ? "" : "s");
+        outcome.server.child = true;
+        outcome.server.pid = cluster.lobbyPid();
+        serverCpu = [&cluster] { return cluster.CpuSeconds(); };
+    } else if (options.server.empty()) {
         ServerLaunch launch;
         launch.binary = options.serverBinary;
         launch.maxRooms = options.rooms;
@@ -63,7 +86,11 @@ PointOutcome RunPoint(const LoadOptions& options, std::shared_ptr<spdlog::logger
     LoadRun run(options, outcome.server.address, serverCpu, std::move(clientLogger));
     outcome.results = run.Run();
 
-    if (outcome.server.child) {
+    if (options.lobby) {
+        std::string how;
+        outcome.serverDied = cluster.HasEnded(how);
+        outcome.server.exit = outcome.serverDied ? "died during the run: " + how : cluster.Stop();
+    } else if (outcome.server.child) {
         std::string how;
         outcome.serverDied = server.HasEnded(how);
         outcome.server.exit = outcome.serverDied ? "died during the run: " + how : server.Stop();

@@ -18,6 +18,7 @@ struct ServerInfo {
     bool child = false;   // started by hv-load
     int pid = 0;          // the child's (or the given external server's) process id; 0: not known
     std::string exit;     // how the child ended ("" for an external server)
+    std::string cluster;  // with --lobby: the servers behind the lobby at address (CPU: all of them)
 };
 
 /// What one point gave.

@@ -31,9 +31,10 @@ std::string FormatTable(const LoadOptions& options, const ServerInfo& server, co
                                   "drain\n  server {} ({}); state content {} bytes, frame {} bytes\n",
                                   options.rooms, options.playersPerRoom, clients, options.statesPerSecond,
                                   options.durationSeconds, options.drainSeconds, server.address,
-                                  server.child     ? fmt::format("child pid {}", server.pid)
-                                  : server.pid > 0 ? fmt::format("external, pid {}", server.pid)
-                                                   : std::string("external, CPU not known"),
+                                  !server.cluster.empty() ? server.cluster
+                                  : server.child          ? fmt::format("child pid {}", server.pid)
+                                  : server.pid > 0        ? fmt::format("external, pid {}", server.pid)
+                                                          : std::string("external, CPU not known"),
                                   results.stateContentBytes, results.stateFrameBytes);
     if (!results.setupComplete) {
         out += "  set-up failed: no figures\n";
@@ -92,7 +93,7 @@ std::string WriteJson(const std::string& path, const LoadOptions& options, const
     json["threads"] = results.threads;
     json["roomPrefix"] = options.roomPrefix;
     json["userPrefix"] = options.userPrefix;
-    json["server"] = {{"address", server.address}, {"child", server.child}, {"pid", server.pid}, {"exit", server.exit}};
+    json["server"] = {{"address", server.address}, {"child", server.child}, {"pid", server.pid}, {"exit", server.exit}, {"cluster", server.cluster}};
     json["stateContentBytes"] = results.stateContentBytes;
     json["stateFrameBytes"] = results.stateFrameBytes;
     json["setupComplete"] = results.setupComplete;

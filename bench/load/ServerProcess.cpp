@@ -106,6 +106,13 @@ std::string ServerProcess::Start(const ServerLaunch& launch) {
                                   launch.logLevel,
                                   "--poll-tick-us",
                                   std::to_string(launch.pollTickMicros)};
+    if (!launch.directoryUrl.empty()) {
+        for (const std::string& arg :
+             {std::string("--directory"), launch.directoryUrl, std::string("--public-address"), address(),
+              std::string("--role"), launch.role, std::string("--cluster-secret-file"), launch.secretFile,
+              std::string("--directory-ttl-ms"), std::to_string(launch.directoryTtlMs)})
+            args.push_back(arg);
+    }
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);

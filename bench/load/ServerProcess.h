@@ -16,6 +16,11 @@ struct ServerLaunch {
     std::string logLevel = "warn";
     int pollTickMicros = 0;             // --poll-tick-us
     double readyTimeoutSeconds = 10.0;  // both ports must be bound within this, seconds
+    // In a cluster (directoryUrl not empty): the public address is 127.0.0.1 and the room port.
+    std::string directoryUrl;   // --directory
+    std::string role = "both";  // --role
+    std::string secretFile;     // --cluster-secret-file
+    int directoryTtlMs = 3000;  // --directory-ttl-ms
 };
 
 /// The child server. Stop() (also run by the destructor) sends SIGTERM and waits; a child that does not

@@ -42,6 +42,13 @@ void RoomClient::Service(double nowSeconds) {
         return;
     }
     m_session.Service(m_now);
+    if (std::optional<std::string> address = m_redirect.TakeAddressToDial()) {
+        // Starting the new session cuts the old one without reporting its end: the game stays in its join.
+        if (Result<void> started = m_session.Start(m_now, *address, ConnectRequest(m_settings)); !started) {
+            QueueMessage(m_redirect.Failure(ErrorCode::ConnectFailed, started.error().message));
+            OnSessionLost(ClientDisconnectCause::TransportError);
+        }
+    }
     DispatchQueue();
 }
 
@@ -116,6 +123,7 @@ ClientStats RoomClient::stats() const {
 
 void RoomClient::ResetSession() {
     m_queue.clear();
+    m_redirect.Reset();
     m_lost = false;
     m_state.ResetSession();
 }
@@ -194,12 +202,51 @@ Result<void> RoomClient::SetOfflineMode(bool offline) {
 // ---- Session ----
 
 void RoomClient::OnSessionTransportConnected() {
-    // Offline mode has no connection of its own to report.
-    if (!m_state.offline)
+    // Offline mode has no connection of its own to report, and a redirect's new connection is the old one's.
+    if (!m_state.offline && !m_redirect.isActive())
         m_queue.push_back(LocalNotice{LocalNotice::Kind::TransportConnected, ClientDisconnectCause::None});
 }
 
+void RoomClient::BeginRedirect(const RoomRedirect& redirect) {
+    if (m_state.connection != ConnectionState::Joining || !m_state.joinRequest ||
+        !m_redirect.Begin(redirect, *m_state.joinRequest)) {
+        m_log->warn("client: ignored a redirect of {} in state {}", ToString(redirect.operation),
+                    ToString(m_state.connection));
+        return;
+    }
+    m_log->info("client: {} goes on at {} (room \"{}\")", ToString(redirect.operation), redirect.address,
+                redirect.roomName);
+    // The room server does not count this client in a lobby; it goes back to one when it leaves the room.
+    if (m_state.serverLobby) {
+        m_state.lobbyWanted = true;
+        m_state.wantedLobbyName = m_state.lobbyName;
+    }
+    m_state.serverLobby = false;
+}
+
+void RoomClient::ArriveAfterRedirect(const ConnectResult& result) {
+    if (result.result != ErrorCode::Ok) {
+        m_session.RefuseHandshake(result.result, result.message);
+        QueueMessage(m_redirect.Failure(result.result, result.message));
+        return;
+    }
+    m_session.Accept(result.serverTime);
+    m_state.registeredUserId = result.userId;
+    m_state.region = result.regionCode;
+    for (const AnyMessage& message : m_redirect.MessagesOnArrival()) {
+        if (Result<void> sent = m_session.Send(message); !sent) {
+            QueueMessage(m_redirect.Failure(sent.error().code, sent.error().message));
+            return;
+        }
+    }
+}
+
 void RoomClient::OnSessionMessage(AnyMessage& message) {
+    if (const auto* redirect = std::get_if<RoomRedirect>(&message)) return BeginRedirect(*redirect);
+    if (m_redirect.isActive()) {
+        if (const auto* result = std::get_if<ConnectResult>(&message)) return ArriveAfterRedirect(*result);
+        m_redirect.SettleAnswer(message);
+    }
     if (const auto* result = std::get_if<ConnectResult>(&message)) {
         if (result->result == ErrorCode::Ok) {
             m_session.Accept(result->serverTime);
@@ -215,6 +262,8 @@ void RoomClient::OnSessionMessage(AnyMessage& message) {
 void RoomClient::OnSessionLost(ClientDisconnectCause cause) {
     if (m_lost) return;
     m_lost = true;
+    // The room server of a redirect could not be reached or let us go before the join was answered.
+    if (m_redirect.isActive()) QueueMessage(m_redirect.Failure(ErrorCode::ConnectFailed, "the room server was lost"));
     m_queue.push_back(LocalNotice{LocalNotice::Kind::ConnectionLost, cause});
 }
 

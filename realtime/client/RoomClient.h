@@ -15,6 +15,7 @@
 #include "realtime/client/ClientSession.h"
 #include "realtime/client/ClientSettings.h"
 #include "realtime/client/ClientTypes.h"
+#include "realtime/client/RedirectFollower.h"
 #include "realtime/client/RoomClientState.h"
 #include "realtime/client/RoomMessageHandler.h"
 #include "realtime/client/RoomRequests.h"
@@ -232,6 +233,10 @@ private:
     void DispatchQueue();
     void Deliver(QueueItem& item);
     // ClientSessionListener
+    /// Moves the session to the server of a redirect of the join in flight (ignored otherwise).
+    void BeginRedirect(const RoomRedirect& redirect);
+    /// The redirect's room server answered Connect: the ticket and the request go out, or the join fails.
+    void ArriveAfterRedirect(const ConnectResult& result);
     void OnSessionTransportConnected() override;
     void OnSessionMessage(AnyMessage& message) override;
     void OnSessionLost(ClientDisconnectCause cause) override;
@@ -242,6 +247,7 @@ private:
     RoomClientState m_state;
     RoomRequests m_requests;
     RoomMessageHandler m_handler;
+    RedirectFollower m_redirect;
     double m_now = 0.0;
 
     // Offline mode.

@@ -14,6 +14,7 @@ void RoomClientState::ResetSession() {
     room.reset();
     writes.Clear();
     leavingWrites.Clear();
+    joinRequest.reset();
 }
 
 bool RoomClientState::isConnectedAndReady() const {

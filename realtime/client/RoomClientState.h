@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "realtime/client/ClientTypes.h"
 #include "realtime/client/PropertyWrites.h"
 #include "realtime/client/RoomListCache.h"
+#include "realtime/protocol/Messages.h"
 #include "realtime/protocol/Value.h"
 
 namespace realtime {
@@ -42,9 +44,10 @@ struct RoomClientState {
 
     // Rooms.
     std::unique_ptr<ClientRoomState> room;
-    Hashtable localProperties;  // the local player's table outside rooms (published at the next join)
-    Hashtable leavingWrites;    // local writes made while leaving, added to it once out
-    PropertyWrites writes;      // sent, not answered yet
+    Hashtable localProperties;              // the local player's table outside rooms (published at the next join)
+    Hashtable leavingWrites;                // local writes made while leaving, added to it once out
+    PropertyWrites writes;                  // sent, not answered yet
+    std::optional<AnyMessage> joinRequest;  // the last create or join sent (a redirect sends it again elsewhere)
 
     /// Forgets what a session learnt (before a new connect).
     void ResetSession();

@@ -81,6 +81,7 @@ Result<void> RoomRequests::StartJoin(MessageType operation, const AnyMessage& re
     if (Result<void> ready = CheckReadyOutsideRoom(ToString(operation)); !ready) return ready;
     if (Result<void> sent = Send(request); !sent) return sent;
     m_state.connection = ConnectionState::Joining;
+    m_state.joinRequest = request;
     return Result<void>::Ok();
 }
 

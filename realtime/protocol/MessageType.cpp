@@ -21,6 +21,7 @@ const char* ToString(MessageType type) {
     case MessageType::SetMasterClient: return "SetMasterClient";
     case MessageType::FindFriends: return "FindFriends";
     case MessageType::StaffLogin: return "StaffLogin";
+    case MessageType::RedeemTicket: return "RedeemTicket";
     case MessageType::Ping: return "Ping";
     case MessageType::ConnectResult: return "ConnectResult";
     case MessageType::LobbyJoined: return "LobbyJoined";
@@ -39,6 +40,7 @@ const char* ToString(MessageType type) {
     case MessageType::FriendsResult: return "FriendsResult";
     case MessageType::OperationError: return "OperationError";
     case MessageType::StaffLoginResult: return "StaffLoginResult";
+    case MessageType::RoomRedirect: return "RoomRedirect";
     case MessageType::Pong: return "Pong";
     case MessageType::DisconnectNotice: return "DisconnectNotice";
     case MessageType::ChatConnect: return "ChatConnect";

@@ -21,6 +21,7 @@ enum class MessageType : uint8_t {
     SetMasterClient = 13,
     FindFriends = 14,
     StaffLogin = 15,
+    RedeemTicket = 20,
 
     // Both services, client to server.
     Ping = 30,
@@ -43,6 +44,7 @@ enum class MessageType : uint8_t {
     FriendsResult = 54,
     OperationError = 55,
     StaffLoginResult = 56,
+    RoomRedirect = 60,
 
     // Both services, server to client.
     Pong = 70,

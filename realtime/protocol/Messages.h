@@ -18,6 +18,7 @@
 
 #include "realtime/protocol/MessageType.h"
 #include "realtime/protocol/MessagesChat.h"
+#include "realtime/protocol/MessagesCluster.h"
 #include "realtime/protocol/MessagesConnection.h"
 #include "realtime/protocol/MessagesErrors.h"
 #include "realtime/protocol/MessagesEvents.h"
@@ -31,12 +32,13 @@ using AnyMessage = std::variant<
         // room service, client to server
         Connect, JoinLobby, LeaveLobby, GetLobbyStats, CreateRoom, JoinRoom, JoinRandomRoom, JoinOrCreateRoom,
         LeaveRoom, SetProperties, SetRoomFlags, RaiseEvent, SetMasterClient, FindFriends, StaffLogin,
+        RedeemTicket,
         // both services
         Ping, Pong, DisconnectNotice,
         // room service, server to client
         ConnectResult, LobbyJoined, LobbyLeft, LobbyStats, RoomList, RoomListUpdate, RoomJoined, RoomLeft, PlayerJoined,
         PlayerLeft, MasterClientSwitched, PropertiesChanged, RoomFlagsChanged, EventData, FriendsResult, OperationError,
-        StaffLoginResult,
+        StaffLoginResult, RoomRedirect,
         // chat service
         ChatConnect, ChatSubscribe, ChatUnsubscribe, ChatPublish, ChatPrivateMessage, ChatSetStatus, ChatConnectResult,
         ChatSubscribed, ChatUnsubscribed, ChatMessages, ChatPrivateMessageReceived, ChatStatusUpdate, ChatError>;

@@ -7,6 +7,7 @@
 #include <spdlog/logger.h>
 
 #include "realtime/server/LogText.h"
+#include "realtime/server/cluster/ClusterNode.h"
 
 namespace realtime {
 namespace {
@@ -47,8 +48,10 @@ uint64_t Matchmaking::NextRandom() {
 }
 
 std::string Matchmaking::GenerateRoomName(const std::string& appVersion) {
+    // In a cluster the server's own tag keeps the names of two servers apart.
+    const std::string tag = m_cluster ? m_cluster->roomNameTag() : std::string();
     for (;;) {
-        std::string name = fmt::format("room-{}", ++m_generatedNames);
+        std::string name = fmt::format("room-{}{}", tag, ++m_generatedNames);
         if (!m_rooms.count(Key(appVersion, name))) return name;
     }
 }
@@ -68,11 +71,16 @@ std::map<std::string, RoomInfo> Matchmaking::CurrentListing(const Lobby& lobby) 
         const Room& room = *it->second;
         if (room.lobbyName() == lobby.name() && room.isVisible()) listing.emplace(room.name(), room.ListingInfo());
     }
+    if (m_cluster) m_cluster->AddRemoteRooms(lobby.appVersion(), lobby.name(), listing);
     return listing;
 }
 
 void Matchmaking::MarkListingDirty(const Room& room) {
     m_dirtyLobbies.insert(Key(room.appVersion(), room.lobbyName()));
+}
+
+void Matchmaking::MarkAllListingsDirty() {
+    for (const auto& [key, lobby] : m_lobbies) m_dirtyLobbies.insert(key);
 }
 
 void Matchmaking::OnJoinLobby(PeerSession& session, const JoinLobby& message) {
@@ -192,14 +200,37 @@ void Matchmaking::OnCreateRoom(PeerSession& session, const CreateRoom& message) 
     if (session.isInRoom())
         return m_context.Refuse(session, MessageType::CreateRoom, ErrorCode::AlreadyInRoom, "already in a room");
     if (RefusesPlayerProperties(session, MessageType::CreateRoom, message.playerProperties)) return;
+    if (m_cluster) {
+        const Admission admission = m_cluster->Admit(session, MessageType::CreateRoom, message.roomName);
+        return m_cluster->RouteCreate(session, MessageType::CreateRoom, admission, message.roomName, message.options,
+                                      message.playerProperties);
+    }
     CreateAndEnter(session, MessageType::CreateRoom, message.roomName, message.options, message.playerProperties);
+}
+
+bool Matchmaking::ResumeClaimedCreate(PeerSession& session, MessageType operation, const std::string& name,
+                                      const RoomOptions& options, const Hashtable& playerProperties) {
+    if (auto it = m_rooms.find(Key(session.appVersion, name)); it != m_rooms.end()) {
+        if (operation == MessageType::JoinOrCreateRoom)
+            return JoinExisting(session, operation, *it->second, options.password, false, playerProperties);
+        m_context.Refuse(session, operation, ErrorCode::RoomAlreadyExists,
+                         fmt::format("a room named '{}' exists", name));
+        return false;
+    }
+    return CreateAndEnter(session, operation, name, options, playerProperties);
 }
 
 void Matchmaking::OnJoinRoom(PeerSession& session, const JoinRoom& message) {
     if (session.isInRoom())
         return m_context.Refuse(session, MessageType::JoinRoom, ErrorCode::AlreadyInRoom, "already in a room");
     if (RefusesPlayerProperties(session, MessageType::JoinRoom, message.playerProperties)) return;
+    const Admission admission =
+            m_cluster ? m_cluster->Admit(session, MessageType::JoinRoom, message.roomName) : Admission::Open;
+    if (admission == Admission::Refused) return;
     auto it = m_rooms.find(Key(session.appVersion, message.roomName));
+    if (it == m_rooms.end() && admission == Admission::Open && m_cluster &&
+        m_cluster->RedirectToRoom(session, MessageType::JoinRoom, message.roomName))
+        return;
     if (it == m_rooms.end())
         return m_context.Refuse(session, MessageType::JoinRoom, ErrorCode::RoomNotFound,
                                 fmt::format("no room named '{}'", message.roomName));
@@ -211,12 +242,18 @@ void Matchmaking::OnJoinOrCreateRoom(PeerSession& session, const JoinOrCreateRoo
     if (session.isInRoom())
         return m_context.Refuse(session, MessageType::JoinOrCreateRoom, ErrorCode::AlreadyInRoom, "already in a room");
     if (RefusesPlayerProperties(session, MessageType::JoinOrCreateRoom, message.playerProperties)) return;
+    const Admission admission =
+            m_cluster ? m_cluster->Admit(session, MessageType::JoinOrCreateRoom, message.roomName) : Admission::Open;
+    if (admission == Admission::Refused) return;
     auto it = m_rooms.find(Key(session.appVersion, message.roomName));
     if (it != m_rooms.end()) {
         JoinExisting(session, MessageType::JoinOrCreateRoom, *it->second, message.options.password, false,
                      message.playerProperties);
         return;
     }
+    if (m_cluster)
+        return m_cluster->RouteCreate(session, MessageType::JoinOrCreateRoom, admission, message.roomName,
+                                      message.options, message.playerProperties);
     CreateAndEnter(session, MessageType::JoinOrCreateRoom, message.roomName, message.options, message.playerProperties);
 }
 
@@ -224,6 +261,8 @@ void Matchmaking::OnJoinRandomRoom(PeerSession& session, const JoinRandomRoom& m
     if (session.isInRoom())
         return m_context.Refuse(session, MessageType::JoinRandomRoom, ErrorCode::AlreadyInRoom, "already in a room");
     if (RefusesPlayerProperties(session, MessageType::JoinRandomRoom, message.playerProperties)) return;
+    if (m_cluster && m_cluster->Admit(session, MessageType::JoinRandomRoom, std::string()) == Admission::Refused)
+        return;
     const std::string lobbyName = session.lobbyName.value_or(std::string());
     std::vector<Room*> candidates;
     auto it = m_rooms.lower_bound(Key(session.appVersion, std::string()));
@@ -236,6 +275,7 @@ void Matchmaking::OnJoinRandomRoom(PeerSession& session, const JoinRandomRoom& m
         if (room.IsNickNameTaken(session.nickName)) continue;
         candidates.push_back(&room);
     }
+    if (candidates.empty() && m_cluster && m_cluster->RedirectRandom(session, message)) return;
     if (candidates.empty())
         return m_context.Refuse(session, MessageType::JoinRandomRoom, ErrorCode::NoMatchFound, "no open room matches");
 
@@ -490,6 +530,7 @@ void Matchmaking::RemoveRoom(const Key& key) {
     m_context.log().info("room '{}' of version '{}' removed", LogText(key.second), LogText(key.first));
     m_rooms.erase(it);
     ++m_context.stats().roomsRemoved;
+    if (m_cluster) m_cluster->OnRoomRemoved(key.first, key.second);
     ForgetLobbyIfUnused(lobby);
 }
 

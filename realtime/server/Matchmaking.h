@@ -16,6 +16,8 @@
 
 namespace realtime {
 
+class ClusterNode;
+
 /// The rooms and lobbies of the room service and how sessions get into rooms: lobbies with their room list
 /// (sent as deltas) and statistics, create (with generated names), join by name, join random with filters,
 /// join-or-create, and the join sequence itself (room state, then the cache, then the announcement). Also
@@ -42,6 +44,17 @@ public:
     const std::map<Key, Lobby>& lobbies() const { return m_lobbies; }
     /// The room's lobby sends its members the room's changes on the next flush.
     void MarkListingDirty(const Room& room);
+    /// Every lobby compares its list again on the next flush (the cluster's rooms changed).
+    void MarkAllListingsDirty();
+
+    /// Serves creates and joins together with the other servers of a cluster (null: this server alone).
+    void AttachCluster(ClusterNode* cluster) { m_cluster = cluster; }
+    /// Creates a room whose name the cluster granted this server (JoinOrCreateRoom joins it when a room of
+    /// that name is here by now); false after refusing.
+    bool ResumeClaimedCreate(PeerSession& session, MessageType operation, const std::string& name,
+                             const RoomOptions& options, const Hashtable& playerProperties);
+    /// A room name no room of the version has here (in a cluster, one no other server generates either).
+    std::string GenerateRoomName(const std::string& appVersion);
 
     /// Removes rooms that have stayed empty past their time to live.
     void ExpireEmptyRooms();
@@ -80,11 +93,11 @@ private:
     void ForgetLobbyIfUnused(const Key& key);
     LobbyStats ComputeLobbyStats(const std::string& appVersion) const;
     std::map<std::string, RoomInfo> CurrentListing(const Lobby& lobby) const;
-    std::string GenerateRoomName(const std::string& appVersion);
     uint64_t NextRandom();
 
     RoomServiceContext& m_context;
     const SessionRegistry& m_sessions;
+    ClusterNode* m_cluster = nullptr;
     std::map<Key, std::unique_ptr<Room>> m_rooms;
     std::map<Key, Lobby> m_lobbies;
     std::set<Key> m_dirtyLobbies;

@@ -28,6 +28,10 @@ struct PeerSession {
 
     std::string staffRole;             // set by an accepted StaffLogin; stamped into its player properties
     std::deque<double> staffLoginsAt;  // its StaffLogin attempts in the last minute, seconds since server start
+    // In a cluster: what its RedeemTicket settled for the next create or join.
+    std::optional<std::string> admittedRoom;  // that request is the ticket's when it names this room
+    std::string ticketRefusal;                // that request is refused with this text (a refused ticket)
+    bool awaitingDirectory = false;           // a create waits for the directory's answer to its name claim
 
     bool isInRoom() const { return !roomName.empty(); }
 };

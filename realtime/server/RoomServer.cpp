@@ -1,9 +1,12 @@
 #include "realtime/server/RoomServer.h"
 
+#include <chrono>
 #include <type_traits>
 
 #include <fmt/format.h>
 #include <spdlog/logger.h>
+
+#include "realtime/server/cluster/RedisDirectory.h"
 
 namespace realtime {
 
@@ -20,7 +23,38 @@ RoomServer::~RoomServer() { Shutdown(); }
 Result<void> RoomServer::Start(double nowSeconds, std::string_view address) {
     auto started = m_core.Start(nowSeconds, address, m_config.roomAddress(), m_config.Validate());
     if (started) m_matchmaking.ScheduleStatsPush();
+    if (started && !m_cluster) {
+        if (auto joined = StartCluster(); !joined) {
+            m_core.CloseAll("the server could not join its cluster");
+            return joined;
+        }
+    }
     return started;
+}
+
+Result<void> RoomServer::StartCluster() {
+    const ClusterConfig& cluster = m_config.cluster;
+    if (!cluster.enabled()) return Result<void>::Ok();
+    auto key = TicketKey::FromFile(cluster.secretFile);
+    if (!key) return key.error();
+    auto address = ParseDirectoryUrl(cluster.directoryUrl);
+    if (!address) return address.error();
+    // The directory's thread logs through the server's sinks under its own name.
+    auto log =
+            std::make_shared<spdlog::logger>("hv-directory", m_core.log().sinks().begin(), m_core.log().sinks().end());
+    log->set_level(m_core.log().level());
+    auto directory =
+            std::make_unique<RedisDirectory>(*address, cluster.publicAddress, cluster.directoryTtlMs, std::move(log));
+    auto wallClockMs = [] {
+        using namespace std::chrono;
+        return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    };
+    m_cluster = std::make_unique<ClusterNode>(m_context, m_matchmaking, m_sessions, std::move(directory),
+                                              std::move(key).value(), wallClockMs);
+    m_matchmaking.AttachCluster(m_cluster.get());
+    m_core.log().info("in the cluster of {} as {} ({})", cluster.directoryUrl, cluster.publicAddress,
+                      ToString(cluster.role));
+    return Result<void>::Ok();
 }
 
 void RoomServer::Shutdown() {
@@ -30,6 +64,9 @@ void RoomServer::Shutdown() {
     m_core.CloseAll("the server is shutting down");
     m_sessions.Clear();
     m_matchmaking.Clear();
+    // Leaving takes this server, its rooms and names out of the directory.
+    m_matchmaking.AttachCluster(nullptr);
+    m_cluster.reset();
 }
 
 ServerStats RoomServer::stats() const {
@@ -84,7 +121,11 @@ void RoomServer::DispatchInSession(PeerSession& session, AnyMessage& message) {
                 else if constexpr (std::is_same_v<M, GetLobbyStats>)
                     m_matchmaking.OnGetLobbyStats(session);
                 else if constexpr (std::is_same_v<M, FindFriends>)
-                    m_sessions.OnFindFriends(session, m);
+                    m_cluster ? m_cluster->OnFindFriends(session, m) : m_sessions.OnFindFriends(session, m);
+                else if constexpr (std::is_same_v<M, RedeemTicket>)
+                    m_cluster ? m_cluster->OnRedeemTicket(session, m)
+                              : m_context.Refuse(session, type, ErrorCode::InvalidOperation,
+                                                 "this server is not in a cluster");
                 else if constexpr (std::is_same_v<M, CreateRoom>)
                     m_matchmaking.OnCreateRoom(session, m);
                 else if constexpr (std::is_same_v<M, JoinRoom>)
@@ -125,6 +166,7 @@ void RoomServer::RunTimers() {
     m_matchmaking.ExpireEmptyRooms();
     m_matchmaking.FlushLobbies();
     m_matchmaking.PushLobbyStats();
+    if (m_cluster) m_cluster->RunTimers();
 }
 
 }  // namespace realtime

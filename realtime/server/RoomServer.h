@@ -16,6 +16,7 @@
 #include "realtime/server/Service.h"
 #include "realtime/server/SessionRegistry.h"
 #include "realtime/server/StaffLogins.h"
+#include "realtime/server/cluster/ClusterNode.h"
 #include "realtime/transport/Transport.h"
 
 namespace spdlog {
@@ -71,6 +72,8 @@ public:
     /// A room by application version and name; null when there is none.
     const Room* FindRoom(std::string_view appVersion, std::string_view name) const;
     size_t roomCount() const { return m_matchmaking.rooms().size(); }
+    /// The server's part in its cluster; null for a server alone (or before Start).
+    const ClusterNode* cluster() const { return m_cluster.get(); }
 
 private:
     // ---- PeerServiceHooks ----
@@ -81,6 +84,8 @@ private:
     AnyMessage ErrorReply(MessageType operation, ErrorCode code, std::string message, uint32_t requestId) override;
 
     void DispatchInSession(PeerSession& session, AnyMessage& message);
+    /// Joins the cluster of config.cluster (directory, ticket key); nothing for a server alone.
+    Result<void> StartCluster();
 
     ServerConfig m_config;
     ServerStats m_stats;
@@ -90,6 +95,7 @@ private:
     Matchmaking m_matchmaking;
     RoomOperations m_operations;
     StaffLogins m_staffLogins;
+    std::unique_ptr<ClusterNode> m_cluster;
 };
 
 }  // namespace realtime

@@ -66,6 +66,7 @@ std::vector<std::string> ServerConfig::Validate() const {
     CheckCount(problems, "staffLoginsPerMinute", staffLoginsPerMinute, 1, 60);
 
     CheckNumber(problems, "lobbyStatsIntervalSeconds", lobbyStatsIntervalSeconds, 0.0, 86400.0, "seconds");
+    AddNested(problems, "cluster", cluster.Validate());
     return problems;
 }
 

@@ -9,6 +9,7 @@
 #include "realtime/server/PeerLimits.h"
 #include "realtime/server/RegionTable.h"
 #include "realtime/server/StaffAccount.h"
+#include "realtime/server/cluster/ClusterConfig.h"
 #include "realtime/transport/TransportConfig.h"
 
 namespace realtime {
@@ -62,6 +63,10 @@ struct ServerConfig {
     // ---- Lobby ----
     /// LobbyStats pushed to lobby members this often, seconds; 0: only on GetLobbyStats.
     double lobbyStatsIntervalSeconds = 5.0;
+
+    // ---- Cluster ----
+    /// The shared directory, this server's public address and role; off (a server alone) by default.
+    ClusterConfig cluster;
 
     // ---- Misc ----
     uint64_t randomSeed = 1;  // matchmaking's random choice

@@ -88,14 +88,19 @@ void SessionRegistry::OnConnect(PeerId peer, const Connect& message) {
 }
 
 void SessionRegistry::OnFindFriends(const PeerSession& session, const FindFriends& message) {
+    m_context.core().Send(session.peer, LocalFriends(session.appVersion, message.userIds));
+}
+
+FriendsResult SessionRegistry::LocalFriends(const std::string& appVersion,
+                                            const std::vector<std::string>& userIds) const {
     FriendsResult result;
-    result.friends.reserve(message.userIds.size());
-    for (const std::string& userId : message.userIds) {
+    result.friends.reserve(userIds.size());
+    for (const std::string& userId : userIds) {
         FriendInfo info;
         info.userId = userId;
         for (const auto& [peer, other] : m_sessions) {
             // Versions never meet: a friend playing another version is not found.
-            if (other.userId != userId || other.appVersion != session.appVersion) continue;
+            if (other.userId != userId || other.appVersion != appVersion) continue;
             info.isOnline = true;
             if (other.isInRoom()) {
                 info.isInRoom = true;
@@ -105,7 +110,7 @@ void SessionRegistry::OnFindFriends(const PeerSession& session, const FindFriend
         }
         result.friends.push_back(std::move(info));
     }
-    m_context.core().Send(session.peer, result);
+    return result;
 }
 
 }  // namespace realtime

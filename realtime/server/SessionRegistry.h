@@ -18,6 +18,8 @@ public:
     /// Handles Connect from a peer that is not logged in yet.
     void OnConnect(PeerId peer, const Connect& message);
     void OnFindFriends(const PeerSession& session, const FindFriends& message);
+    /// What this server knows of the users of appVersion: online and their room, per id in order.
+    FriendsResult LocalFriends(const std::string& appVersion, const std::vector<std::string>& userIds) const;
 
     PeerSession* Find(PeerId peer);
     const PeerSession* Find(PeerId peer) const;

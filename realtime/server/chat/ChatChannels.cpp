@@ -139,12 +139,26 @@ void ChatChannels::OnPublish(ChatSession& session, ChatPublish& message) {
     if (!size) return;
 
     PublicChannel& channel = it->second;
-    const ChatEntry& entry = channel.Append(session.userId, std::move(message.message), *size);
+    if (m_relay) m_relay->Publish(session.appVersion, channel.name(), session.userId, message.message);
+    Deliver(channel, session.userId, std::move(message.message), *size);
     ++m_context.stats().published;
+}
+
+void ChatChannels::Deliver(PublicChannel& channel, std::string sender, Value message, size_t encodedBytes) {
+    const ChatEntry& entry = channel.Append(std::move(sender), std::move(message), encodedBytes);
     PeerServiceCore& core = m_context.core();
     const auto bytes = core.Encode(ChatMessages{channel.name(), {entry}});
     if (!bytes) return;
     for (PeerId subscriber : channel.subscribers()) core.SendEncoded(subscriber, *bytes, DeliveryLane::Reliable);
+}
+
+void ChatChannels::DeliverRelayed(RelayedChat& relayed) {
+    auto it = m_channels.find(ChannelKey(relayed.appVersion, relayed.channel));
+    if (it == m_channels.end()) return;
+    // Checked on this server too: the relay is outside input.
+    const auto size = MeasureValue(relayed.message, m_context.core().codecLimits());
+    if (!size || *size > m_context.config().maxMessageBytes) return;
+    Deliver(it->second, std::move(relayed.sender), std::move(relayed.message), *size);
 }
 
 }  // namespace realtime

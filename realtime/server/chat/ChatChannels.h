@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "realtime/protocol/Protocol.h"
+#include "realtime/server/chat/ChatRelay.h"
 #include "realtime/server/chat/ChatServiceContext.h"
 #include "realtime/server/chat/ChatSession.h"
 #include "realtime/server/chat/PublicChannel.h"
@@ -23,6 +24,11 @@ public:
     void OnPublish(ChatSession& session, ChatPublish& message);
     /// Takes a leaving user out of its channels.
     void LeaveAll(ChatSession& session);
+    /// Public messages go to the other servers of the cluster through relay too (null: this server only).
+    void AttachRelay(ChatRelay* relay) { m_relay = relay; }
+    /// A message published on another server reaches this server's subscribers of its channel (and its
+    /// history); nothing when nobody here has the channel.
+    void DeliverRelayed(RelayedChat& relayed);
     /// Forgets channels empty for longer than emptyChannelTtlSeconds.
     void ExpireEmptyChannels();
 
@@ -39,7 +45,11 @@ private:
     PublicChannel* ChannelFor(const std::string& appVersion, const std::string& name, ErrorCode& why);
     void RemoveChannel(std::map<ChannelKey, PublicChannel>::iterator it);
 
+    /// Appends to the channel and sends the entry to its subscribers.
+    void Deliver(PublicChannel& channel, std::string sender, Value message, size_t encodedBytes);
+
     ChatServiceContext& m_context;
+    ChatRelay* m_relay = nullptr;
     std::map<ChannelKey, PublicChannel> m_channels;
 };
 

@@ -5,6 +5,9 @@
 #include <fmt/format.h>
 #include <spdlog/logger.h>
 
+#include "realtime/server/cluster/ClusterConfig.h"
+#include "realtime/server/cluster/RedisChatRelay.h"
+
 namespace realtime {
 
 ChatServer::ChatServer(ChatServerConfig config, ServerTransport& transport, std::shared_ptr<spdlog::logger> logger)
@@ -18,7 +21,22 @@ ChatServer::ChatServer(ChatServerConfig config, ServerTransport& transport, std:
 ChatServer::~ChatServer() = default;
 
 Result<void> ChatServer::Start(double nowSeconds, std::string_view address) {
-    return m_core.Start(nowSeconds, address, m_config.address(), m_config.Validate());
+    auto started = m_core.Start(nowSeconds, address, m_config.address(), m_config.Validate());
+    if (!started || m_relay || m_config.directoryUrl.empty()) return started;
+    auto directory = ParseDirectoryUrl(m_config.directoryUrl);
+    if (!directory) return directory.error();
+    auto log =
+            std::make_shared<spdlog::logger>("hv-chat-relay", m_core.log().sinks().begin(), m_core.log().sinks().end());
+    log->set_level(m_core.log().level());
+    m_relay = std::make_unique<RedisChatRelay>(*directory, m_config.serverId, std::move(log));
+    m_channels.AttachRelay(m_relay.get());
+    return started;
+}
+
+void ChatServer::RunTimers() {
+    m_channels.ExpireEmptyChannels();
+    if (!m_relay) return;
+    for (RelayedChat& relayed : m_relay->TakeIncoming()) m_channels.DeliverRelayed(relayed);
 }
 
 void ChatServer::Shutdown() {
@@ -27,6 +45,8 @@ void ChatServer::Shutdown() {
     m_core.CloseAll("the chat server is shutting down");
     m_presence.Clear();
     m_channels.Clear();
+    m_channels.AttachRelay(nullptr);
+    m_relay.reset();
 }
 
 ChatServerStats ChatServer::stats() const {

@@ -10,6 +10,7 @@
 #include "realtime/server/Service.h"
 #include "realtime/server/chat/ChatChannels.h"
 #include "realtime/server/chat/ChatPresence.h"
+#include "realtime/server/chat/ChatRelay.h"
 #include "realtime/server/chat/ChatServerConfig.h"
 #include "realtime/server/chat/ChatServerStats.h"
 #include "realtime/server/chat/ChatServiceContext.h"
@@ -75,7 +76,7 @@ private:
     void Dispatch(PeerId peer, AnyMessage& message) override;
     /// Takes the user out of its channels, the user index and the follower index; followers hear it left.
     void EndSession(PeerId peer, bool keepSlot) override;
-    void RunTimers() override { m_channels.ExpireEmptyChannels(); }
+    void RunTimers() override;
     void RefuseMalformed(PeerId peer, MessageType operation, const Error& error) override;
     AnyMessage ErrorReply(MessageType operation, ErrorCode code, std::string message, uint32_t requestId) override;
 
@@ -85,6 +86,7 @@ private:
     ChatServiceContext m_context;
     ChatPresence m_presence;
     ChatChannels m_channels;
+    std::unique_ptr<ChatRelay> m_relay;  // in a cluster: public channels across servers
 };
 
 }  // namespace realtime

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "realtime/server/ConfigChecks.h"
+#include "realtime/server/cluster/ClusterConfig.h"
 
 namespace realtime {
 namespace {
@@ -32,6 +33,11 @@ std::vector<std::string> ChatServerConfig::Validate() const {
         problems.push_back(
                 fmt::format("peer.maxFrameBytes = {}: must hold one message of maxMessageBytes ({}) plus {} bytes",
                             peer.maxFrameBytes, maxMessageBytes, MessageEnvelopeBytes));
+    if (!directoryUrl.empty()) {
+        if (auto url = ParseDirectoryUrl(directoryUrl); !url)
+            problems.push_back(fmt::format("directoryUrl = '{}': {}", directoryUrl, url.error().message));
+        if (serverId.empty()) problems.push_back("serverId = '': a chat server in a cluster needs its id");
+    }
     return problems;
 }
 

@@ -40,6 +40,11 @@ struct ChatServerConfig {
     /// Frames of any kind (flood protection), abuse rules, time-outs, frame size, channels and the log level.
     PeerLimits peer = DefaultPeerLimits();
 
+    // ---- Cluster ----
+    /// "redis://HOST:PORT": public channels span the chat servers of the cluster; empty: this server's own.
+    std::string directoryUrl;
+    std::string serverId;  // this server's id in the cluster (its room service's public address)
+
     /// Each problem as "field = value: rule"; empty when the config is usable.
     std::vector<std::string> Validate() const;
     /// The chat service's peer limits: 50 frames per second (burst 100), dropped after 500 rate refusals in a

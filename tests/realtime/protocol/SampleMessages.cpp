@@ -79,6 +79,7 @@ std::vector<AnyMessage> SampleMessages() {
     out.push_back(SetMasterClient{2});
     out.push_back(FindFriends{{"bob", "Null", "carol"}});
     out.push_back(StaffLogin{"Warden", "correct horse"});
+    out.push_back(RedeemTicket{"dGlja2V0.00ff"});
     out.push_back(Ping{12.25});
     out.push_back(Pong{12.25, 3600.5});
     out.push_back(DisconnectNotice{DisconnectCause::RateLimited, "too many messages"});
@@ -98,6 +99,7 @@ std::vector<AnyMessage> SampleMessages() {
     info.listedProperties = Hashtable{{"rGm", Value("TDM")}, {"rTr", Value(int32_t{600})}};
     out.push_back(RoomList{{info, RoomInfo{"Room 2", 0, 0, false, true, false, {}}}});
     out.push_back(RoomListUpdate{{info}, {info}, {"Old room"}});
+    out.push_back(RoomRedirect{MessageType::JoinRandomRoom, "10.0.0.7:7350", "Room 1", "dGlja2V0.00ff"});
 
     RoomJoined joined;
     joined.roomName = "Room 1";
