@@ -61,6 +61,21 @@ bool ParseLine(std::istringstream& in, SDL_Event& event) {
     return false;
 }
 
+bool ParseUiAction(std::istringstream& in, UiAction& action) {
+    in >> action.verb >> action.path;
+    if (action.path.empty()) return false;
+    std::getline(in >> std::ws, action.value);
+    if (action.verb == "click") return action.value.empty();
+    if (action.verb == "toggle") return action.value == "on" || action.value == "off";
+    if (action.verb == "slider") {
+        std::istringstream number(action.value);
+        float value = 0.0f;
+        return static_cast<bool>(number >> value);
+    }
+    if (action.verb == "snapshot") return action.value.empty();
+    return action.verb == "type" && !action.value.empty();
+}
+
 }  // namespace
 
 bool EventScript::Parse(const std::string& text, EventScript& out, std::string& error) {
@@ -74,7 +89,18 @@ bool EventScript::Parse(const std::string& text, EventScript& out, std::string& 
         std::istringstream in(line);
         int64_t frame = 0;
         SDL_Event event;
-        if (!(in >> frame) || frame < 0 || !ParseLine(in, event)) {
+        const bool framed = static_cast<bool>(in >> frame) && frame >= 0;
+        if (framed && (in >> std::ws).peek() == 'u') {
+            std::string kind;
+            UiAction action;
+            if ((in >> kind) && kind == "ui" && ParseUiAction(in, action)) {
+                out.m_actions.emplace(frame, std::move(action));
+                continue;
+            }
+            error = "line " + std::to_string(number) + ": cannot read \"" + line + "\"";
+            return false;
+        }
+        if (!framed || !ParseLine(in, event)) {
             error = "line " + std::to_string(number) + ": cannot read \"" + line + "\"";
             return false;
         }
@@ -92,6 +118,15 @@ bool EventScript::Load(const std::string& path, EventScript& out, std::string& e
     std::stringstream text;
     text << file.rdbuf();
     return Parse(text.str(), out, error);
+}
+
+std::vector<UiAction> EventScript::TakeUiActions(int64_t frame) {
+    std::vector<UiAction> due;
+    while (!m_actions.empty() && m_actions.begin()->first <= frame) {
+        due.push_back(std::move(m_actions.begin()->second));
+        m_actions.erase(m_actions.begin());
+    }
+    return due;
 }
 
 void EventScript::PushDue(int64_t frame, uint32_t windowId) {

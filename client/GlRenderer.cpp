@@ -82,10 +82,12 @@ void SetMatrix(unsigned program, const char* name, const Matrix4x4& m) {
     glUniformMatrix4fv(Uniform(program, name), 1, GL_FALSE, m.m);
 }
 
-void SetFog(unsigned program, const Vector3& camera, const Color& fog) {
+constexpr float NoFog = 1.0e7f;  // m: a fog range beyond every far plane
+
+void SetFog(unsigned program, const Vector3& camera, const Color& fog, bool on) {
     SetVector(program, "uCameraPosition", camera);
     SetColor3(program, "uFogColor", fog);
-    glUniform2f(Uniform(program, "uFogRange"), FogStart, FogEnd);
+    glUniform2f(Uniform(program, "uFogRange"), on ? FogStart : NoFog, on ? FogEnd : NoFog + 1.0f);
 }
 
 bool Drawn(const engine::Behaviour& component, const engine::Camera& camera) {
@@ -194,7 +196,7 @@ void GlRenderer::SetLighting(engine::RenderSystem& scene, const Frame& frame) {
     SetVector(m_lit, "uLightDirection", direction);
     SetColor3(m_lit, "uLightColor", light);
     SetColor3(m_lit, "uAmbient", AmbientLight);
-    SetFog(m_lit, frame.cameraPosition, frame.fog);
+    SetFog(m_lit, frame.cameraPosition, frame.fog, m_fog);
 }
 
 void GlRenderer::DrawMeshes(engine::RenderSystem& scene, const Frame& frame) {
@@ -327,7 +329,7 @@ void GlRenderer::DrawLinesAndParticles(engine::RenderSystem& scene, const Frame&
         }
     }
     for (const engine::ParticleSystem* system : scene.particleSystems()) {
-        if (!Drawn(*system, *frame.camera)) continue;
+        if (!m_particles || !Drawn(*system, *frame.camera)) continue;
         const std::shared_ptr<engine::Material> material = system->material();
         const Color tint = material ? material->color() : Color::white();
         for (const engine::Particle& p : system->particles()) {
@@ -342,7 +344,7 @@ void GlRenderer::DrawLinesAndParticles(engine::RenderSystem& scene, const Frame&
     if (m_stream.empty()) return;
     glUseProgram(m_unlit);
     SetMatrix(m_unlit, "uViewProjection", frame.viewProjection);
-    SetFog(m_unlit, frame.cameraPosition, frame.fog);
+    SetFog(m_unlit, frame.cameraPosition, frame.fog, m_fog);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);

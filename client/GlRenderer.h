@@ -47,6 +47,12 @@ public:
     }
     /// Fills the list of figures to draw this frame (called once per camera).
     void setFigures(std::function<void(std::vector<Figure>&)> figures) { m_figures = std::move(figures); }
+    /// Distance fog (on by default); off, far things keep their colour.
+    void setFog(bool on) { m_fog = on; }
+    bool fog() const { return m_fog; }
+    /// Particles (muzzle flashes, impacts, explosions; on by default).
+    void setParticles(bool on) { m_particles = on; }
+    bool particles() const { return m_particles; }
     /// Draw calls of the last frame (3D only; the interface adds its own).
     int drawCalls() const { return m_drawCalls; }
     /// False when the shaders did not build (the renderer then draws nothing but the overlay).
@@ -93,6 +99,8 @@ private:
     std::vector<Figure> m_figureScratch;
     std::shared_ptr<engine::Mesh> m_capsule;
     int m_drawCalls = 0;
+    bool m_fog = true;
+    bool m_particles = true;
 };
 
 }  // namespace client

@@ -64,6 +64,16 @@ void SdlAudioBackend::StopVoice(engine::VoiceId id) {
     m_voices.erase(id);
 }
 
+void SdlAudioBackend::setEffectsVolume(float volume) {
+    DeviceLock lock(m_device);
+    m_effectsVolume = std::clamp(volume, 0.0f, 1.0f);
+}
+
+void SdlAudioBackend::MixInto(float* out, int frames) {
+    DeviceLock lock(m_device);
+    Mix(out, frames);
+}
+
 int SdlAudioBackend::voiceCount() const {
     DeviceLock lock(m_device);
     return static_cast<int>(m_voices.size());
@@ -84,7 +94,8 @@ void SdlAudioBackend::Mix(float* out, int frames) {
         const int channels = std::max(clip.channels(), 1);
         const double step = static_cast<double>(clip.frequency()) / m_rate * std::max(v.mix.pitch, 0.01f);
         const float pan = std::clamp(v.mix.pan, -1.0f, 1.0f);
-        const float left = v.mix.gain * std::min(1.0f, 1.0f - pan), right = v.mix.gain * std::min(1.0f, 1.0f + pan);
+        const float gain = v.mix.gain * (v.loop ? 1.0f : m_effectsVolume);
+        const float left = gain * std::min(1.0f, 1.0f - pan), right = gain * std::min(1.0f, 1.0f + pan);
         bool ended = false;
         for (int f = 0; f < frames; ++f) {
             auto frame = static_cast<int>(v.position);

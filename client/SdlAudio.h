@@ -24,6 +24,14 @@ public:
     void UpdateVoice(engine::VoiceId id, const engine::VoiceMix& mix) override;
     void StopVoice(engine::VoiceId id) override;
 
+    /// Gain of the effects, 0..1: every one-shot voice (looping voices, the music and ambience, keep theirs).
+    void setEffectsVolume(float volume);
+    float effectsVolume() const { return m_effectsVolume; }
+    /// Mixes the next `frames` stereo frames of the playing voices into `out` (added to what is there, clamped
+    /// to -1..1): what the device's callback plays; callable without a device (tests, offline rendering).
+    void MixInto(float* out, int frames);
+    int rate() const { return m_rate; }
+
     bool hasDevice() const { return m_device != 0; }
     int voiceCount() const;
 
@@ -39,6 +47,7 @@ private:
 
     SDL_AudioDeviceID m_device = 0;
     int m_rate = 48000;
+    float m_effectsVolume = 1.0f;               // guarded by the device lock
     std::map<engine::VoiceId, Voice> m_voices;  // guarded by the device lock
 };
 

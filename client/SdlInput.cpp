@@ -68,11 +68,19 @@ void SdlInputSource::Set(engine::KeyCode key, bool down) {
     m_held[index] = down;
 }
 
+bool SdlInputSource::Captured(engine::KeyCode key) {
+    if (!m_capturing || key == engine::KeyCode::None) return false;
+    m_capturing = false;
+    m_captured = key;
+    return true;
+}
+
 void SdlInputSource::HandleEvent(const SDL_Event& event, bool keyboardToUi, bool pointerToUi) {
     switch (event.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
         // A release always goes through, so that no key stays held when a field takes the keyboard.
+        if (event.type == SDL_KEYDOWN && !event.key.repeat && Captured(ToKeyCode(event.key.keysym.sym))) break;
         if (event.type == SDL_KEYDOWN && (keyboardToUi || event.key.repeat)) break;
         Set(ToKeyCode(event.key.keysym.sym), event.type == SDL_KEYDOWN);
         break;
@@ -84,11 +92,12 @@ void SdlInputSource::HandleEvent(const SDL_Event& event, bool keyboardToUi, bool
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
         if (event.button.which == SDL_TOUCH_MOUSEID) break;
-        if (event.type == SDL_MOUSEBUTTONDOWN && pointerToUi) break;
         const int button = event.button.button == SDL_BUTTON_LEFT     ? 0
                            : event.button.button == SDL_BUTTON_RIGHT  ? 1
                            : event.button.button == SDL_BUTTON_MIDDLE ? 2
                                                                       : event.button.button - 1;
+        if (event.type == SDL_MOUSEBUTTONDOWN && Captured(engine::MouseButtonKey(button))) break;
+        if (event.type == SDL_MOUSEBUTTONDOWN && pointerToUi) break;
         Set(engine::MouseButtonKey(button), event.type == SDL_MOUSEBUTTONDOWN);
         break;
     }
@@ -136,7 +145,7 @@ void SdlInputSource::PollGamepad(engine::InputSample& out) const {
     const auto trigger = [&](SDL_GameControllerAxis axis) { return SDL_GameControllerGetAxis(m_pad, axis) > 16000; };
     const auto button = [&](SDL_GameControllerButton b) { return SDL_GameControllerGetButton(m_pad, b) != 0; };
     using engine::KeyCode;
-    if (trigger(SDL_CONTROLLER_AXIS_TRIGGERRIGHT)) out.SetKey(KeyCode::Mouse0);
+    if (trigger(SDL_CONTROLLER_AXIS_TRIGGERRIGHT)) out.SetKey(KeyCode::K);
     if (trigger(SDL_CONTROLLER_AXIS_TRIGGERLEFT)) out.SetKey(KeyCode::Mouse1);
     if (button(SDL_CONTROLLER_BUTTON_A)) out.SetKey(KeyCode::Space);
     if (button(SDL_CONTROLLER_BUTTON_B)) out.SetKey(KeyCode::C);
@@ -148,8 +157,7 @@ void SdlInputSource::PollGamepad(engine::InputSample& out) const {
 }
 
 void SdlInputSource::Poll(const engine::InputFrame&, const engine::InputSample&, engine::InputSample& out) {
-    for (size_t i = 0; i < m_held.size(); ++i)
-        if (m_held[i] || m_unseen[i]) out.keys[i] = true;
+    out.keys |= m_bindings.Map(m_held | m_unseen);
     m_unseen.reset();
     out.hasMousePosition = true;
     out.mousePosition = m_mouse;
@@ -161,8 +169,6 @@ void SdlInputSource::Poll(const engine::InputFrame&, const engine::InputSample&,
     for (const auto& [id, at] : m_fingersUnseen) out.touches.push_back({static_cast<int>(id), at});
     m_fingersUnseen.clear();
     PollGamepad(out);
-    for (const auto& [from, to] : m_bindings)
-        if (out.Key(from)) out.SetKey(to);
 }
 
 }  // namespace client

@@ -9,6 +9,7 @@
 
 #include <SDL.h>
 
+#include "client/KeyBindings.h"
 #include "engine/input/InputSource.h"
 
 namespace client {
@@ -30,9 +31,19 @@ public:
     void setScreenSize(int width, int height);
     void Poll(const engine::InputFrame& frame, const engine::InputSample& before, engine::InputSample& out) override;
 
-    /// While `from` is held, `to` reads held too (the person's bindings onto the keys the game reads, e.g. the
-    /// left mouse button onto the fire key).
-    void Bind(engine::KeyCode from, engine::KeyCode to) { m_bindings.emplace_back(from, to); }
+    /// The person's keys for the game's actions (the keys and buttons of the keyboard and mouse go through
+    /// them; the pad presses the game's keys directly).
+    void setBindings(KeyBindings bindings) { m_bindings = std::move(bindings); }
+    const KeyBindings& bindings() const { return m_bindings; }
+    /// The next key or mouse button pressed is kept for `TakeCaptured` and not seen by the game or the
+    /// interface (rebinding an action by pressing its new key).
+    void StartCapture() {
+        m_capturing = true;
+        m_captured.reset();
+    }
+    bool capturing() const { return m_capturing; }
+    /// The key pressed since StartCapture, once.
+    std::optional<engine::KeyCode> TakeCaptured() { return std::exchange(m_captured, std::nullopt); }
 
     bool hasGamepad() const { return m_pad != nullptr; }
     /// Touches seen since start-up (the touch controls switch on for devices that have them).
@@ -40,6 +51,8 @@ public:
 
 private:
     void Set(engine::KeyCode key, bool down);
+    /// True when the press was taken by a capture.
+    bool Captured(engine::KeyCode key);
     void PollGamepad(engine::InputSample& out) const;
 
     std::bitset<engine::KeyCodeLimit> m_held;
@@ -49,7 +62,9 @@ private:
     engine::Vector2 m_scroll;
     std::map<SDL_FingerID, engine::Vector2> m_fingers;
     std::map<SDL_FingerID, engine::Vector2> m_fingersUnseen;  // lifted before a poll saw them
-    std::vector<std::pair<engine::KeyCode, engine::KeyCode>> m_bindings;
+    KeyBindings m_bindings = KeyBindings::Default();
+    bool m_capturing = false;
+    std::optional<engine::KeyCode> m_captured;
     SDL_GameController* m_pad = nullptr;
     int m_width = 1280, m_height = 720;
     bool m_sawTouch = false;

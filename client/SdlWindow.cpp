@@ -40,12 +40,7 @@ bool SdlWindow::Open(const WindowConfig& config, std::string& error) {
         return false;
     }
     SDL_GL_MakeCurrent(m_window, m_context);
-    // Adaptive sync where offered, else plain vsync; off when asked (screenshots and benchmarks run unpaced).
-    if (config.vsync) {
-        if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
-    } else {
-        SDL_GL_SetSwapInterval(0);
-    }
+    SetVsync(config.vsync);
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGui::GetIO().IniFilename = nullptr;  // the layout comes from the widget model, nothing to remember
@@ -92,9 +87,23 @@ void SdlWindow::EndUiFrame() {
 
 void SdlWindow::Swap() { SDL_GL_SwapWindow(m_window); }
 
-void SdlWindow::ToggleFullscreen() {
-    const bool full = (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    SDL_SetWindowFullscreen(m_window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+void SdlWindow::ToggleFullscreen() { SetFullscreen(!fullscreen()); }
+
+bool SdlWindow::fullscreen() const {
+    return m_window && (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+void SdlWindow::SetFullscreen(bool on) {
+    if (m_window && on != fullscreen()) SDL_SetWindowFullscreen(m_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+// Adaptive sync where offered, else plain vsync; off when asked (screenshots and benchmarks run unpaced).
+void SdlWindow::SetVsync(bool on) {
+    if (!m_context) return;
+    if (!on)
+        SDL_GL_SetSwapInterval(0);
+    else if (SDL_GL_SetSwapInterval(-1) != 0)
+        SDL_GL_SetSwapInterval(1);
 }
 
 void SdlWindow::SetRelativeMouse(bool on) {

@@ -34,6 +34,10 @@ public:
     void Swap();
 
     void ToggleFullscreen();
+    void SetFullscreen(bool on);
+    bool fullscreen() const;
+    /// Waits for the display's refresh (adaptive where offered) or not.
+    void SetVsync(bool on);
     /// Relative mouse mode (hidden cursor, movement only) for mouse look.
     void SetRelativeMouse(bool on);
     /// The drawable size in pixels.

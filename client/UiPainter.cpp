@@ -16,10 +16,9 @@ namespace client {
 
 namespace {
 
-constexpr float Padding = 6.0f;        // px inside a flowed container
-constexpr float Gap = 4.0f;            // px between flowed elements
-constexpr float RowHeight = 26.0f;     // px of a button, field or dropdown
-constexpr float ColumnWidth = 380.0f;  // px of a flowed column on the screen
+constexpr float Padding = 6.0f;     // px inside a flowed container
+constexpr float Gap = 4.0f;         // px between flowed elements
+constexpr float RowHeight = 26.0f;  // px of a button, field or dropdown
 
 ImU32 ToImColor(const engine::Color& c, float alpha) {
     return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r, c.g, c.b, std::clamp(c.a * alpha, 0.0f, 1.0f)));
@@ -77,7 +76,8 @@ void UiPainter::Paint() {
     m_widgets = 0;
     m_screenWidth = static_cast<float>(engine::Screen::width());
     m_screenHeight = static_cast<float>(engine::Screen::height());
-    m_flowX = m_flowY = Padding;
+    m_used.fill(0.0f);
+    m_placed.clear();
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(viewport->Pos);
     ImGui::SetNextWindowSize(viewport->Size);
@@ -86,12 +86,34 @@ void UiPainter::Paint() {
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
                                    ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
                                    ImGuiWindowFlags_NoMove | (m_pointerBlocked ? ImGuiWindowFlags_NoInputs : 0);
+    const std::vector<engine::Canvas*> canvases = engine::SortedRootCanvases();
     ImGui::Begin("##interface", nullptr, flags);
-    // Each root canvas flows over the whole screen.
-    for (engine::Canvas* canvas : engine::SortedRootCanvases())
-        if (Shown(canvas->gameObject()))
-            DrawChildren(canvas->gameObject(), {0.0f, 0.0f, m_screenWidth, m_screenHeight});
+    bool modal = false;
+    for (engine::Canvas* canvas : canvases) {
+        if (!Shown(canvas->gameObject())) continue;
+        if (canvas->sortingOrder() >= m_modalSortingOrder)
+            modal = true;
+        else
+            DrawScreen(canvas->gameObject());
+    }
     ImGui::End();
+    // The modal canvases in a window of their own over the rest: it dims what lies under it and takes the pointer
+    // and the keyboard (whatever the game does with the cursor), and lays out its regions afresh.
+    if (modal) {
+        m_used.fill(0.0f);
+        m_modal = true;
+        ImGui::SetNextWindowPos(viewport->Pos);
+        ImGui::SetNextWindowSize(viewport->Size);
+        ImGui::SetNextWindowBgAlpha(0.55f);
+        ImGui::SetNextWindowFocus();
+        ImGui::Begin("##modal", nullptr,
+                     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove);
+        for (engine::Canvas* canvas : canvases)
+            if (Shown(canvas->gameObject()) && canvas->sortingOrder() >= m_modalSortingOrder)
+                DrawScreen(canvas->gameObject());
+        ImGui::End();
+        m_modal = false;
+    }
     ImGui::PopStyleVar(2);
 }
 
@@ -100,12 +122,81 @@ UiPainter::Box UiPainter::PlacedBox(const engine::RectTransform& rect) const {
     return {r.x, m_screenHeight - (r.y + r.height), r.width, r.height};
 }
 
+ImDrawList* UiPainter::DrawList() const {
+    return m_foreground ? ImGui::GetForegroundDrawList() : ImGui::GetWindowDrawList();
+}
+
+void UiPainter::DrawScreen(engine::GameObject& canvas) {
+    engine::Transform& t = canvas.transform();
+    for (int i = 0; i < t.childCount(); ++i) {
+        engine::GameObject& child = t.GetChild(i)->gameObject();
+        if (!Shown(child)) continue;
+        const auto* rect = child.GetComponent<engine::RectTransform>();
+        if (!rect) continue;
+        if (!Unplaced(*rect) || child.name() == "Crosshair") {
+            const Box box = PlacedBox(*rect);
+            const float content = Measure(child, box.w);
+            if (content > box.h + 0.5f && child.name() != "Crosshair")
+                DrawScrolling(child, box, content);
+            else
+                Draw(child, box);
+            m_placed.push_back({child.name(), box.x, box.y, box.w, box.h, UiRegion::Overlay, content > box.h + 0.5f});
+            continue;
+        }
+        const UiRegion region = RegionOf(child.name());
+        const UiArea area = AreaOf(region, m_screenWidth, m_screenHeight);
+        if (region == UiRegion::Overlay) {
+            // Over the whole screen (and over the scrolling areas) without a window of its own; what it says (a
+            // loading text) in the middle.
+            m_foreground = true;
+            if (child.GetComponent<engine::Image>()) {
+                Draw(child, {area.x, area.y, area.w, area.h});
+            } else {
+                const float w = area.w * 0.5f, content = Measure(child, w);
+                if (content > 0.0f) DrawChildren(child, {area.w * 0.25f, (area.h - content) * 0.5f, w, content});
+            }
+            m_foreground = false;
+            m_placed.push_back({child.name(), area.x, area.y, area.w, area.h, region, false});
+            continue;
+        }
+        const float content = Measure(child, area.w);
+        float& used = m_used[static_cast<size_t>(region)];
+        const float room = area.h - used;
+        if (content <= 0.0f || room < RowHeight) continue;  // nothing to show, or no room left in the region
+        const float height = std::min(content, room);
+        // A lone element of a centred region sits in its middle; the next ones stack below it.
+        const float lead = area.centred && used == 0.0f ? (room - height) * 0.5f : 0.0f;
+        const float y = area.fromBottom ? area.y + area.h - used - height : area.y + used + lead;
+        const Box box{area.x, y, area.w, height};
+        const bool scrolls = content > height + 0.5f;
+        if (scrolls)
+            DrawScrolling(child, box, content);
+        else
+            Draw(child, box);
+        used += lead + height + Gap;
+        m_placed.push_back({child.name(), box.x, box.y, box.w, box.h, region, scrolls});
+    }
+}
+
+void UiPainter::DrawScrolling(engine::GameObject& object, const Box& box, float content) {
+    ImGui::PushID(&object);
+    ImGui::SetCursorScreenPos(ImVec2(box.x, box.y));
+    ImGui::BeginChild("##scroll", ImVec2(box.w, box.h), false,
+                      ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoSavedSettings);
+    const float scrolled = ImGui::GetScrollY();
+    Draw(object, {box.x, box.y - scrolled, box.w - ImGui::GetStyle().ScrollbarSize, content});
+    // The contents' extent, so that the area scrolls over all of it.
+    ImGui::SetCursorScreenPos(ImVec2(box.x, box.y - scrolled));
+    ImGui::Dummy(ImVec2(1.0f, content));
+    ImGui::EndChild();
+    ImGui::PopID();
+}
+
 void UiPainter::DrawChildren(engine::GameObject& object, const Box& box) {
     engine::Transform& t = object.transform();
-    const bool screen = box.w >= m_screenWidth && box.h >= m_screenHeight;
-    const float width = screen ? std::min(ColumnWidth, box.w * 0.5f - 2.0f * Padding) : box.w - 2.0f * Padding;
-    float x = screen ? m_flowX : box.x + Padding;
-    float y = screen ? m_flowY : box.y + Padding;
+    const float width = box.w - 2.0f * Padding;
+    const float x = box.x + Padding;
+    float y = box.y + Padding;
     for (int i = 0; i < t.childCount(); ++i) {
         engine::GameObject& child = t.GetChild(i)->gameObject();
         if (!Shown(child)) continue;
@@ -117,17 +208,8 @@ void UiPainter::DrawChildren(engine::GameObject& object, const Box& box) {
         }
         const float height = Measure(child, width);
         if (height <= 0.0f) continue;
-        // On the screen, a column that is full continues in the next one.
-        if (screen && y + height > box.h && y > Padding) {
-            x += width + Padding;
-            y = Padding;
-        }
         Draw(child, {x, y, width, height});
         y += height + Gap;
-    }
-    if (screen) {
-        m_flowX = x;
-        m_flowY = y;
     }
 }
 
@@ -167,7 +249,7 @@ float UiPainter::Measure(engine::GameObject& object, float width) const {
 }
 
 bool UiPainter::DrawWidget(engine::GameObject& object, const Box& box) {
-    ImDrawList* draw = ImGui::GetWindowDrawList();
+    ImDrawList* draw = DrawList();
     const ImVec2 min(box.x, box.y), max(box.x + box.w, box.y + box.h);
     const ImVec2 row(std::max(box.w, 1.0f), RowHeight);
     const bool interactable = engine::CanvasGroup::EffectiveInteractable(object);
@@ -179,7 +261,8 @@ bool UiPainter::DrawWidget(engine::GameObject& object, const Box& box) {
     } else if (!IsWidget(object) && !object.GetComponent<engine::Text>() && object.name() != "Crosshair" &&
                object.transform().parent() &&
                object.transform().parent()->gameObject().GetComponent<engine::Canvas>() && box.h > 0.0f) {
-        draw->AddRectFilled(min, max, IM_COL32(10, 14, 22, 150), 4.0f);  // a window of the screen
+        // A window of the screen; a modal one hides what lies under it.
+        draw->AddRectFilled(min, max, IM_COL32(10, 14, 22, m_modal ? 240 : 150), 4.0f);
     }
     if (object.name() == "Crosshair") DrawCrosshair(box);
     if (auto* text = object.GetComponent<engine::Text>(); text && text->isVisible() && !text->plainText().empty()) {
@@ -201,7 +284,7 @@ bool UiPainter::DrawWidget(engine::GameObject& object, const Box& box) {
     if (auto* button = object.GetComponent<engine::Button>(); button && button->isActiveAndEnabled()) {
         ++m_widgets;
         ImGui::BeginDisabled(!button->IsInteractable() || !interactable);
-        if (ImGui::Button((labelOf(object) + "##button").c_str(), row)) button->Click();
+        if (ImGui::Button((labelOf(object) + "##button").c_str(), row) && button->Click() && m_onClick) m_onClick();
         ImGui::EndDisabled();
         return true;
     }
@@ -238,7 +321,7 @@ bool UiPainter::DrawWidget(engine::GameObject& object, const Box& box) {
     if (auto* toggle = object.GetComponent<engine::Toggle>(); toggle && toggle->isActiveAndEnabled()) {
         ++m_widgets;
         bool on = toggle->isOn();
-        if (ImGui::Checkbox(labelOf(object).c_str(), &on) && interactable) toggle->Click();
+        if (ImGui::Checkbox(labelOf(object).c_str(), &on) && interactable && toggle->Click() && m_onClick) m_onClick();
         return ChildText(object) != nullptr;
     }
     if (auto* dropdown = object.GetComponent<engine::Dropdown>(); dropdown && dropdown->isActiveAndEnabled()) {
@@ -248,8 +331,10 @@ bool UiPainter::DrawWidget(engine::GameObject& object, const Box& box) {
             const auto& options = dropdown->options();
             for (int i = 0; i < static_cast<int>(options.size()); ++i)
                 if (ImGui::Selectable(options[static_cast<size_t>(i)].text.c_str(), i == dropdown->value()) &&
-                    interactable)
+                    interactable) {
                     dropdown->Choose(i);
+                    if (m_onClick) m_onClick();
+                }
             ImGui::EndCombo();
         }
         ImGui::PopItemWidth();
@@ -262,7 +347,7 @@ bool UiPainter::DrawWidget(engine::GameObject& object, const Box& box) {
 void UiPainter::DrawCrosshair(const Box& box) {
     const ImVec2 c(box.x + box.w * 0.5f, box.y + box.h * 0.5f);
     const float gap = 4.0f, arm = 10.0f, half = 1.0f;
-    ImDrawList* draw = ImGui::GetWindowDrawList();
+    ImDrawList* draw = DrawList();
     const ImU32 color = IM_COL32(255, 255, 255, 240);
     draw->AddRectFilled(ImVec2(c.x - gap - arm, c.y - half), ImVec2(c.x - gap, c.y + half), color);
     draw->AddRectFilled(ImVec2(c.x + gap, c.y - half), ImVec2(c.x + gap + arm, c.y + half), color);

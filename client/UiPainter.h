@@ -5,10 +5,18 @@
 // drive through UIQuery.
 //
 // An element whose RectTransform was placed (anchors, position or size changed from the defaults) is drawn at
-// the rectangle it gives. Elements left at the defaults are flowed: stacked top to bottom inside their parent's
-// box, in columns across the screen, each as tall as its contents. A button without a text child is labelled
-// with its object's name ("NameConfirm" reads "Name Confirm").
+// the rectangle it gives. A top-level element left at the defaults goes into its region of the screen (see
+// UiLayout), stacked with the others there; one taller than what is left of its region scrolls. Inside, elements
+// left at the defaults are flowed: stacked top to bottom inside their parent's box, each as tall as its contents. A
+// button without a text child is labelled with its object's name ("NameConfirm" reads "Name Confirm").
+#include <array>
+#include <functional>
 #include <string>
+#include <vector>
+
+#include "client/UiLayout.h"
+
+struct ImDrawList;
 
 namespace engine {
 class GameObject;
@@ -19,12 +27,27 @@ namespace client {
 
 class UiPainter {
 public:
+    /// A top-level element as the last Paint laid it out (ImGui pixels: origin top left, y down).
+    struct Placed {
+        std::string name;
+        float x = 0, y = 0, w = 0, h = 0;
+        UiRegion region = UiRegion::Window;
+        bool scrolls = false;  // taller than its room: drawn in a scrolling area
+    };
+
     /// Draws the current world's interface into the ImGui frame in progress.
     void Paint();
     /// Widgets drawn in the last Paint.
     int widgetsDrawn() const { return m_widgets; }
+    /// The top-level elements drawn in the last Paint, overlays and the crosshair included.
+    const std::vector<Placed>& placed() const { return m_placed; }
+    /// Canvases at this sorting order or above are modal: drawn over the others, which they dim, and the only
+    /// ones the pointer reaches while shown.
+    void setModalSortingOrder(int order) { m_modalSortingOrder = order; }
     /// The widgets ignore the pointer (relative mouse look owns it).
     void setPointerBlocked(bool blocked) { m_pointerBlocked = blocked; }
+    /// Called when a person clicks a button, a toggle or a dropdown's option (the click's sound).
+    void setOnClick(std::function<void()> onClick) { m_onClick = std::move(onClick); }
     /// Object name to label: "NameConfirm" -> "Name Confirm", "RoomRow" -> "Room Row".
     static std::string Label(const std::string& objectName);
 
@@ -34,6 +57,10 @@ private:
     };
     /// Draws the object and its children in `box`.
     void Draw(engine::GameObject& object, const Box& box);
+    /// Lays out and draws the top-level elements of a root canvas.
+    void DrawScreen(engine::GameObject& canvas);
+    /// Draws `object` with contents `content` px tall in a scrolling area of `box`.
+    void DrawScrolling(engine::GameObject& object, const Box& box, float content);
     /// Flows the children of `object` inside `box`.
     void DrawChildren(engine::GameObject& object, const Box& box);
     /// Draws the widget on the object; true when the widget drew the children too (labels, captions).
@@ -43,11 +70,18 @@ private:
     float WidgetHeight(engine::GameObject& object, float width) const;
     Box PlacedBox(const engine::RectTransform& rect) const;
     void DrawCrosshair(const Box& box);
+    /// Where shapes and texts go: the window's list, or over everything while an overlay is drawn.
+    ImDrawList* DrawList() const;
 
     float m_screenWidth = 0.0f, m_screenHeight = 0.0f;
-    float m_flowX = 0.0f, m_flowY = 0.0f;  // where the screen's flow goes on (root canvases share it)
+    std::array<float, UiRegionCount> m_used{};  // px of each region taken this frame (root canvases share them)
+    std::vector<Placed> m_placed;
     int m_widgets = 0;
     bool m_pointerBlocked = false;
+    bool m_foreground = false;
+    bool m_modal = false;  // drawing the modal canvases
+    int m_modalSortingOrder = 1 << 30;
+    std::function<void()> m_onClick;
 };
 
 }  // namespace client

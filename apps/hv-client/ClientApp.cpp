@@ -1,5 +1,7 @@
 #include "apps/hv-client/ClientApp.h"
 
+#include "apps/hv-client/ClientAppImpl.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <random>
@@ -10,16 +12,20 @@
 #include <spdlog/logger.h>
 #include <spdlog/sinks/stdout_sinks.h>
 
+#include "apps/hv-client/ClientSettings.h"
+#include "apps/hv-client/GeneratedSounds.h"
+#include "apps/hv-client/SettingsScreen.h"
 #include "client/EventScript.h"
 #include "client/GlRenderer.h"
-#include "client/Screenshot.h"
 #include "client/SdlAudio.h"
 #include "client/SdlInput.h"
 #include "client/SdlWindow.h"
+#include "client/TouchControls.h"
 #include "client/UiPainter.h"
 #include "engine/Engine.h"
 #include "engine/animation/HumanoidRig.h"
 #include "engine/app/Application.h"
+#include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/input/Cursor.h"
 #include "engine/input/Input.h"
@@ -28,8 +34,6 @@
 #include "engine/maps/MapLoader.h"
 #include "engine/navigation/NavMeshCache.h"
 #include "engine/physics/CapsuleCollider.h"
-#include "engine/physics/Physics.h"
-#include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Screen.h"
 #include "engine/resources/AssetSearch.h"
@@ -45,10 +49,10 @@
 #include "game/match/GameManager.h"
 #include "game/match/MatchScene.h"
 #include "game/network/PropertiesKeys.h"
+#include "game/player/FirstPersonController.h"
 #include "game/player/PlayerNetwork.h"
 #include "game/player/PlayerSettings.h"
 #include "game/weapons/Gun.h"
-#include "game/weapons/GunManager.h"
 #include "realtime/scene/Network.h"
 #include "realtime/server/Server.h"
 #include "realtime/server/chat/ChatServer.h"
@@ -61,33 +65,11 @@ namespace {
 
 constexpr const char* EmbeddedAddress = "embedded";
 constexpr const char* EmbeddedChatAddress = "embedded-chat";
-constexpr float FixedFrame = 1.0f / 60.0f;  // s per frame of scripted runs (screenshots, tests, benchmarks)
-
-enum class Stage { Connect, Joining, Loading, InMatch };
-
-engine::Color TeamColor(game::Team team) {
-    switch (team) {
-    case game::Team::Team1: return {0.22f, 0.42f, 0.95f, 1.0f};
-    case game::Team::Team2: return {0.92f, 0.24f, 0.18f, 1.0f};
-    default: return {0.90f, 0.66f, 0.16f, 1.0f};
-    }
-}
-
-game::Team BodyTeam(const engine::HumanoidRig& rig) {
-    if (auto* bot = rig.GetComponentInParent<game::hv_AIShooterAgent>(true)) return bot->AITeam;
-    if (auto* remote = rig.GetComponentInParent<game::hv_PlayerNetwork>(true);
-        remote && remote->RemoteTeam != game::Team::None)
-        return remote->RemoteTeam;
-    if (auto* settings = rig.GetComponentInParent<game::hv_PlayerSettings>(true)) return settings->m_Team;
-    return game::Team::None;
-}
 
 std::string RandomId() {
     std::random_device device;
     return fmt::format("{:06x}", device() & 0xffffffu);
 }
-
-nlohmann::json ToJson(const engine::Color& c) { return {c.r, c.g, c.b}; }
 
 // Bots have a capsule and no body model: they are drawn as figures of their collider's size.
 std::vector<client::Figure> BotFigures() {
@@ -107,42 +89,22 @@ std::vector<client::Figure> BotFigures() {
 
 }  // namespace
 
-struct ClientApp::Impl {
-    ClientOptions o;
-    client::SdlWindow window;
-    // The embedded services live longer than the world whose clients talk to them.
-    std::shared_ptr<spdlog::logger> log;
-    std::shared_ptr<realtime::LoopbackNetwork> network;
-    std::unique_ptr<realtime::LoopbackServerTransport> transport;
-    std::unique_ptr<realtime::RoomServer> server;
-    std::shared_ptr<realtime::LoopbackNetwork> chatNetwork;
-    std::unique_ptr<realtime::LoopbackServerTransport> chatTransport;
-    std::unique_ptr<realtime::ChatServer> chatServer;
-    std::unique_ptr<engine::World> world;
-    std::shared_ptr<client::GlRenderer> renderer;
-    std::shared_ptr<client::SdlInputSource> input;
-    std::shared_ptr<engine::TouchControlsSource> touch;
-    client::UiPainter painter;
-    client::EventScript script;
-    Stage stage = Stage::Connect;
-    std::string roomName;
-    double now = 1.0;  // s, the embedded services' clock
-    double nextSpawnTry = 0.0;
-    bool nameEntered = false;
-    bool connecting = false;
-    bool quit = false;
-    int screenWidth = 0, screenHeight = 0;
-    std::chrono::steady_clock::time_point lastFrame;
+engine::Color TeamColor(game::Team team) {
+    switch (team) {
+    case game::Team::Team1: return {0.22f, 0.42f, 0.95f, 1.0f};
+    case game::Team::Team2: return {0.92f, 0.24f, 0.18f, 1.0f};
+    default: return {0.90f, 0.66f, 0.16f, 1.0f};
+    }
+}
 
-    bool SetUpServices(std::string& error);
-    void SetUpWorld();
-    void PumpEvents();
-    void DrawOverlay();
-    void DrawTouchControls();
-    void Drive();
-    void DriveMatch();
-    realtime::RoomOptions MatchRoom() const;
-};
+game::Team BodyTeam(const engine::HumanoidRig& rig) {
+    if (auto* bot = rig.GetComponentInParent<game::hv_AIShooterAgent>(true)) return bot->AITeam;
+    if (auto* remote = rig.GetComponentInParent<game::hv_PlayerNetwork>(true);
+        remote && remote->RemoteTeam != game::Team::None)
+        return remote->RemoteTeam;
+    if (auto* settings = rig.GetComponentInParent<game::hv_PlayerSettings>(true)) return settings->m_Team;
+    return game::Team::None;
+}
 
 ClientApp::ClientApp(ClientOptions options) : m(std::make_unique<Impl>()) { m->o = std::move(options); }
 
@@ -186,8 +148,9 @@ void ClientApp::Impl::SetUpWorld() {
     config.assetsDir = o.assets;
     config.logLevel = o.logLevel;
     config.navMeshCache = std::make_shared<engine::NavMeshCache>(engine::NavMeshCache::DefaultFolder());
-    // Scripted runs leave the person's stored settings alone.
-    config.persistPrefs = o.frames == 0;
+    // Scripted runs leave the person's stored settings alone, unless given a file of their own.
+    config.prefsPath = o.prefs;
+    config.persistPrefs = o.frames == 0 || !o.prefs.empty();
     world = std::make_unique<engine::World>(config);
     engine::World::Scope scope(*world);
 
@@ -226,22 +189,61 @@ void ClientApp::Impl::SetUpWorld() {
 
     renderer = std::make_shared<client::GlRenderer>(window.gles());
     renderer->setOverlay([this] { DrawOverlay(); });
+    painter.setOnClick([this] { sounds.PlayClick(); });
+    painter.setModalSortingOrder(SettingsScreen::SortingOrder);
     renderer->setBodyColor([](const engine::HumanoidRig& rig) { return TeamColor(BodyTeam(rig)); });
     renderer->setFigures([](std::vector<client::Figure>& out) {
         for (const client::Figure& figure : BotFigures()) out.push_back(figure);
     });
     world->System<engine::RenderSystem>().SetBackend(renderer);
-    world->System<engine::AudioSystem>().SetBackend(std::make_shared<client::SdlAudioBackend>());
+    audio = std::make_shared<client::SdlAudioBackend>();
+    world->System<engine::AudioSystem>().SetBackend(audio);
     input = std::make_shared<client::SdlInputSource>();
-    // The game fires on K; a person fires with the left mouse button (and the pad's right trigger).
-    input->Bind(engine::KeyCode::Mouse0, engine::KeyCode::K);
     touch = std::make_shared<engine::TouchControlsSource>();
-    touch->setEnabled(o.touchControls);
     engine::Input::AddSource(input);
     engine::Input::AddSource(touch);
+    engine::Input::AddSource(std::make_shared<client::WheelButtonSource>());
+    LoadSettings();
 
     if (o.match.empty()) engine::SceneManager::LoadScene(data ? data->MainMenuScene : "MainMenu");
     roomName = fmt::format("{}-{}", o.name.empty() ? "hv-client" : o.name, RandomId());
+}
+
+void ClientApp::Impl::LoadSettings() {
+    ClientSettings defaults;
+    if (const game::hv_GameData* data = game::hv_GameData::Instance()) {
+        defaults.sensitivity = data->DefaultSettings.DefaultSensitivity;
+        defaults.masterVolume = data->DefaultSettings.DefaultVolume;
+    }
+    defaults.fullscreen = !o.windowed;
+    defaults.touchControls = SDL_GetNumTouchDevices() > 0;  // on by default on touch devices
+    settings = ClientSettings::Load(defaults);
+    ApplySettings(true);
+    settingsScreen = std::make_unique<SettingsScreen>(settings, *input, [this] { ApplySettings(false); });
+}
+
+void ClientApp::Impl::ApplySettings(bool started) {
+    input->setBindings(settings.bindings);
+    audio->setEffectsVolume(settings.effectsVolume);
+    engine::AudioListener::setVolume(settings.masterVolume);
+    renderer->setFog(settings.fog);
+    renderer->setParticles(settings.particles);
+    // Scripted runs (screenshots, tests, benchmarks) never wait for the display.
+    window.SetVsync(settings.vsync && o.vsync && o.frames == 0);
+    window.SetFullscreen(settings.fullscreen && !(started && o.windowed));
+    // The touch controls follow their setting when it changes (a finger on the screen switches them on too).
+    if (started || settings.touchControls != touchSetting)
+        touch->setEnabled(settings.touchControls || (started && o.touchControls));
+    touchSetting = settings.touchControls;
+    // Bodies already in play take the new sensitivity; new ones read the stored value.
+    for (game::hv_FirstPersonController* controller : engine::FindObjectsOfType<game::hv_FirstPersonController>())
+        controller->m_MouseLook.Sensitivity = settings.sensitivity;
+}
+
+// The mouse turns the player (relative mode, the widgets ignore it) while the game holds the cursor and the
+// settings screen is closed.
+bool ClientApp::Impl::mouseLook() const {
+    return engine::Cursor::lockState() == engine::CursorLockMode::Locked && !settingsScreen->open();
 }
 
 bool ClientApp::Start() {
@@ -280,6 +282,8 @@ void ClientApp::Impl::PumpEvents() {
             (event.key.keysym.sym == SDLK_F11 ||
              (event.key.keysym.sym == SDLK_RETURN && (event.key.keysym.mod & KMOD_ALT) != 0)))
             window.ToggleFullscreen();
+        if (event.type == SDL_KEYDOWN && !event.key.repeat && event.key.keysym.sym == SDLK_F10 && !input->capturing())
+            settingsScreen->Toggle();
         if (event.type == SDL_FINGERDOWN && !touch->enabled()) touch->setEnabled(true);  // a touch device
         input->HandleEvent(event, window.uiWantsKeyboard(), window.uiWantsPointer());
     }
@@ -290,13 +294,13 @@ void ClientApp::Impl::PumpEvents() {
         screenHeight = height;
         engine::Screen::SetResolution(width, height);
         input->setScreenSize(width, height);
-        touch->setLayout(engine::TouchLayout::Default(static_cast<float>(width), static_cast<float>(height)));
+        touch->setLayout(client::GameTouchLayout(static_cast<float>(width), static_cast<float>(height)));
     }
 }
 
 void ClientApp::Impl::DrawOverlay() {
     window.BeginUiFrame();
-    painter.setPointerBlocked(engine::Cursor::lockState() == engine::CursorLockMode::Locked);
+    painter.setPointerBlocked(mouseLook());
     painter.Paint();
     if (touch->enabled()) DrawTouchControls();
     window.EndUiFrame();
@@ -337,7 +341,21 @@ realtime::RoomOptions ClientApp::Impl::MatchRoom() const {
     return room;
 }
 
+// The game's weapons and movement ask whether the device has on-screen controls. The weapons always read the
+// aim input here (the right mouse button, or the aim button of the touch controls); movement runs by the stick's
+// deflection while the touch controls are on, else by the run key.
+void ClientApp::Impl::ApplyDevice() {
+    game::hv_GameManager* gm = game::hv_GameManager::Instance();
+    engine::GameObject* body = gm ? gm->LocalPlayer() : nullptr;
+    if (!body) return;
+    for (game::hv_Gun* gun : body->GetComponentsInChildren<game::hv_Gun>(true)) gun->isMobile = false;
+    if (auto* controller = body->GetComponentInChildren<game::hv_FirstPersonController>())
+        controller->isMobile = touch->enabled();
+}
+
 void ClientApp::Impl::Drive() {
+    ApplyDevice();
+    if (o.faceOthers) FaceOthers();
     if (o.match.empty()) {
         // A name given on the command line signs in as if typed.
         if (!o.name.empty() && !nameEntered) {
@@ -361,7 +379,10 @@ void ClientApp::Impl::DriveMatch() {
             if (auto started = client.ConnectUsingSettings(); !started.ok())
                 std::fprintf(stderr, "hv-client: cannot connect: %s\n", started.error().message.c_str());
         }
-        if (client.isConnectedAndReady() && client.CreateRoom(roomName, MatchRoom()).ok()) stage = Stage::Joining;
+        if (client.isConnectedAndReady() &&
+            (o.room.empty() ? client.CreateRoom(roomName, MatchRoom()) : client.JoinOrCreateRoom(o.room, MatchRoom()))
+                    .ok())
+            stage = Stage::Joining;
         break;
     case Stage::Joining:
         if (client.inRoom() && realtime::Network::LoadLevel(o.match)) stage = Stage::Loading;
@@ -376,7 +397,14 @@ void ClientApp::Impl::DriveMatch() {
         if (gm && !gm->LocalPlayer() && !gm->GameFinish && gm->GameMatchState != game::MatchState::Waiting &&
             gm->GameMatchState != game::MatchState::Finishing && t >= nextSpawnTry) {
             nextSpawnTry = t + 1.0;
-            (void)gm->SpawnPlayer(o.mode == "TDM" ? game::Team::Team1 : game::Team::All);
+            // Joined as a person joins, on the side menu (which then hides and gives the mouse to the game).
+            const engine::UIQuery ui;
+            const game::Team side = o.team == 2 ? game::Team::Team2 : game::Team::Team1;
+            const std::string join = o.mode != "TDM" ? "SideMenu/JoinAuto"
+                                     : o.team == 2   ? "SideMenu/JoinTeam2"
+                                                     : "SideMenu/JoinTeam1";
+            if (!(ui.IsVisible(join) && ui.Click(join)))
+                (void)gm->SpawnPlayer(o.mode == "TDM" ? side : game::Team::All);
         }
         break;
     }
@@ -386,7 +414,7 @@ void ClientApp::Impl::DriveMatch() {
 bool ClientApp::Frame() {
     Impl& s = *m;
     const auto start = std::chrono::steady_clock::now();
-    float dt = FixedFrame;
+    float dt = s.o.step;
     if (s.o.frames == 0) dt = std::clamp(std::chrono::duration<float>(start - s.lastFrame).count(), 0.0001f, 0.25f);
     s.lastFrame = start;
     {
@@ -400,16 +428,25 @@ bool ClientApp::Frame() {
     s.world->Tick(dt);
     {
         engine::World::Scope scope(*s.world);
+        s.settingsScreen->Frame();
+        s.sounds.Frame();
+        s.RunUiActions();
         s.Drive();
-        s.window.SetRelativeMouse(engine::Cursor::lockState() == engine::CursorLockMode::Locked);
+        s.window.SetRelativeMouse(s.mouseLook());
     }
     ++m_stats.frames;
     m_stats.lastDrawCalls = s.renderer->drawCalls();
     m_stats.drawCalls += m_stats.lastDrawCalls;
-    const bool last = s.o.frames > 0 && m_stats.frames >= s.o.frames;
-    if (last && !s.o.screenshot.empty()) {
-        client::WriteScreenshot(s.o.screenshot, s.screenWidth, s.screenHeight);
+    const bool limit = s.o.frames > 0 && m_stats.frames >= s.o.frames;
+    // The condition asked for: the report and the screenshot show the frame it was met; the run lingers on
+    // (so that another player's client sees this one a while longer) and then ends.
+    if (!s.met && m_stats.frames >= s.o.untilAfter && s.Met()) {
+        s.met = true;
+        s.endFrame = m_stats.frames + s.o.linger;
+        if (s.o.linger > 0) TakeRecord();
     }
+    const bool last = limit || (s.met && m_stats.frames >= s.endFrame);
+    if (last && !s.recorded) TakeRecord();
     const auto worked = std::chrono::steady_clock::now();
     m_stats.cpuSeconds += std::chrono::duration<double>(worked - start).count();
     s.window.Swap();
@@ -432,87 +469,17 @@ bool ClientApp::inMatch() const {
     return gm && gm->LocalPlayer();
 }
 
-nlohmann::json ClientApp::Report() {
-    engine::World::Scope scope(*m->world);
-    nlohmann::json r;
-    r["scene"] = engine::SceneManager::activeSceneName();
-    r["frames"] = m_stats.frames;
-    r["framesPerSecond"] = m_stats.framesPerSecond();
-    r["cpuMsPerFrame"] = m_stats.cpuMsPerFrame();
-    r["drawCalls"] = m_stats.lastDrawCalls;
-    r["widgets"] = m->painter.widgetsDrawn();
-    r["width"] = m->screenWidth;
-    r["height"] = m->screenHeight;
-    r["touchControls"] = m->touch->enabled();
-    nlohmann::json texts = nlohmann::json::array();
-    for (const engine::Text* text : engine::FindObjectsOfType<engine::Text>())
-        if (text->isVisible() && !text->plainText().empty()) texts.push_back(text->plainText());
-    r["texts"] = texts;
-    const engine::UIQuery ui;
-    r["crosshair"] = nullptr;
-    if (engine::GameObject* cross = ui.Find("Crosshair"); cross && cross->activeInHierarchy())
-        if (auto* rect = cross->GetComponent<engine::RectTransform>()) {
-            const engine::UIRect box = rect->GetWorldRect();
-            r["crosshair"] = {box.x + box.width * 0.5f, m->screenHeight - (box.y + box.height * 0.5f)};
-        }
-    r["player"] = nullptr;
-    if (game::hv_GameManager* gm = game::hv_GameManager::Instance(); gm && gm->LocalPlayer()) {
-        engine::GameObject* body = gm->LocalPlayer();
-        const engine::Vector3 at = body->transform().position();
-        const engine::Vector3 ahead = body->transform().forward();
-        nlohmann::json p = {{"position", {at.x, at.y, at.z}}, {"forward", {ahead.x, ahead.y, ahead.z}}};
-        if (auto* guns = body->GetComponentInChildren<game::hv_GunManager>())
-            if (game::hv_Gun* gun = guns->CurrentGun.get()) p["bullets"] = gun->bulletsLeft;
-        r["player"] = p;
-    }
-    // Bodies the camera sees (in front, on screen, nothing solid in between): where and in which colour.
-    nlohmann::json bodies = nlohmann::json::array();
-    // The camera drawn last is the one on top: the player's eye in a match.
-    const std::vector<engine::Camera*> cameras = engine::Camera::allCameras();
-    if (engine::Camera* camera = cameras.empty() ? nullptr : cameras.back()) {
-        const engine::Vector3 eye = camera->transform().position();
-        const auto note = [&](const engine::Vector3& at, const engine::Color& color, const engine::GameObject& owner) {
-            const engine::Vector3 screen = camera->WorldToScreenPoint(at);
-            if (screen.z <= 0.5f || screen.x < 0 || screen.y < 0 || screen.x >= m->screenWidth ||
-                screen.y >= m->screenHeight)
-                return;
-            const engine::Vector3 towards = at - eye;
-            const float distance = towards.magnitude();
-            engine::RaycastHit hit;
-            // Something solid in between that is not the body itself.
-            if (engine::Physics::Raycast(eye, towards / distance, hit, distance) && hit.distance < distance - 0.6f &&
-                (!hit.gameObject() || &hit.gameObject()->transform().root() != &owner.transform().root()))
-                return;
-            bodies.push_back({{"x", screen.x},
-                              {"y", m->screenHeight - screen.y},
-                              {"distance", distance},
-                              {"color", ToJson(color)}});
-        };
-        for (engine::HumanoidRig* rig : engine::FindObjectsOfType<engine::HumanoidRig>()) {
-            const engine::Transform* chest = rig->GetBone(engine::HumanBodyBones::Chest);
-            if (!chest || &rig->transform().root() == &camera->transform().root()) continue;
-            note(chest->position(), TeamColor(BodyTeam(*rig)), rig->gameObject());
-        }
-        for (game::hv_AIShooterAgent* agent : engine::FindObjectsOfType<game::hv_AIShooterAgent>())
-            note(agent->transform().position() + engine::Vector3(0.0f, 1.2f, 0.0f), TeamColor(agent->AITeam),
-                 agent->gameObject());
-    }
-    r["bodies"] = bodies;
-    r["ui"] = ui.Dump();
-    return r;
-}
-
 int ClientApp::Run() {
     if (!Start()) return 2;
     while (Frame()) {}
     if (!m->o.report.empty()) {
+        if (!m->recorded) m->record = Report().dump(2);
         std::FILE* out = std::fopen(m->o.report.c_str(), "w");
         if (!out) {
             std::fprintf(stderr, "hv-client: cannot write the report %s\n", m->o.report.c_str());
             return 1;
         }
-        const std::string text = Report().dump(2);
-        std::fputs(text.c_str(), out);
+        std::fputs(m->record.c_str(), out);
         std::fclose(out);
     }
     return 0;

@@ -46,6 +46,9 @@ public:
     nlohmann::json Report();
 
 private:
+    /// The screenshot and the report of this frame, written at exit.
+    void TakeRecord();
+
     struct Impl;
     std::unique_ptr<Impl> m;
     FrameStats m_stats;

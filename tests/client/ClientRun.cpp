@@ -1,11 +1,16 @@
 #include "tests/client/ClientRun.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -63,8 +68,8 @@ VirtualDisplay::VirtualDisplay() {
         ::dup2(null, 1);
         ::dup2(null, 2);
         const std::string fd = std::to_string(fds[1]);
-        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp", "-noreset",
-                 static_cast<char*>(nullptr));
+        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+                 "-noreset", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(fds[1]);
@@ -88,16 +93,22 @@ VirtualDisplay::~VirtualDisplay() {
     }
 }
 
-ClientResult RunClient(const VirtualDisplay& display, std::vector<std::string> args, int frames,
-                       const std::string& script) {
+ClientProcess::ClientProcess(const VirtualDisplay& display, std::vector<std::string> args, int frames,
+                             const std::string& script) {
     const std::filesystem::path dir = WorkFolder();
-    const std::string tag = std::to_string(
-            std::hash<std::string>{}(std::to_string(frames) + script + (args.empty() ? "" : args.front())));
-    const std::filesystem::path png = dir / ("shot-" + tag + ".png"), report = dir / ("report-" + tag + ".json"),
-                                log = dir / ("log-" + tag + ".txt"), scriptFile = dir / ("script-" + tag + ".txt");
-    std::vector<std::string> argv = {HV_CLIENT_BINARY, "--windowed", "--size", "640x360", "--report", report.string()};
+    // Runs started side by side (or one after another) write files of their own.
+    const auto started = std::chrono::steady_clock::now().time_since_epoch().count();
+    const std::string tag = std::to_string(std::hash<std::string>{}(
+            std::to_string(frames) + script + (args.empty() ? "" : args.front()) + std::to_string(started)));
+    m_png = (dir / ("shot-" + tag + ".png")).string();
+    m_report = (dir / ("report-" + tag + ".json")).string();
+    m_log = (dir / ("log-" + tag + ".txt")).string();
+    m_script = (dir / ("script-" + tag + ".txt")).string();
+    const std::filesystem::path scriptFile = m_script;
+    std::vector<std::string> argv = {HV_CLIENT_BINARY, "--windowed", "--report", m_report};
+    if (std::find(args.begin(), args.end(), "--size") == args.end()) argv.insert(argv.end(), {"--size", "640x360"});
     if (frames > 0) {
-        argv.insert(argv.end(), {"--frames", std::to_string(frames), "--screenshot", png.string()});
+        argv.insert(argv.end(), {"--frames", std::to_string(frames), "--screenshot", m_png});
     }
     if (!script.empty()) {
         std::ofstream(scriptFile) << script;
@@ -105,10 +116,9 @@ ClientResult RunClient(const VirtualDisplay& display, std::vector<std::string> a
     }
     argv.insert(argv.end(), args.begin(), args.end());
 
-    ClientResult result;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    m_pid = ::fork();
+    if (m_pid == 0) {
+        const int out = ::open(m_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(out, 1);
         ::dup2(out, 2);
         ::setenv("DISPLAY", display.name().c_str(), 1);
@@ -123,21 +133,84 @@ ClientResult RunClient(const VirtualDisplay& display, std::vector<std::string> a
         ::execv(raw[0], raw.data());
         ::_exit(127);
     }
+}
+
+ClientProcess::~ClientProcess() {
+    if (m_pid > 0) {
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+}
+
+ClientResult ClientProcess::Finish() {
+    ClientResult result;
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    if (m_pid > 0) ::waitpid(m_pid, &status, 0);
+    m_pid = -1;
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::ifstream logIn(log);
+    std::ifstream logIn(m_log);
     result.output.assign(std::istreambuf_iterator<char>(logIn), {});
-    std::ifstream reportIn(report);
+    std::ifstream reportIn(m_report);
     if (reportIn) result.report = nlohmann::json::parse(reportIn, nullptr, false);
     int channels = 0;
-    if (unsigned char* data = stbi_load(png.c_str(), &result.picture.width, &result.picture.height, &channels, 3)) {
+    if (unsigned char* data = stbi_load(m_png.c_str(), &result.picture.width, &result.picture.height, &channels, 3)) {
         result.picture.rgb.assign(data, data + static_cast<size_t>(result.picture.width) * result.picture.height * 3);
         stbi_image_free(data);
     }
     std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
+    for (const std::string& file : {m_png, m_report, m_log, m_script}) std::filesystem::remove(file, ignored);
+    std::filesystem::remove(std::filesystem::path(m_log).parent_path(), ignored);  // the folder, once empty
     return result;
+}
+
+ClientResult RunClient(const VirtualDisplay& display, std::vector<std::string> args, int frames,
+                       const std::string& script) {
+    ClientProcess client(display, std::move(args), frames, script);
+    return client.Finish();
+}
+
+std::optional<uint16_t> FreeUdpPort() {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0) return std::nullopt;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t length = sizeof(address);
+    std::optional<uint16_t> port;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
+
+RoomServerProcess::RoomServerProcess() {
+    const std::optional<uint16_t> port = FreeUdpPort(), chat = FreeUdpPort();
+    if (!port || !chat || *port == *chat) return;
+    m_port = *port;
+    const std::string binary = HV_SERVER_BINARY;
+    std::vector<std::string> args = {
+            binary,        "--bind", "127.0.0.1", "--port", std::to_string(*port), "--chat-port", std::to_string(*chat),
+            "--log-level", "warn"};
+    m_pid = ::fork();
+    if (m_pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        std::vector<char*> raw;
+        for (std::string& a : args) raw.push_back(a.data());
+        raw.push_back(nullptr);
+        ::execv(raw[0], raw.data());
+        ::_exit(127);
+    }
+}
+
+RoomServerProcess::~RoomServerProcess() {
+    if (m_pid > 0) {
+        ::kill(m_pid, SIGTERM);
+        ::waitpid(m_pid, nullptr, 0);
+    }
 }
 
 }  // namespace clienttest

@@ -1,7 +1,15 @@
 // hv-client in a real window system: what a person would see in the lobby and in a match, scripted input, quit.
+#include <unistd.h>
+
+#include <algorithm>
+
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +29,7 @@ protected:
     ClientResult Run(std::vector<std::string> args, int frames, const std::string& script = {}) {
         return clienttest::RunClient(m_display, std::move(args), frames, script);
     }
+    const clienttest::VirtualDisplay& display() const { return m_display; }
 
 private:
     clienttest::VirtualDisplay m_display;
@@ -43,6 +52,20 @@ int Brightest(const Picture& p, int x, int y, int radius) {
             best = std::max(best, std::min({int(c[0]), int(c[1]), int(c[2])}));
         }
     return best;
+}
+
+// Pixels near a body's point on the screen in its side's colour (red over blue, or blue over red).
+int SideColouredPixels(const Picture& p, const nlohmann::json& body) {
+    const int x = static_cast<int>(body["x"].get<double>()), y = static_cast<int>(body["y"].get<double>());
+    const auto& want = body["color"];
+    const int strongest = want[0] > want[2] ? 0 : 2;
+    int hits = 0;
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) {
+            const unsigned char* c = p.At(std::clamp(x + dx, 0, p.width - 1), std::clamp(y + dy, 0, p.height - 1));
+            if (c[strongest] > c[2 - strongest] + 20) ++hits;
+        }
+    return hits;
 }
 
 double Distance(const nlohmann::json& a, const nlohmann::json& b) {
@@ -84,16 +107,7 @@ TEST_F(ClientWindow, AMatchFrameWithBotsShowsTheWorldTheHudAndTheCrosshair) {
     for (const auto& body : r.report["bodies"]) {
         if (body["distance"].get<double>() > 40.0) continue;
         ++near;
-        const int x = static_cast<int>(body["x"].get<double>()), y = static_cast<int>(body["y"].get<double>());
-        const auto& want = body["color"];
-        const int strongest = want[0] > want[2] ? 0 : 2;  // red side or blue side
-        int hits = 0;
-        for (int dy = -2; dy <= 2; ++dy)
-            for (int dx = -2; dx <= 2; ++dx) {
-                const unsigned char* c = r.picture.At(std::clamp(x + dx, 0, 639), std::clamp(y + dy, 0, 359));
-                if (c[strongest] > c[2 - strongest] + 20) ++hits;
-            }
-        EXPECT_GT(hits, 5) << "no body colour at " << x << "," << y << " (" << body.dump() << ")";
+        EXPECT_GT(SideColouredPixels(r.picture, body), 5) << "no body colour at " << body.dump();
     }
     EXPECT_GT(near, 0) << "no bot in view: " << r.report["bodies"].dump();
 }
@@ -124,6 +138,246 @@ TEST_F(ClientWindow, ScriptedKeysMouseAndTouchesMoveTheLocalPlayerAndFire) {
     ASSERT_FALSE(touched.report["player"].is_null()) << touched.output;
     EXPECT_TRUE(touched.report["touchControls"].get<bool>());
     EXPECT_GT(Distance(touched.report["player"]["position"], still.report["player"]["position"]), 1.0);
+}
+
+// Settings changed on the settings screen (through its widgets, and a key pressed for a rebinding) hold after a
+// restart and act: the mouse look's sensitivity, the master and the mixer's effects volume, the fog, and fire on
+// the new key.
+TEST_F(ClientWindow, SettingsChangedOnTheSettingsScreenHoldAfterARestartAndAreApplied) {
+    const std::filesystem::path prefs = std::filesystem::path(HV_BINARY_DIR) / "tests" / "client" /
+                                        ("settings-" + std::to_string(::getpid()) + ".json");
+    std::filesystem::remove(prefs);
+    const std::string change = "10 key down F10\n"
+                               "11 key up F10\n"
+                               "20 ui slider ClientSettingsWindow/SensitivitySlider 7.5\n"
+                               "21 ui slider ClientSettingsWindow/EffectsVolumeSlider 0.25\n"
+                               "21 ui slider ClientSettingsWindow/MasterVolumeSlider 0.6\n"
+                               "22 ui toggle ClientSettingsWindow/FogToggle off\n"
+                               "23 ui click KeyBindings/RebindFire\n"
+                               "30 key down F\n"
+                               "31 key up F\n";
+    const ClientResult changed = Run({"--prefs", prefs.string()}, 40, change);
+    ASSERT_EQ(changed.exitCode, 0) << changed.output;
+    EXPECT_TRUE(changed.report["settings"]["settingsOpen"].get<bool>());
+    EXPECT_EQ(changed.report["settings"]["bindings"]["Fire"], "F") << changed.output;
+    EXPECT_TRUE(HasText(changed.report, "Fire: F")) << changed.report["texts"].dump();
+
+    // Restarted on the same stored settings, in a match: F fires, the left mouse button no longer does.
+    const std::vector<std::string> match = {"--prefs", prefs.string(), "--match", "Arena", "--players",
+                                            "1",       "--no-bots"};
+    const ClientResult still = Run(match, 560);
+    const ClientResult fired = Run(match, 560, "500 key down F\n530 key up F\n");
+    const ClientResult clicked = Run(match, 560, "500 mouse down 1\n530 mouse up 1\n");
+    std::filesystem::remove(prefs);
+    ASSERT_EQ(fired.exitCode, 0) << fired.output;
+    for (const ClientResult* r : {&still, &fired, &clicked})
+        ASSERT_TRUE(r->report["player"].contains("bullets")) << r->report["ui"];
+    const nlohmann::json& applied = fired.report["settings"];
+    EXPECT_NEAR(applied["sensitivity"].get<double>(), 7.5, 1e-3);
+    EXPECT_NEAR(applied["effectsVolume"].get<double>(), 0.25, 1e-3);
+    EXPECT_NEAR(applied["masterVolume"].get<double>(), 0.6, 1e-3);
+    EXPECT_FALSE(applied["fog"].get<bool>());
+    EXPECT_EQ(applied["bindings"]["Fire"], "F");
+    const int full = still.report["player"]["bullets"].get<int>();
+    EXPECT_LT(fired.report["player"]["bullets"].get<int>(), full) << "the new fire key does not fire";
+    EXPECT_EQ(clicked.report["player"]["bullets"].get<int>(), full) << "the old fire key still fires";
+}
+
+// Each on-screen button, touched through SDL's touch events, does its action: fire, reload, aim, crouch, jump and
+// switch weapon. Where the buttons sit is read from a first short run.
+TEST_F(ClientWindow, EachTouchButtonDoesItsAction) {
+    const std::vector<std::string> args = {"--match", "Arena", "--players", "1", "--no-bots", "--touch"};
+    const ClientResult layout = Run(args, 3);
+    ASSERT_EQ(layout.exitCode, 0) << layout.output;
+    const nlohmann::json& at = layout.report["touchButtons"];
+    for (const char* name : {"Fire", "Reload", "Aim", "Crouch", "Jump", "Switch"})
+        ASSERT_TRUE(at.contains(name)) << name << " missing: " << at.dump();
+    std::string script;
+    int finger = 0;
+    const auto press = [&](int frame, const char* button, int hold) {
+        const std::string where = at[button][0].dump() + " " + at[button][1].dump();
+        ++finger;
+        script += std::to_string(frame) + " touch down " + std::to_string(finger) + " " + where + "\n";
+        script += std::to_string(frame + hold) + " touch up " + std::to_string(finger) + " " + where + "\n";
+    };
+    const auto snapshot = [&](int frame, const char* name) {
+        script += std::to_string(frame) + " ui snapshot " + name + "\n";
+    };
+    snapshot(500, "start");
+    press(501, "Fire", 20);
+    snapshot(525, "fired");
+    press(530, "Reload", 3);
+    snapshot(760, "reloaded");
+    press(770, "Aim", 30);
+    snapshot(795, "aiming");
+    press(810, "Crouch", 30);
+    snapshot(835, "crouching");
+    snapshot(855, "standing");
+    press(860, "Jump", 3);
+    snapshot(872, "jumping");
+    press(900, "Switch", 3);
+    snapshot(970, "switched");
+    const ClientResult r = Run(args, 975, script);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const nlohmann::json& s = r.report["snapshots"];
+    for (const char* name : {"start", "fired", "reloaded", "aiming", "crouching", "standing", "jumping", "switched"})
+        ASSERT_TRUE(s.contains(name) && s[name].is_object()) << name << ": " << s.dump();
+    const int full = s["start"]["bullets"].get<int>();
+    EXPECT_LT(s["fired"]["bullets"].get<int>(), full) << "fire";
+    EXPECT_EQ(s["reloaded"]["bullets"].get<int>(), full) << "reload";
+    EXPECT_FALSE(s["start"]["aiming"].get<bool>());
+    EXPECT_TRUE(s["aiming"]["aiming"].get<bool>()) << "aim";
+    EXPECT_FALSE(s["start"]["crouching"].get<bool>());
+    EXPECT_TRUE(s["crouching"]["crouching"].get<bool>()) << "crouch";
+    EXPECT_GT(s["jumping"]["position"][1].get<double>(), s["standing"]["position"][1].get<double>() + 0.2) << "jump";
+    EXPECT_NE(s["switched"]["weapon"], s["start"]["weapon"]) << "switch weapon";
+}
+
+// Off on a desktop without a touch screen; the settings screen switches them on, and they stay on.
+TEST_F(ClientWindow, TheTouchControlsAreASettingOnTheDesktop) {
+    const std::filesystem::path prefs = std::filesystem::path(HV_BINARY_DIR) / "tests" / "client" /
+                                        ("touch-" + std::to_string(::getpid()) + ".json");
+    std::filesystem::remove(prefs);
+    const ClientResult off = Run({"--prefs", prefs.string()}, 30);
+    ASSERT_EQ(off.exitCode, 0) << off.output;
+    EXPECT_FALSE(off.report["touchControls"].get<bool>());
+    const ClientResult on =
+            Run({"--prefs", prefs.string()}, 30,
+                "10 key down F10\n11 key up F10\n20 ui toggle ClientSettingsWindow/TouchControlsToggle on\n");
+    EXPECT_TRUE(on.report["touchControls"].get<bool>()) << on.output;
+    const ClientResult again = Run({"--prefs", prefs.string()}, 30);
+    std::filesystem::remove(prefs);
+    EXPECT_TRUE(again.report["touchControls"].get<bool>());
+}
+
+struct Rect {
+    std::string name;
+    double x, y, w, h;
+};
+
+// The laid-out top-level elements of the report that are not overlays, and the crosshair.
+std::vector<Rect> LaidOut(const nlohmann::json& report) {
+    std::vector<Rect> out;
+    for (const auto& e : report["layout"])
+        if (!e["overlay"].get<bool>() || e["name"] == "Crosshair")
+            out.push_back({e["name"], e["x"].get<double>(), e["y"].get<double>(), e["w"].get<double>(),
+                           e["h"].get<double>()});
+    return out;
+}
+
+void ExpectApartAndInside(const std::vector<Rect>& rects, int width, int height) {
+    for (size_t i = 0; i < rects.size(); ++i) {
+        const Rect& a = rects[i];
+        EXPECT_GE(a.x, 0.0) << a.name;
+        EXPECT_GE(a.y, 0.0) << a.name;
+        EXPECT_LE(a.x + a.w, width) << a.name;
+        EXPECT_LE(a.y + a.h, height) << a.name;
+        for (size_t j = i + 1; j < rects.size(); ++j) {
+            const Rect& b = rects[j];
+            const bool apart = a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y || b.y + b.h <= a.y;
+            EXPECT_TRUE(apart) << a.name << " and " << b.name << " overlap at " << width << "x" << height;
+        }
+    }
+}
+
+// The HUD of a match frame: its panels apart from each other and inside the window, on a small and a large screen.
+TEST_F(ClientWindow, TheHudPanelsDoNotOverlapAndStayInsideTheWindow) {
+    for (const auto& [width, height] : {std::pair{800, 600}, std::pair{1920, 1080}}) {
+        const std::string size = std::to_string(width) + "x" + std::to_string(height);
+        const ClientResult r = Run({"--size", size, "--match", "Outpost", "--players", "8"}, 560);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        ASSERT_FALSE(r.report["player"].is_null()) << r.report["ui"];
+        const std::vector<Rect> rects = LaidOut(r.report);
+        std::set<std::string> names;
+        for (const Rect& rect : rects) names.insert(rect.name);
+        for (const char* hud : {"TimeText", "Crosshair", "KillFeed", "Health", "Ammo", "TeamDeathMatchUI"})
+            EXPECT_TRUE(names.contains(hud)) << hud << " not drawn at " << size << ": " << r.report["layout"].dump();
+        ExpectApartAndInside(rects, width, height);
+    }
+}
+
+// The lobby's windows apart; the room window with the create page is taller than the screen and scrolls.
+TEST_F(ClientWindow, TheLobbyWindowsDoNotOverlapAndTheCreatePageScrolls) {
+    const ClientResult r = Run({"--size", "800x600", "--name", "Ann"}, 300);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ExpectApartAndInside(LaidOut(r.report), 800, 600);
+    bool scrolls = false;
+    for (const auto& e : r.report["layout"])
+        if (e["name"] == "RoomListWindow") scrolls = e["scrolls"].get<bool>();
+    EXPECT_TRUE(scrolls) << r.report["layout"].dump();
+}
+
+// A whole team death match as a person plays it: signed in, a room created on the create page with the shortest
+// round and bots, started from the waiting room, played with keys and mouse (walking, turning, firing,
+// reloading) until the end-of-match screen, whose scoreboard is read through the widget model. The round's five
+// minutes pass at a tenth of a second a frame.
+TEST_F(ClientWindow, AWholeTeamDeathMatchIsPlayedFromTheLobbyToTheEndOfMatchScreen) {
+    std::string script = "60 ui click RoomListWindow/CreateRoom/TimeNext\n"
+                         "70 ui click RoomListWindow/CreateRoom/CreateButton\n"
+                         "110 ui click Content/StartButton\n";
+    for (int f = 250; f < 3400; f += 150)
+        script += std::to_string(f) + " key down W\n" + std::to_string(f + 30) + " key up W\n" +
+                  std::to_string(f + 35) + " mouse move 200 0\n" + std::to_string(f + 40) + " mouse down 1\n" +
+                  std::to_string(f + 70) + " mouse up 1\n" + std::to_string(f + 80) + " key down R\n" +
+                  std::to_string(f + 81) + " key up R\n";
+    const ClientResult r =
+            Run({"--name", "Ann", "--step", "0.1", "--until", "GameFinish/Content/ResultsList"}, 3600, script);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_EQ(r.report["scene"], "Arena") << r.report["texts"].dump();
+    EXPECT_LT(r.report["frames"].get<int>(), 3600) << "the match did not end: " << r.report["texts"].dump();
+    // The final panel names the winning side.
+    EXPECT_TRUE(HasText(r.report, "WON THIS ROUND")) << r.report["texts"].dump();
+    // The results list the person with kills, deaths and score, and the two teams' final scores.
+    std::string row, scores;
+    for (const auto& text : r.report["texts"]) {
+        const std::string t = text.get<std::string>();
+        if (t.find("Ann K ") != std::string::npos) row = t;
+        if (t.find(" - ") != std::string::npos) scores = t;
+    }
+    EXPECT_NE(row.find(" D "), std::string::npos) << r.report["ui"].get<std::string>();
+    int team1 = -1, team2 = -1;
+    ASSERT_EQ(std::sscanf(scores.c_str(), "%d - %d", &team1, &team2), 2) << r.report["ui"].get<std::string>();
+    EXPECT_GT(team1 + team2, 0) << "nobody was killed in a whole round with bots";
+}
+
+// Two people on one hv-server, each in a window of their own: each sees the other's body where the camera looks
+// (in the side's colour), and each one's chat line shows in the other's chat. Both turn toward the other with the
+// mouse, back off a step and keep typing a line until they read the other's; that frame is the one reported.
+TEST_F(ClientWindow, TwoClientsOnOneServerSeeEachOtherAndChat) {
+    clienttest::RoomServerProcess server;
+    ASSERT_TRUE(server.ok()) << "hv-server did not start";
+    const auto args = [&](const std::string& name, const std::string& other) {
+        return std::vector<std::string>{"--server",      server.address(),
+                                        "--name",        name,
+                                        "--match",       "Arena",
+                                        "--players",     "4",
+                                        "--no-bots",     "--room",
+                                        "duel",          "--face-others",
+                                        "--until-text",  "hello from " + other,
+                                        "--until-after", "420",
+                                        "--linger",      "1500"};
+    };
+    const auto script = [](const std::string& name) {
+        std::string s = "300 key down S\n380 key up S\n";
+        for (int f = 400; f < 20000; f += 150)
+            s += std::to_string(f) + " key down T\n" + std::to_string(f + 1) + " key up T\n" + std::to_string(f + 3) +
+                 " ui type ChatInputField hello from " + name + "\n" + std::to_string(f + 4) + " key down Return\n" +
+                 std::to_string(f + 5) + " key up Return\n";
+        return s;
+    };
+    clienttest::ClientProcess ann(display(), args("Ann", "Bob"), 20000, script("Ann"));
+    ::usleep(1500 * 1000);  // Ann's room first; Bob joins it
+    clienttest::ClientProcess bob(display(), args("Bob", "Ann"), 20000, script("Bob"));
+    const ClientResult seenByBob = bob.Finish(), seenByAnn = ann.Finish();
+    for (const ClientResult* r : {&seenByAnn, &seenByBob}) {
+        ASSERT_EQ(r->exitCode, 0) << r->output;
+        EXPECT_LT(r->report["frames"].get<int>(), 20000) << "no chat line from the other: " << r->report["texts"];
+        ASSERT_FALSE(r->report["player"].is_null()) << r->report["ui"];
+        ASSERT_EQ(r->report["bodies"].size(), 1u) << "the other's body is not in view: " << r->report["bodies"];
+        EXPECT_GT(SideColouredPixels(r->picture, r->report["bodies"][0]), 5) << r->report["bodies"];
+    }
+    EXPECT_TRUE(HasText(seenByAnn.report, "[Bob]:hello from Bob")) << seenByAnn.report["texts"];
+    EXPECT_TRUE(HasText(seenByBob.report, "[Ann]:hello from Ann")) << seenByBob.report["texts"];
 }
 
 TEST_F(ClientWindow, ClosingTheWindowQuitsCleanly) {

@@ -1,0 +1,113 @@
+#include "apps/hv-client/GeneratedSounds.h"
+
+#include <algorithm>
+
+#include "engine/audio/AudioSource.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Transform.h"
+#include "game/pickups/AmmoKit.h"
+#include "game/pickups/DropDelivery.h"
+#include "game/pickups/ItemManager.h"
+#include "game/player/FirstPersonController.h"
+#include "game/player/PlayerHealthManager.h"
+#include "game/weapons/ExplosionDamage.h"
+#include "game/weapons/Gun.h"
+#include "game/weapons/WeaponAnimation.h"
+
+namespace hvclient {
+
+namespace {
+
+using client::SynthSound;
+
+void Fill(std::shared_ptr<engine::AudioClip>& clip, const std::shared_ptr<engine::AudioClip>& made) {
+    if (!clip) clip = made;
+}
+
+SynthSound ShotOf(game::GunType family) {
+    switch (family) {
+    case game::GunType::Shotgun: return SynthSound::ShotgunShot;
+    case game::GunType::Sniper: return SynthSound::SniperShot;
+    case game::GunType::Pistol: return SynthSound::PistolShot;
+    case game::GunType::Knife: return SynthSound::KnifeSwing;
+    default: return SynthSound::RifleShot;
+    }
+}
+
+}  // namespace
+
+void GeneratedSounds::Frame() {
+    // New objects get their clips within a quarter of a second (before a new body can fire); explosions are
+    // heard on the frame they appear.
+    if (m_frames++ % FillEvery == 0) {
+        FillGuns();
+        FillPlayers();
+        FillPickUps();
+    }
+    HearExplosions();
+}
+
+void GeneratedSounds::FillGuns() {
+    for (game::hv_Gun* gun : engine::FindObjectsOfType<game::hv_Gun>(true)) {
+        // A grenade is thrown, not fired: its sound is the explosion's.
+        if (gun->fireMode != game::GunType::Grenade) Fill(gun->FireSound, m_bank.Get(ShotOf(gun->fireMode)));
+        Fill(gun->DryFireSound, m_bank.Get(SynthSound::DryFire));
+        Fill(gun->ReloadSound, m_bank.Get(SynthSound::Reload));
+    }
+    for (game::hv_WeaponAnimation* animation : engine::FindObjectsOfType<game::hv_WeaponAnimation>(true)) {
+        Fill(animation->Reload_1, m_bank.Get(SynthSound::Reload));
+        Fill(animation->Reload_2, m_bank.Get(SynthSound::Reload));
+        Fill(animation->Reload_3, m_bank.Get(SynthSound::Reload));
+    }
+}
+
+void GeneratedSounds::FillPlayers() {
+    for (game::hv_PlayerHealthManager* health : engine::FindObjectsOfType<game::hv_PlayerHealthManager>(true)) {
+        if (health->HitsSound.empty()) health->HitsSound = {m_bank.Get(SynthSound::Hit)};
+        if (health->InjuredSounds.empty()) health->InjuredSounds = {m_bank.Get(SynthSound::Hit)};
+    }
+    for (game::hv_FirstPersonController* controller : engine::FindObjectsOfType<game::hv_FirstPersonController>(true)) {
+        Fill(controller->jumpSound, m_bank.Get(SynthSound::Footstep));
+        Fill(controller->landSound, m_bank.Get(SynthSound::Land));
+        // A kind of ground without steps of its own gets the made step (the library is shared with the body).
+        if (game::hv_FootStepsLibrary* steps = controller->FootStepLibrary.get())
+            for (game::hv_FootStepsLibrary::ClipList* list :
+                 {&steps->m_FootstepSounds, &steps->DirtStepSounds, &steps->WatertepSounds, &steps->MetalStepSounds})
+                if (list->empty()) list->push_back(m_bank.Get(SynthSound::Footstep));
+    }
+}
+
+void GeneratedSounds::FillPickUps() {
+    for (game::hv_ItemManager* items : engine::FindObjectsOfType<game::hv_ItemManager>(true))
+        Fill(items->PickSound, m_bank.Get(SynthSound::PickUp));
+    for (game::hv_AmmoKit* kit : engine::FindObjectsOfType<game::hv_AmmoKit>(true))
+        Fill(kit->PickSound, m_bank.Get(SynthSound::PickUp));
+    for (game::hv_DropDelivery* drop : engine::FindObjectsOfType<game::hv_DropDelivery>(true))
+        Fill(drop->DropSound, m_bank.Get(SynthSound::Land));
+}
+
+void GeneratedSounds::HearExplosions() {
+    std::erase_if(m_heard, [](const engine::Ref<game::hv_ExplosionDamage>& e) { return !e.get(); });
+    for (game::hv_ExplosionDamage* explosion : engine::FindObjectsOfType<game::hv_ExplosionDamage>()) {
+        const bool heard =
+                std::any_of(m_heard.begin(), m_heard.end(), [&](const auto& e) { return e.get() == explosion; });
+        if (heard) continue;
+        m_heard.emplace_back(explosion);
+        engine::AudioSource::PlayClipAtPoint(m_bank.Get(SynthSound::Explosion), explosion->transform().position());
+    }
+}
+
+void GeneratedSounds::PlayClick() {
+    if (!m_interface.get()) {
+        engine::GameObject& object = engine::GameObject::Create("InterfaceSounds");
+        engine::DontDestroyOnLoad(object);
+        auto& source = object.AddComponent<engine::AudioSource>();
+        source.setPlayOnAwake(false);
+        source.setSpatialBlend(0.0f);
+        m_interface = source;
+    }
+    m_interface->PlayOneShot(m_bank.Get(SynthSound::UiClick));
+}
+
+}  // namespace hvclient
