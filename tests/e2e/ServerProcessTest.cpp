@@ -4,7 +4,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -23,12 +22,12 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/net/ChildProcess.h"
+
 #include "realtime/client/Client.h"
 #include "realtime/server/StaffPassword.h"
 #include "tests/e2e/ProgramRun.h"
 #include "tests/support/net/ClientCluster.h"
-
-extern char** environ;
 
 namespace realtime {
 namespace {
@@ -112,44 +111,7 @@ private:
     std::string m_path;
 };
 
-/// The hv-server child process; killed for good if a test leaves it running.
-class ServerProcess {
-public:
-    ~ServerProcess() {
-        if (m_pid > 0 && !m_exited) {
-            ::kill(m_pid, SIGKILL);
-            int status = 0;
-            ::waitpid(m_pid, &status, 0);
-        }
-    }
-
-    bool Start(const std::string& binary, const std::vector<std::string>& args) {
-        std::vector<std::string> all{binary};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& arg : all) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        return ::posix_spawn(&m_pid, binary.c_str(), nullptr, nullptr, argv.data(), environ) == 0;
-    }
-
-    /// True once the process has exited (reaped); then exitStatus() is its wait status.
-    bool Exited() {
-        if (m_exited) return true;
-        int status = 0;
-        if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
-            m_exited = true;
-            m_status = status;
-        }
-        return m_exited;
-    }
-    int exitStatus() const { return m_status; }
-    bool Signal(int signal) const { return m_pid > 0 && ::kill(m_pid, signal) == 0; }
-
-private:
-    pid_t m_pid = -1;
-    bool m_exited = false;
-    int m_status = 0;
-};
+using ServerProcess = testsupport::ChildProcess;
 
 double WallSeconds() {
     using namespace std::chrono;

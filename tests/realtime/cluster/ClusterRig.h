@@ -5,7 +5,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -23,9 +22,8 @@
 #include <vector>
 
 #include "realtime/client/Client.h"
+#include "tests/support/net/ChildProcess.h"
 #include "tests/support/net/ClientCluster.h"
-
-extern char** environ;
 
 namespace realtime::cluster_testing {
 
@@ -87,39 +85,7 @@ inline bool WaitFor(const std::function<bool()>& done, const std::function<void(
     return done();
 }
 
-/// A child process, killed for good when it goes.
-class ChildProcess {
-public:
-    ChildProcess() = default;
-    ChildProcess(const ChildProcess&) = delete;
-    ChildProcess& operator=(const ChildProcess&) = delete;
-    ~ChildProcess() { Kill(); }
-
-    bool Start(const std::string& binary, std::vector<std::string> args) {
-        args.insert(args.begin(), binary);
-        std::vector<char*> argv;
-        for (std::string& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        return ::posix_spawn(&m_pid, binary.c_str(), nullptr, nullptr, argv.data(), environ) == 0;
-    }
-    /// SIGKILL and reap.
-    void Kill() {
-        if (m_pid <= 0) return;
-        ::kill(m_pid, SIGKILL);
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
-        m_pid = -1;
-    }
-    bool running() {
-        if (m_pid <= 0) return false;
-        int status = 0;
-        if (::waitpid(m_pid, &status, WNOHANG) == m_pid) m_pid = -1;
-        return m_pid > 0;
-    }
-
-private:
-    pid_t m_pid = -1;
-};
+using testsupport::ChildProcess;
 
 /// The cluster secret every server is given, in a file of a private temporary folder.
 class SecretFile {
