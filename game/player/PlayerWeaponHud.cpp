@@ -20,6 +20,11 @@ engine::Text* PlayerWeaponHud::Line(engine::Ref<engine::Text>& line, const char*
     return line.get();
 }
 
+void PlayerWeaponHud::OnDestroy() {
+    for (engine::Ref<engine::Text>* line : {&m_ammo, &m_fireType})
+        if (engine::Text* text = line->get()) engine::Destroy(text->gameObject());
+}
+
 void PlayerWeaponHud::UpdateWeaponState(const hv_Gun& gun) {
     if (engine::Text* text = Line(m_ammo, "AmmoText"))
         text->setText(fmt::format("{} / {}", gun.bulletsLeft, gun.numberOfClips));

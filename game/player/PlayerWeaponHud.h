@@ -14,7 +14,8 @@ namespace game {
 /// The local player's weapon display on the match's interface hub: the drawn weapon's ammunition ("12 / 48")
 /// and fire-mode label in the hub's "Ammo" slot, the crosshair hidden while the weapons are blocked or the
 /// weapon aims. It sits among the first-person parts, which are inactive on remote copies, so the weapons'
-/// look-up finds only the local player's. Without a hub it shows nothing.
+/// look-up finds only the local player's. Without a hub it shows nothing. The lines go with the body, so a
+/// respawned body's display replaces the last one's.
 class PlayerWeaponHud : public engine::Behaviour, public GunHud {
 public:
     void UpdateWeaponState(const hv_Gun& gun) override;
@@ -30,6 +31,9 @@ public:
     /// The texts shown; empty before the first update.
     std::string ammoText() const;
     std::string fireTypeText() const;
+
+protected:
+    void OnDestroy() override;
 
 private:
     engine::Text* Line(engine::Ref<engine::Text>& line, const char* name);

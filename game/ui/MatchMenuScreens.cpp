@@ -112,6 +112,8 @@ void MatchMenuScreens::SetMenuState(MenuState state) {
 
 void MatchMenuScreens::ShowSideMenu(bool show) { SetShown(SideMenu, show); }
 
+void MatchMenuScreens::ShowStopSpectating(bool show) { SetShown(StopSpectating, show); }
+
 void MatchMenuScreens::ShowClassButtons(bool show) { SetShown(ClassButtons, show); }
 
 bool MatchMenuScreens::areClassButtonsShown() const { return IsActive(ClassButtons); }
@@ -184,7 +186,9 @@ hv_RoomMenu& BuildRoomMenu() {
     AddButton("JoinTeam1", side.transform(), "TEAM 1", on([](hv_RoomMenu& m) { m.JoinTeam(1); }));
     AddButton("JoinTeam2", side.transform(), "TEAM 2", on([](hv_RoomMenu& m) { m.JoinTeam(2); }));
     AddButton("Spectate", side.transform(), "SPECTATE", on([](hv_RoomMenu& m) { m.OnSpectator(true); }));
-    AddButton("StopSpectating", r, "STOP SPECTATING", on([](hv_RoomMenu& m) { m.OnSpectator(false); }));
+    engine::Button& stopSpectating =
+            AddButton("StopSpectating", r, "STOP SPECTATING", on([](hv_RoomMenu& m) { m.OnSpectator(false); }));
+    stopSpectating.gameObject().SetActive(false);
 
     engine::GameObject& pause = Panel("PauseMenu", r, false);
     AddButton("ResumeButton", pause.transform(), "RESUME", on([](hv_RoomMenu& m) { m.OnPause(); }));
@@ -221,6 +225,7 @@ hv_RoomMenu& BuildRoomMenu() {
     screens.FinalCover = cover.AddComponent<engine::CanvasGroup>();
 
     screens.SideMenu = side;
+    screens.StopSpectating = stopSpectating.gameObject();
     screens.PauseMenu = pause;
     screens.ClassButtons = classes;
     screens.Scoreboard = board;

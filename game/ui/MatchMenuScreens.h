@@ -31,6 +31,8 @@ public:
     static MatchMenuScreens* Instance();
 
     engine::Ref<engine::GameObject> SideMenu, PauseMenu, ClassButtons, Scoreboard, HUD, ControlManager;
+    /// The "STOP SPECTATING" button, shown only while the local player spectates.
+    engine::Ref<engine::GameObject> StopSpectating;
     engine::Ref<engine::Text> ScoreboardText;
     engine::Ref<engine::Slider> VolumeSlider, BackgroundVolumeSlider;
     engine::Ref<engine::Toggle> InvertVertical, InvertHorizontal;
@@ -44,6 +46,7 @@ public:
     /// Sets the state the screens show (the scoreboard included).
     void SetMenuState(MenuState state);
     void ShowSideMenu(bool show);
+    void ShowStopSpectating(bool show);
     void ShowClassButtons(bool show);
     bool areClassButtonsShown() const;
     void ShowHUD(bool show);

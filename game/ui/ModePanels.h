@@ -56,9 +56,10 @@ public:
     engine::Ref<engine::GameObject> Content;
     engine::Ref<engine::GameObject> List;
 
-    /// Reads the room's players (by kills, then actor number) and the team scores.
+    /// Reads the room's players and the bots of the bots' score table, and the team scores. By kills, a player
+    /// before a bot and then by actor number on a tie; in a team mode grouped by team, Team1 first.
     void CollectData();
-    /// Shows the collected standings as text rows under "ResultsList".
+    /// Shows the collected standings as text rows under "ResultsList", in a team mode under a heading per team.
     void Show();
     const std::vector<Row>& rows() const { return m_rows; }
     bool isShown() const;
@@ -66,6 +67,7 @@ public:
 private:
     std::vector<Row> m_rows;
     int32_t m_team1 = 0, m_team2 = 0;
+    bool m_byTeam = false;
 };
 
 }  // namespace game

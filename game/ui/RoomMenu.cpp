@@ -252,6 +252,7 @@ void hv_RoomMenu::ChangeClass() {
 void hv_RoomMenu::OnSpectator(bool active) {
     SpectatorMode = active;
     LockCursor(active);
+    if (auto* screens = Screens()) screens->ShowStopSpectating(active);
     engine::Camera* camera = GetComponentInChildren<engine::Camera>(true);
     if (camera) {
         if (active) camera->transform().setLocalRotation(engine::Quaternion::identity());

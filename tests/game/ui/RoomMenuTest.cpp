@@ -79,6 +79,20 @@ TEST_F(OneInFreeForAll, ASpawnAskedForWhileSpectatingHappensWhenSpectatingEnds) 
     EXPECT_TRUE(Spawned(0));
 }
 
+TEST_F(OneInFreeForAll, StopSpectatingIsShownOnlyWhileSpectating) {
+    EXPECT_FALSE(m.Visible(0, "StopSpectating")) << "not spectating on entering the match";
+    EXPECT_FALSE(m.Click(0, "StopSpectating"));
+    ASSERT_TRUE(m.Click(0, "SideMenu/Spectate"));
+    EXPECT_TRUE(m.menu(0)->SpectatorMode);
+    EXPECT_TRUE(m.Visible(0, "StopSpectating"));
+    ASSERT_TRUE(m.Click(0, "StopSpectating"));
+    EXPECT_FALSE(m.menu(0)->SpectatorMode);
+    EXPECT_FALSE(m.Visible(0, "StopSpectating"));
+    ASSERT_TRUE(m.Click(0, "SideMenu/JoinAuto"));
+    m.net.StepSeconds(0.3);
+    EXPECT_FALSE(m.Visible(0, "StopSpectating")) << "nor while playing";
+}
+
 TEST_F(OneInFreeForAll, PauseOnlyInPlayAndTheTouchControlsComeBack) {
     m.net.With(0, [&] { m.menu(0)->OnPause(); });
     EXPECT_FALSE(m.menu(0)->isPaused()) << "not before the first spawn";
