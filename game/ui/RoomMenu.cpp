@@ -21,6 +21,7 @@
 #include "game/network/NetworkEventPayloads.h"
 #include "game/network/NetworkEvents.h"
 #include "game/network/PropertiesKeys.h"
+#include "game/player/PlayerNetwork.h"
 #include "game/ui/MatchMenuScreens.h"
 #include "game/ui/SideChoice.h"
 #include "game/ui/UIReferences.h"
@@ -251,6 +252,7 @@ void hv_RoomMenu::ChangeClass() {
 
 void hv_RoomMenu::OnSpectator(bool active) {
     SpectatorMode = active;
+    hv_PlayerNetwork::SpectatorMode() = active;  // name tags show over everyone while spectating
     LockCursor(active);
     if (auto* screens = Screens()) screens->ShowStopSpectating(active);
     engine::Camera* camera = GetComponentInChildren<engine::Camera>(true);

@@ -7,6 +7,7 @@
 #include "game/core/EventHandler.h"
 #include "game/network/Extensions.h"
 #include "game/network/NetworkEvents.h"
+#include "game/player/PlayerNetwork.h"
 #include "tests/game/ui/InMatchFixture.h"
 
 using namespace game;
@@ -84,9 +85,11 @@ TEST_F(OneInFreeForAll, StopSpectatingIsShownOnlyWhileSpectating) {
     EXPECT_FALSE(m.Click(0, "StopSpectating"));
     ASSERT_TRUE(m.Click(0, "SideMenu/Spectate"));
     EXPECT_TRUE(m.menu(0)->SpectatorMode);
+    m.net.With(0, [&] { EXPECT_TRUE(hv_PlayerNetwork::SpectatorMode()) << "name tags follow spectating"; });
     EXPECT_TRUE(m.Visible(0, "StopSpectating"));
     ASSERT_TRUE(m.Click(0, "StopSpectating"));
     EXPECT_FALSE(m.menu(0)->SpectatorMode);
+    m.net.With(0, [&] { EXPECT_FALSE(hv_PlayerNetwork::SpectatorMode()); });
     EXPECT_FALSE(m.Visible(0, "StopSpectating"));
     ASSERT_TRUE(m.Click(0, "SideMenu/JoinAuto"));
     m.net.StepSeconds(0.3);
