@@ -23,7 +23,29 @@ bool RedirectFollower::Begin(const RoomRedirect& redirect, const AnyMessage& req
 std::optional<std::string> RedirectFollower::TakeAddressToDial() {
     if (!m_redirect || !m_dialPending) return std::nullopt;
     m_dialPending = false;
+    m_away = true;
     return m_redirect->address;
+}
+
+void RedirectFollower::StartAtHome(std::string address) {
+    Reset();
+    m_home = std::move(address);
+    m_away = false;
+    ArrivedHome();
+}
+
+bool RedirectFollower::ReturnHome() {
+    if (!m_away || m_redirect) return false;
+    m_away = false;
+    m_returning = true;
+    m_homeDialPending = true;
+    return true;
+}
+
+std::optional<std::string> RedirectFollower::TakeHomeToDial() {
+    if (!m_homeDialPending) return std::nullopt;
+    m_homeDialPending = false;
+    return m_home;
 }
 
 AnyMessage RedirectFollower::RequestThere() const {

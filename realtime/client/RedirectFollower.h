@@ -11,6 +11,10 @@ namespace realtime {
 /// kept, the client moves its session to the redirect's address, redeems the ticket there and sends the
 /// request again for the redirect's room. The game sees the one RoomJoined, or the refusal under the
 /// operation it asked for.
+///
+/// It also keeps the way back: the server the session started on is the client's home (its lobby, and the
+/// only server that takes creates and joins without a ticket). Out of rooms on a server a redirect led to,
+/// the client goes back there; a chain of redirects leads back to that first server.
 class RedirectFollower {
 public:
     /// Takes a redirect of `request` (the join in flight), or a further redirect of the request sent again
@@ -28,10 +32,27 @@ public:
     bool SettleAnswer(AnyMessage& message);
     /// The redirect failed before the request could go out again: the refusal the game is given.
     AnyMessage Failure(ErrorCode code, std::string text);
+    /// Ends the redirect in flight (the way home stays).
     void Reset() {
         m_redirect.reset();
         m_dialPending = false;
         m_hops = 0;
+    }
+
+    /// A new session starts at `address`: that is home now, and nothing is in flight.
+    void StartAtHome(std::string address);
+    /// The session is on a server a redirect led to (from dialling it until the way home starts).
+    bool isAway() const { return m_away; }
+    /// Out of rooms away from home: the way back starts. False when at home already.
+    bool ReturnHome();
+    /// Between ReturnHome and ArrivedHome.
+    bool isReturningHome() const { return m_returning; }
+    /// The home address to move the session to, once per ReturnHome.
+    std::optional<std::string> TakeHomeToDial();
+    /// Home answered the session (accepted or not), or the way back was lost.
+    void ArrivedHome() {
+        m_returning = false;
+        m_homeDialPending = false;
     }
 
 private:
@@ -43,6 +64,11 @@ private:
     MessageType m_operation = MessageType::JoinRoom;  // what the game asked for
     bool m_dialPending = false;
     int m_hops = 0;
+
+    std::string m_home;
+    bool m_away = false;
+    bool m_returning = false;
+    bool m_homeDialPending = false;
 };
 
 }  // namespace realtime

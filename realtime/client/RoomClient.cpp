@@ -49,6 +49,13 @@ void RoomClient::Service(double nowSeconds) {
             OnSessionLost(ClientDisconnectCause::TransportError);
         }
     }
+    if (std::optional<std::string> home = m_redirect.TakeHomeToDial()) {
+        // As for a redirect: the game sees the leave (or refusal) once home took the session.
+        if (Result<void> started = m_session.Start(m_now, *home, ConnectRequest(m_settings)); !started) {
+            m_log->warn("client: cannot go back to {}: {}", *home, started.error().message);
+            OnSessionLost(ClientDisconnectCause::TransportError);
+        }
+    }
     DispatchQueue();
 }
 
@@ -123,7 +130,8 @@ ClientStats RoomClient::stats() const {
 
 void RoomClient::ResetSession() {
     m_queue.clear();
-    m_redirect.Reset();
+    m_redirect.StartAtHome(m_settings.ResolvedAddress());
+    m_heldUntilHome.reset();
     m_lost = false;
     m_state.ResetSession();
 }
@@ -203,7 +211,7 @@ Result<void> RoomClient::SetOfflineMode(bool offline) {
 
 void RoomClient::OnSessionTransportConnected() {
     // Offline mode has no connection of its own to report, and a redirect's new connection is the old one's.
-    if (!m_state.offline && !m_redirect.isActive())
+    if (!m_state.offline && !m_redirect.isActive() && !m_redirect.isReturningHome())
         m_queue.push_back(LocalNotice{LocalNotice::Kind::TransportConnected, ClientDisconnectCause::None});
 }
 
@@ -241,12 +249,50 @@ void RoomClient::ArriveAfterRedirect(const ConnectResult& result) {
     }
 }
 
+bool RoomClient::EndsStayAway(const AnyMessage& message, bool settledRedirect) const {
+    if (!m_redirect.isAway()) return false;
+    if (std::holds_alternative<RoomLeft>(message)) return true;
+    const auto* error = std::get_if<OperationError>(&message);
+    // A refused leave means the room server does not count us in a room either.
+    return error && (settledRedirect || error->operation == MessageType::LeaveRoom);
+}
+
+void RoomClient::ReturnHome(AnyMessage message) {
+    if (!m_redirect.ReturnHome()) {
+        QueueMessage(std::move(message));
+        return;
+    }
+    m_log->info("client: out of rooms on a room server; back to {}", m_settings.ResolvedAddress());
+    m_heldUntilHome = std::move(message);
+}
+
+void RoomClient::ArriveHome(const ConnectResult& result) {
+    m_redirect.ArrivedHome();
+    if (result.result != ErrorCode::Ok) {
+        // The session ends with the refusal's cause; the game learns it left the room first.
+        m_session.RefuseHandshake(result.result, result.message);
+    } else {
+        m_session.Accept(result.serverTime);
+        m_state.registeredUserId = result.userId;
+        m_state.region = result.regionCode;
+    }
+    if (m_heldUntilHome) QueueMessage(std::move(*m_heldUntilHome));
+    m_heldUntilHome.reset();
+}
+
 void RoomClient::OnSessionMessage(AnyMessage& message) {
     if (const auto* redirect = std::get_if<RoomRedirect>(&message)) return BeginRedirect(*redirect);
+    if (m_redirect.isReturningHome()) {
+        // The room server's session is cut; only home's answer to Connect is awaited.
+        if (const auto* result = std::get_if<ConnectResult>(&message)) ArriveHome(*result);
+        return;
+    }
+    bool settledRedirect = false;
     if (m_redirect.isActive()) {
         if (const auto* result = std::get_if<ConnectResult>(&message)) return ArriveAfterRedirect(*result);
-        m_redirect.SettleAnswer(message);
+        settledRedirect = m_redirect.SettleAnswer(message);
     }
+    if (EndsStayAway(message, settledRedirect)) return ReturnHome(std::move(message));
     if (const auto* result = std::get_if<ConnectResult>(&message)) {
         if (result->result == ErrorCode::Ok) {
             m_session.Accept(result->serverTime);
@@ -264,6 +310,13 @@ void RoomClient::OnSessionLost(ClientDisconnectCause cause) {
     m_lost = true;
     // The room server of a redirect could not be reached or let us go before the join was answered.
     if (m_redirect.isActive()) QueueMessage(m_redirect.Failure(ErrorCode::ConnectFailed, "the room server was lost"));
+    // Home could not be reached again: the game learns it left the room, then that the session ended.
+    if (m_redirect.isReturningHome()) {
+        m_log->warn("client: the home server {} did not take the session back", m_settings.ResolvedAddress());
+        m_redirect.ArrivedHome();
+    }
+    if (m_heldUntilHome) QueueMessage(std::move(*m_heldUntilHome));
+    m_heldUntilHome.reset();
     m_queue.push_back(LocalNotice{LocalNotice::Kind::ConnectionLost, cause});
 }
 

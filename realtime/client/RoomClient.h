@@ -237,6 +237,12 @@ private:
     void BeginRedirect(const RoomRedirect& redirect);
     /// The redirect's room server answered Connect: the ticket and the request go out, or the join fails.
     void ArriveAfterRedirect(const ConnectResult& result);
+    /// Whether `message` (as settled by the redirect) takes the client out of rooms on a server a redirect led to.
+    bool EndsStayAway(const AnyMessage& message, bool settledRedirect) const;
+    /// Holds `message` (the leave or refusal) and starts the way back to the home server.
+    void ReturnHome(AnyMessage message);
+    /// Home answered Connect: the held message is delivered there, or the session ends with the refusal.
+    void ArriveHome(const ConnectResult& result);
     void OnSessionTransportConnected() override;
     void OnSessionMessage(AnyMessage& message) override;
     void OnSessionLost(ClientDisconnectCause cause) override;
@@ -248,6 +254,7 @@ private:
     RoomRequests m_requests;
     RoomMessageHandler m_handler;
     RedirectFollower m_redirect;
+    std::optional<AnyMessage> m_heldUntilHome;  // what ended the stay away, delivered once home answers
     double m_now = 0.0;
 
     // Offline mode.

@@ -332,9 +332,10 @@ void RoomMessageHandler::SettleUnansweredWrites(uint32_t answeredRequestId) {
 }
 
 void RoomMessageHandler::EndJoinAttempt() {
-    if (m_state.connection == ConnectionState::Joining)
-        m_state.connection =
-                m_state.serverLobby ? ConnectionState::ConnectedToLobby : ConnectionState::ConnectedToMaster;
+    if (m_state.connection != ConnectionState::Joining) return;
+    m_state.connection = m_state.serverLobby ? ConnectionState::ConnectedToLobby : ConnectionState::ConnectedToMaster;
+    // A redirected join took the client out of its lobby; refused there, it goes back to it.
+    if (m_state.lobbyWanted) AfterBackOutsideRooms();
 }
 
 void RoomMessageHandler::OnOperationError(const OperationError& message) {

@@ -80,5 +80,43 @@ TEST(RedirectFollower, IgnoresARedirectOfAnotherRequest) {
     EXPECT_FALSE(follower.isActive());
 }
 
+TEST(RedirectFollower, LeadsBackToTheServerTheSessionStartedOnOnceOnly) {
+    RedirectFollower follower;
+    follower.StartAtHome("lobby:1");
+    EXPECT_FALSE(follower.ReturnHome()) << "at home already";
+
+    const AnyMessage request = JoinRoom{"arena", "", false, {}};
+    ASSERT_TRUE(follower.Begin(RedirectOf(MessageType::JoinRoom, "room-a:1", "arena"), request));
+    EXPECT_FALSE(follower.isAway()) << "not dialled yet";
+    ASSERT_TRUE(follower.TakeAddressToDial());
+    // Passed on by the first room server: the way back still leads to the lobby.
+    ASSERT_TRUE(follower.Begin(RedirectOf(MessageType::JoinRoom, "room-b:1", "arena"), request));
+    ASSERT_EQ(follower.TakeAddressToDial(), "room-b:1");
+    AnyMessage joined = RoomJoined{};
+    ASSERT_TRUE(follower.SettleAnswer(joined));
+    EXPECT_TRUE(follower.isAway()) << "the join settled, the client is still there";
+
+    ASSERT_TRUE(follower.ReturnHome());
+    EXPECT_TRUE(follower.isReturningHome());
+    EXPECT_FALSE(follower.ReturnHome()) << "on the way already";
+    EXPECT_EQ(follower.TakeHomeToDial(), "lobby:1");
+    EXPECT_FALSE(follower.TakeHomeToDial()) << "dialled once";
+    follower.ArrivedHome();
+    EXPECT_FALSE(follower.isReturningHome());
+    EXPECT_FALSE(follower.isAway());
+    EXPECT_FALSE(follower.ReturnHome());
+}
+
+TEST(RedirectFollower, ANewSessionForgetsTheWayBack) {
+    RedirectFollower follower;
+    follower.StartAtHome("lobby:1");
+    ASSERT_TRUE(follower.Begin(RedirectOf(MessageType::CreateRoom, "room-a:1", "x"), CreateRoom{"x", {}, {}}));
+    ASSERT_TRUE(follower.TakeAddressToDial());
+    follower.StartAtHome("lobby:2");
+    EXPECT_FALSE(follower.isActive());
+    EXPECT_FALSE(follower.isAway());
+    EXPECT_FALSE(follower.ReturnHome());
+}
+
 }  // namespace
 }  // namespace realtime

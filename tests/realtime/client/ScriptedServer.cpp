@@ -10,6 +10,12 @@ ScriptedServer::ScriptedServer(LoopbackConditions conditions) {
     EXPECT_TRUE(transport->Start(Address).ok());
 }
 
+ScriptedServer::ScriptedServer(std::shared_ptr<LoopbackNetwork> sharedNetwork, const char* address)
+        : network(std::move(sharedNetwork)) {
+    transport = std::make_unique<LoopbackServerTransport>(network);
+    EXPECT_TRUE(transport->Start(address).ok());
+}
+
 void ScriptedServer::Poll(double nowSeconds) {
     now = nowSeconds;
     std::vector<ServerEvent> polled;

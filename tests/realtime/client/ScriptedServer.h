@@ -22,6 +22,8 @@ public:
     static constexpr const char* Address = "scripted";
 
     explicit ScriptedServer(LoopbackConditions conditions = {});
+    /// Another server on the same loopback network, listening at `address`.
+    ScriptedServer(std::shared_ptr<LoopbackNetwork> sharedNetwork, const char* address);
 
     /// Receives and records; answers Connect and Ping when told to.
     void Poll(double now);
