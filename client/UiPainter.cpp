@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <string_view>
 
 #include <imgui.h>
 #include <imgui_stdlib.h>
@@ -33,6 +34,13 @@ bool Unplaced(const engine::RectTransform& r) {
     const engine::Vector2 centre(0.5f, 0.5f);
     return r.anchorMin() == centre && r.anchorMax() == centre && r.anchoredPosition() == engine::Vector2(0.0f, 0.0f) &&
            r.sizeDelta() == engine::Vector2(100.0f, 100.0f);
+}
+
+// The crosshair sits where the scene put it even when left at the builder's defaults, and never scrolls.
+constexpr std::string_view CrosshairName = "Crosshair";
+
+bool PlacesItself(const engine::GameObject& object, const engine::RectTransform& r) {
+    return !Unplaced(r) || object.name() == CrosshairName;
 }
 
 float FontPixels(const engine::Text& text) {
@@ -133,10 +141,10 @@ void UiPainter::DrawScreen(engine::GameObject& canvas) {
         if (!Shown(child)) continue;
         const auto* rect = child.GetComponent<engine::RectTransform>();
         if (!rect) continue;
-        if (!Unplaced(*rect) || child.name() == "Crosshair") {
+        if (PlacesItself(child, *rect)) {
             const Box box = PlacedBox(*rect);
             const float content = Measure(child, box.w);
-            if (content > box.h + 0.5f && child.name() != "Crosshair")
+            if (content > box.h + 0.5f && child.name() != CrosshairName)
                 DrawScrolling(child, box, content);
             else
                 Draw(child, box);
@@ -202,7 +210,7 @@ void UiPainter::DrawChildren(engine::GameObject& object, const Box& box) {
         if (!Shown(child)) continue;
         const auto* rect = child.GetComponent<engine::RectTransform>();
         if (!rect) continue;
-        if (!Unplaced(*rect) || child.name() == "Crosshair") {
+        if (PlacesItself(child, *rect)) {
             Draw(child, PlacedBox(*rect));
             continue;
         }
@@ -258,13 +266,13 @@ bool UiPainter::DrawWidget(engine::GameObject& object, const Box& box) {
         ImVec2 end = max;
         if (image->type() == engine::ImageType::Filled) end.x = min.x + (max.x - min.x) * image->fillAmount();
         draw->AddRectFilled(min, end, ToImColor(image->color(), image->effectiveAlpha()));
-    } else if (!IsWidget(object) && !object.GetComponent<engine::Text>() && object.name() != "Crosshair" &&
+    } else if (!IsWidget(object) && !object.GetComponent<engine::Text>() && object.name() != CrosshairName &&
                object.transform().parent() &&
                object.transform().parent()->gameObject().GetComponent<engine::Canvas>() && box.h > 0.0f) {
         // A window of the screen; a modal one hides what lies under it.
         draw->AddRectFilled(min, max, IM_COL32(10, 14, 22, m_modal ? 240 : 150), 4.0f);
     }
-    if (object.name() == "Crosshair") DrawCrosshair(box);
+    if (object.name() == CrosshairName) DrawCrosshair(box);
     if (auto* text = object.GetComponent<engine::Text>(); text && text->isVisible() && !text->plainText().empty()) {
         const ImVec2 extent = TextExtent(*text, box.w);
         const float height = IsWidget(object) ? box.h : std::min(box.h, ownHeight);

@@ -12,7 +12,8 @@
 
 namespace engine {
 class AudioSource;
-}
+class GameObject;
+}  // namespace engine
 namespace game {
 class hv_ExplosionDamage;
 }
@@ -28,10 +29,10 @@ public:
     client::SoundBank& bank() { return m_bank; }
 
 private:
-    void FillGuns();
-    void FillPlayers();
-    void FillPickUps();
-    void HearExplosions();
+    void FillGuns(engine::GameObject& object);
+    void FillPlayers(engine::GameObject& object);
+    void FillPickUps(engine::GameObject& object);
+    void Hear(game::hv_ExplosionDamage& explosion);
 
     static constexpr int FillEvery = 15;  // frames between two looks for objects lacking clips
 
