@@ -29,6 +29,30 @@ std::string BindingLabel(const client::KeyAction& action, bool waiting) {
                    : fmt::format("{}: {}", action.name, engine::ToString(action.pressed));
 }
 
+struct SliderField {
+    const char* name;
+    float low;
+    float high;
+    float ClientSettings::*field;
+};
+constexpr SliderField Sliders[] = {
+        {"SensitivitySlider", 0.5f, 20.0f, &ClientSettings::sensitivity},
+        {"MasterVolumeSlider", 0.0f, 1.0f, &ClientSettings::masterVolume},
+        {"EffectsVolumeSlider", 0.0f, 1.0f, &ClientSettings::effectsVolume},
+};
+
+struct ToggleField {
+    const char* name;
+    bool ClientSettings::*field;
+};
+constexpr ToggleField Toggles[] = {
+        {"VsyncToggle", &ClientSettings::vsync},
+        {"FullscreenToggle", &ClientSettings::fullscreen},
+        {"FogToggle", &ClientSettings::fog},
+        {"ParticlesToggle", &ClientSettings::particles},
+        {"TouchControlsToggle", &ClientSettings::touchControls},
+};
+
 }  // namespace
 
 SettingsScreen::SettingsScreen(ClientSettings& settings, client::SdlInputSource& input, std::function<void()> changed)
@@ -36,6 +60,13 @@ SettingsScreen::SettingsScreen(ClientSettings& settings, client::SdlInputSource&
 
 void SettingsScreen::SetOpen(bool open) {
     if (m_open && !open) engine::PlayerPrefs::Save();
+    // The lobby writes sensitivity and volume under the same keys while the screen is closed: start from the
+    // stored values, so that storing the screen's next change does not put back older ones.
+    if (open && !m_open) {
+        m_settings = ClientSettings::Load(m_settings);
+        if (m_changed) m_changed();
+        ShowValues();
+    }
     m_open = open;
     if (!open && !m_rebinding.empty()) {
         m_rebinding.clear();
@@ -62,6 +93,17 @@ void SettingsScreen::Changed() {
     m_settings.Store();
 }
 
+void SettingsScreen::ShowValues() {
+    engine::GameObject* canvas = m_canvas.get();
+    if (!canvas) return;
+    const engine::UIQuery ui(canvas, true);
+    for (const SliderField& f : Sliders)
+        if (auto* slider = ui.Get<engine::Slider>(f.name)) slider->SetValueWithoutNotify(m_settings.*f.field);
+    for (const ToggleField& f : Toggles)
+        if (auto* toggle = ui.Get<engine::Toggle>(f.name)) toggle->SetIsOnWithoutNotify(m_settings.*f.field);
+    ShowBindings();
+}
+
 void SettingsScreen::ShowBindings() {
     engine::GameObject* canvas = m_canvas.get();
     if (!canvas) return;
@@ -82,33 +124,24 @@ void SettingsScreen::Build() {
     place.setSizeDelta(engine::Vector2(0.0f, 0.0f));
     Caption("SettingsTitle", window, "Settings (F10 closes)");
 
-    const auto slider = [&](const std::string& name, float low, float high, float value, float ClientSettings::*field) {
-        auto& s = Element(name, window).AddComponent<engine::Slider>();
-        s.setMinValue(low);
-        s.setMaxValue(high);
-        s.SetValueWithoutNotify(value);
-        s.onValueChanged.AddListener([this, field](float v) {
+    for (const SliderField& f : Sliders) {
+        auto& slider = Element(f.name, window).AddComponent<engine::Slider>();
+        slider.setMinValue(f.low);
+        slider.setMaxValue(f.high);
+        slider.SetValueWithoutNotify(m_settings.*f.field);
+        slider.onValueChanged.AddListener([this, field = f.field](float v) {
             m_settings.*field = v;
             Changed();
         });
-    };
-    slider("SensitivitySlider", 0.5f, 20.0f, m_settings.sensitivity, &ClientSettings::sensitivity);
-    slider("MasterVolumeSlider", 0.0f, 1.0f, m_settings.masterVolume, &ClientSettings::masterVolume);
-    slider("EffectsVolumeSlider", 0.0f, 1.0f, m_settings.effectsVolume, &ClientSettings::effectsVolume);
-
-    const auto toggle = [&](const std::string& name, bool ClientSettings::*field) {
-        auto& t = Element(name, window).AddComponent<engine::Toggle>();
-        t.SetIsOnWithoutNotify(m_settings.*field);
-        t.onValueChanged.AddListener([this, field](bool on) {
+    }
+    for (const ToggleField& f : Toggles) {
+        auto& toggle = Element(f.name, window).AddComponent<engine::Toggle>();
+        toggle.SetIsOnWithoutNotify(m_settings.*f.field);
+        toggle.onValueChanged.AddListener([this, field = f.field](bool on) {
             m_settings.*field = on;
             Changed();
         });
-    };
-    toggle("VsyncToggle", &ClientSettings::vsync);
-    toggle("FullscreenToggle", &ClientSettings::fullscreen);
-    toggle("FogToggle", &ClientSettings::fog);
-    toggle("ParticlesToggle", &ClientSettings::particles);
-    toggle("TouchControlsToggle", &ClientSettings::touchControls);
+    }
 
     engine::GameObject& keys = Element("KeyBindings", window);
     for (const client::KeyAction& action : m_settings.bindings.actions()) {

@@ -40,6 +40,8 @@ public:
 private:
     void Build();
     void Changed();
+    /// Puts the settings' values into the sliders, toggles and key labels.
+    void ShowValues();
     /// Refreshes the labels of the action keys.
     void ShowBindings();
 
