@@ -15,6 +15,7 @@
 #include "game/bots/AIShooterAgent.h"
 #include "game/bots/AIShooterHealth.h"
 #include "game/bots/AIShooterWeapon.h"
+#include "game/content/PlayerTemplates.h"
 #include "game/core/GameData.h"
 #include "realtime/scene/NetworkView.h"
 
@@ -24,7 +25,7 @@ namespace {
 
 constexpr float BotRadius = 0.4f;
 constexpr float BotHeight = 1.8f;
-constexpr float BotSpeed = 5.0f;    // m/s, the agent's defaultSpeed
+constexpr float BotSpeed = 5.0f;       // m/s, the agent's defaultSpeed
 constexpr float BotBodyHeight = 1.4f;  // the capsule ends below the head box
 constexpr float HeadRadius = 0.22f;
 
@@ -53,13 +54,7 @@ std::shared_ptr<const engine::AnimatorController> BotBodyController() {
     upper.AddState("Throw", 0.7f);
     upper.AddAnyStateTransition("Throw").AddCondition(AnimatorConditionMode::If, "Grenade");
     upper.AddTransition("Throw", "Empty").hasExitTime = true;
-    engine::AnimatorControllerLayer& hits = controller->AddLayer("Hits");
-    hits.mask = engine::AnimatorLayerMask::UpperBody;
-    hits.AddState("Empty", 1.0f, true);
-    for (const char* hit : {"Left Hit", "Right Hit"}) {
-        hits.AddState(hit, 0.4f);
-        hits.AddTransition(hit, "Empty").hasExitTime = true;
-    }
+    AddHitsLayer(*controller);
     return controller;
 }
 

@@ -180,14 +180,18 @@ std::shared_ptr<const engine::AnimatorController> PlayerBodyController() {
         upper.AddTransition(shot, "Empty").hasExitTime = true;
     }
 
-    engine::AnimatorControllerLayer& hits = controller->AddLayer("Hits");
+    AddHitsLayer(*controller);
+    return controller;
+}
+
+void AddHitsLayer(engine::AnimatorController& controller) {
+    engine::AnimatorControllerLayer& hits = controller.AddLayer("Hits");
     hits.mask = engine::AnimatorLayerMask::UpperBody;
     hits.AddState("Empty", 1.0f, true);
     for (const char* hit : {"Left Hit", "Right Hit"}) {
         hits.AddState(hit, 0.4f);
         hits.AddTransition(hit, "Empty").hasExitTime = true;
     }
-    return controller;
 }
 
 GameObject& BuildPlayer(const std::string& name) {

@@ -26,4 +26,8 @@ engine::GameObject& BuildPlayer(const std::string& name);
 /// "FireKnife" on layer 1, "Left Hit" and "Right Hit" on layer 2.
 std::shared_ptr<const engine::AnimatorController> PlayerBodyController();
 
+/// The hit reactions every third-person body plays on its layer 2: "Left Hit" and "Right Hit" on the upper body,
+/// back to "Empty" when they end.
+void AddHitsLayer(engine::AnimatorController& controller);
+
 }  // namespace game

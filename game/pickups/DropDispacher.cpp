@@ -37,7 +37,7 @@ void hv_DropDispacher::OnDisable() {
 void hv_DropDispacher::SendDevilery(const engine::Vector3& position, int kitID) {
     const int32_t serial = ++m_nextSerial;
     realtime::NetworkView* view = networkView();
-    if (!view || !realtime::Network::inRoom()) {
+    if (!Networked(view)) {
         RpcKitDelivery(position, kitID, serial, LocalCall());
         return;
     }

@@ -26,12 +26,6 @@
 
 namespace game {
 
-namespace {
-
-bool Networked(const realtime::NetworkView* view) { return view && realtime::Network::inRoom(); }
-
-}  // namespace
-
 hv_GunPickUpManager* hv_GunPickUpManager::Instance() { return engine::FindObjectOfType<hv_GunPickUpManager>(); }
 
 void hv_GunPickUpManager::Awake() {
@@ -227,14 +221,14 @@ void hv_GunPickUpManager::RequestPickUps(const realtime::MessageInfo& message) {
 }
 
 void hv_GunPickUpManager::SyncTakenPickUps(const std::vector<int32_t>& serials, const realtime::MessageInfo& message) {
-    if (message.sender.actorNumber() != realtime::Network::masterClient().actorNumber()) return;
+    if (!FromMaster(message)) return;
     for (int32_t serial : serials) Remove(PickUpId{0, serial});
 }
 
 void hv_GunPickUpManager::SyncDroppedGun(int32_t owner, int32_t serial, int32_t id, const engine::Vector3& point,
                                          const std::vector<int32_t>& ammo, float lifeLeft,
                                          const realtime::MessageInfo& message) {
-    if (message.sender.actorNumber() != realtime::Network::masterClient().actorNumber()) return;
+    if (!FromMaster(message)) return;
     const PickUpId key{owner, serial};
     if (owner <= 0 || ammo.size() != 2 || !DamageCallChecks::IsFinite(point) || !std::isfinite(lifeLeft) || Known(key))
         return;
@@ -247,8 +241,7 @@ void hv_GunPickUpManager::SyncDroppedGun(int32_t owner, int32_t serial, int32_t 
 }
 
 void hv_GunPickUpManager::ResetLevelPickUps(const realtime::MessageInfo& message) {
-    if (realtime::Network::inRoom() && message.sender.actorNumber() != realtime::Network::masterClient().actorNumber())
-        return;
+    if (realtime::Network::inRoom() && !FromMaster(message)) return;
     for (const auto& [serial, level] : m_level) {
         const PickUpId id{0, serial};
         if (m_live.count(id)) continue;

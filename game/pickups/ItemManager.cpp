@@ -17,14 +17,6 @@
 
 namespace game {
 
-namespace {
-
-bool FromMaster(const realtime::MessageInfo& message) {
-    return message.sender.actorNumber() == realtime::Network::masterClient().actorNumber();
-}
-
-}  // namespace
-
 hv_ItemManager* hv_ItemManager::Instance() { return engine::FindObjectOfType<hv_ItemManager>(); }
 
 void hv_ItemManager::Awake() {
@@ -50,7 +42,7 @@ void hv_ItemManager::OnEnable() {
     m_roundEndSub = hv_EventHandler::OnRoundEnd().Add(*this, [this] {
         // Sent by the master through the room service: in the one order every client also sees the kits taken.
         realtime::NetworkView* view = networkView();
-        if (!view || !realtime::Network::inRoom())
+        if (!Networked(view))
             ResetKits(LocalCall());
         else if (realtime::Network::isMasterClient())
             view->RPC("ResetKits", realtime::RpcTarget::AllViaServer);
@@ -71,7 +63,7 @@ void hv_ItemManager::ResetKits(const realtime::MessageInfo& message) {
 
 void hv_ItemManager::Start() {
     realtime::NetworkView* view = networkView();
-    if (view && realtime::Network::inRoom() && !realtime::Network::isMasterClient())
+    if (Networked(view) && !realtime::Network::isMasterClient())
         view->RPC("RequestKits", realtime::RpcTarget::MasterClient);
 }
 
@@ -95,7 +87,7 @@ float hv_ItemManager::RespawnLeft(int m_id) const {
 
 void hv_ItemManager::DisableNew(int t_id) {
     realtime::NetworkView* view = networkView();
-    if (!view || !realtime::Network::inRoom()) {
+    if (!Networked(view)) {
         DisableGO(t_id, LocalCall());
         return;
     }
@@ -128,7 +120,7 @@ void hv_ItemManager::OnUpdate() {
 
 void hv_ItemManager::DestroyGO(const PickUpId& id) {
     realtime::NetworkView* view = networkView();
-    if (!view || !realtime::Network::inRoom()) {
+    if (!Networked(view)) {
         DestroyGOSync(id.owner, id.serial, LocalCall());
         return;
     }

@@ -51,11 +51,6 @@ void Stand(BodyMatch& m, size_t player, const engine::Vector3& position) {
 
 hv_DeathZone* Zone(BodyMatch& m, size_t c) { return m.net.Find<hv_DeathZone>(c).front(); }
 
-void NoRegeneration(BodyMatch& m) {
-    for (size_t i = 0; i < m.net.clientCount(); ++i)
-        m.net.With(i, [] { hv_GameData::Instance()->HealthRegeneration = false; });
-}
-
 std::string Shown(int seconds) {
     return "you're in a zone prohibited \n returns to the playing area or die at \n<color=red><size=25>0" +
            std::to_string(seconds) + "</size>s</color>";
@@ -136,7 +131,7 @@ TEST(DamageArea, MapFireBurnsUntilLeftOrRemoved) {
     for (bool removeArea : {false, true}) {
         SCOPED_TRACE(removeArea ? "area removed" : "player leaves");
         BodyMatch m(2);
-        NoRegeneration(m);
+        m.NoRegeneration();
         ASSERT_TRUE(m.Start("FFA"));
         for (size_t i = 0; i < 2; ++i) ASSERT_TRUE(m.Spawn(i, Team::All));
         Stand(m, 1, InHazard);
@@ -158,7 +153,7 @@ TEST(DamageArea, FireKillIsCreditedToTheThrower) {
     for (bool named : {true, false}) {
         SCOPED_TRACE(named ? "thrower named" : "no thrower");
         BodyMatch m(3);
-        NoRegeneration(m);
+        m.NoRegeneration();
         ASSERT_TRUE(m.Start("FFA"));
         for (size_t i = 0; i < 3; ++i) ASSERT_TRUE(m.Spawn(i, Team::All));
         const realtime::NetworkPlayer thrower = m.PlayerOf(0);

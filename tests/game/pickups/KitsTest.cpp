@@ -49,27 +49,13 @@ bool KitShowsEverywhere(BodyMatch& m, int kitID, bool shown) {
     return true;
 }
 
-bool HealthEverywhere(BodyMatch& m, size_t player, float value) {
-    for (size_t c = 0; c < m.net.clientCount(); ++c) {
-        if (!m.net.roomClient(c).inRoom()) continue;
-        const hv_PlayerHealthManager* h = m.Health(c, player);
-        if (!h || h->health != value) return false;
-    }
-    return true;
-}
-
-void NoRegeneration(BodyMatch& m) {
-    for (size_t i = 0; i < m.net.clientCount(); ++i)
-        m.net.With(i, [] { hv_GameData::Instance()->HealthRegeneration = false; });
-}
-
 }  // namespace
 
 // A player at full health leaves the medical kit; a hurt one is healed by it on every client, the kit hides
 // on every client, shows again TimeToRespawn later and can then be taken again.
 TEST(Kits, MedicalKitHealsTheHurtAndRespawns) {
     BodyMatch m(3);
-    NoRegeneration(m);
+    m.NoRegeneration();
     ASSERT_TRUE(m.Start("FFA"));
     for (size_t i = 0; i < 3; ++i) ASSERT_TRUE(m.Spawn(i, Team::All));
     const engine::Vector3 kit = OnKit(m, MedicalKitID);
@@ -82,9 +68,9 @@ TEST(Kits, MedicalKitHealsTheHurtAndRespawns) {
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         m.Hit(0, 1, 40.0f);
-        ASSERT_TRUE(m.net.RunUntil([&] { return HealthEverywhere(m, 1, 60.0f - 15.0f * round); }, 3.0));
+        ASSERT_TRUE(m.net.RunUntil([&] { return m.HealthEverywhere(1, 60.0f - 15.0f * round); }, 3.0));
         Stand(m, 1, kit);
-        ASSERT_TRUE(m.net.RunUntil([&] { return HealthEverywhere(m, 1, 85.0f - 15.0f * round); }, 3.0));
+        ASSERT_TRUE(m.net.RunUntil([&] { return m.HealthEverywhere(1, 85.0f - 15.0f * round); }, 3.0));
         EXPECT_TRUE(m.net.RunUntil([&] { return KitShowsEverywhere(m, MedicalKitID, false); }, 1.0));
         Stand(m, 1, AwayFromKits);
         m.net.StepSeconds(13.0);
@@ -96,11 +82,11 @@ TEST(Kits, MedicalKitHealsTheHurtAndRespawns) {
 // A client that joins while a kit is hidden hides it only for the time it still has, not for a full period.
 TEST(Kits, LateJoinerHidesAKitForItsRemainingTime) {
     BodyMatch m(3);
-    NoRegeneration(m);
+    m.NoRegeneration();
     ASSERT_TRUE(m.Start("FFA", 2));
     for (size_t i = 0; i < 2; ++i) ASSERT_TRUE(m.Spawn(i, Team::All));
     m.Hit(1, 0, 30.0f);
-    ASSERT_TRUE(m.net.RunUntil([&] { return HealthEverywhere(m, 0, 70.0f); }, 3.0));
+    ASSERT_TRUE(m.net.RunUntil([&] { return m.HealthEverywhere(0, 70.0f); }, 3.0));
     Stand(m, 0, OnKit(m, MedicalKitID));
     ASSERT_TRUE(m.net.RunUntil([&] { return KitShowsEverywhere(m, MedicalKitID, false); }, 2.0));
     Stand(m, 0, AwayFromKits);
@@ -131,7 +117,7 @@ TEST(Kits, AmmunitionKitStaysWhenNoWeaponTakesIt) {
 // a kit the list does not hold is refused by everyone.
 TEST(Kits, AirDropDeliversOneKitEverywhere) {
     BodyMatch m(3);
-    NoRegeneration(m);
+    m.NoRegeneration();
     ASSERT_TRUE(m.Start("FFA"));
     for (size_t i = 0; i < 3; ++i) ASSERT_TRUE(m.Spawn(i, Team::All));
     const engine::Vector3 spot(0.0f, 0.0f, -10.0f);
@@ -158,9 +144,9 @@ TEST(Kits, AirDropDeliversOneKitEverywhere) {
             },
             15.0));
     m.Hit(0, 2, 50.0f);
-    ASSERT_TRUE(m.net.RunUntil([&] { return HealthEverywhere(m, 2, 50.0f); }, 3.0));
+    ASSERT_TRUE(m.net.RunUntil([&] { return m.HealthEverywhere(2, 50.0f); }, 3.0));
     Stand(m, 2, spot + engine::Vector3(0.0f, 1.0f, 0.0f));
-    ASSERT_TRUE(m.net.RunUntil([&] { return HealthEverywhere(m, 2, 75.0f); }, 3.0));
+    ASSERT_TRUE(m.net.RunUntil([&] { return m.HealthEverywhere(2, 75.0f); }, 3.0));
     EXPECT_TRUE(m.net.RunUntil(
             [&] {
                 for (size_t c = 0; c < 3; ++c)

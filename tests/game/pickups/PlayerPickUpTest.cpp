@@ -33,6 +33,16 @@ bool Carries(Players& p, size_t i, int gunID) {
     return false;
 }
 
+/// The match starts and its `count` players spawn, see each other and are past their spawn protection.
+bool InPlay(Players& p, size_t count) {
+    if (!p.Start()) return false;
+    for (size_t i = 0; i < count; ++i)
+        if (!p.Spawn(i)) return false;
+    if (!p.EveryoneSeesEveryone(count)) return false;
+    p.m.net.StepSeconds(3.5);
+    return true;
+}
+
 }  // namespace
 
 // A player standing on a weapon takes it into his loadout and it is gone for everyone; a player who died there
@@ -41,10 +51,7 @@ TEST(PlayerPickUp, TheLivingTakeTheWeaponTheDeadDoNot) {
     for (bool dies : {false, true}) {
         SCOPED_TRACE(dies ? "died inside" : "alive");
         Players p;
-        ASSERT_TRUE(p.Start());
-        for (size_t i = 0; i < 3; ++i) ASSERT_TRUE(p.Spawn(i));
-        ASSERT_TRUE(p.EveryoneSeesEveryone(3));
-        p.m.net.StepSeconds(3.5);  // spawn protection
+        ASSERT_TRUE(InPlay(p, 3));
         const int shotgun = p.m.net.With(0, [] { return hv_GameData::Instance()->GetWeaponID("Shotgun"); });
         ASSERT_FALSE(Carries(p, 1, shotgun));
         hv_GunPickUp* pickUp = p.m.net.With(1, [] { return hv_GunPickUpManager::Instance()->Find(LevelShotgun); });
@@ -74,10 +81,7 @@ TEST(PlayerPickUp, AmmunitionKitIsUsedOnlyByAWeaponThatTakesIt) {
     for (bool knife : {false, true}) {
         SCOPED_TRACE(knife ? "knife drawn" : "firearm drawn");
         Players p(playertest::PlayerSetup(2));
-        ASSERT_TRUE(p.Start());
-        for (size_t i = 0; i < 2; ++i) ASSERT_TRUE(p.Spawn(i));
-        ASSERT_TRUE(p.EveryoneSeesEveryone(2));
-        p.m.net.StepSeconds(3.5);
+        ASSERT_TRUE(InPlay(p, 2));
         hv_GunManager* guns = Guns(p, 1);
         if (knife)
             p.m.net.With(1, [&] {
@@ -105,10 +109,7 @@ TEST(PlayerPickUp, AmmunitionKitIsUsedOnlyByAWeaponThatTakesIt) {
 // already carries shows as equipped and is not taken.
 TEST(PlayerPickUp, NewDropsWaitAndAnEquippedKnifeStays) {
     Players p(playertest::PlayerSetup(2));
-    ASSERT_TRUE(p.Start());
-    for (size_t i = 0; i < 2; ++i) ASSERT_TRUE(p.Spawn(i));
-    ASSERT_TRUE(p.EveryoneSeesEveryone(2));
-    p.m.net.StepSeconds(3.5);
+    ASSERT_TRUE(InPlay(p, 2));
     hv_GunManager* guns = Guns(p, 1);
     int knife = -1;
     for (const auto& gun : guns->PlayerEquip)

@@ -206,6 +206,21 @@ public:
         });
     }
 
+    /// Every client in the room holds client `player`'s health at `value`.
+    bool HealthEverywhere(size_t player, float value) {
+        for (size_t c = 0; c < net.clientCount(); ++c) {
+            if (!net.roomClient(c).inRoom()) continue;
+            const game::hv_PlayerHealthManager* h = Health(c, player);
+            if (!h || h->health != value) return false;
+        }
+        return true;
+    }
+    /// Health stays where a hit leaves it on every client.
+    void NoRegeneration() {
+        for (size_t i = 0; i < net.clientCount(); ++i)
+            net.With(i, [] { game::hv_GameData::Instance()->HealthRegeneration = false; });
+    }
+
     realtime::NetworkPlayer PlayerOf(size_t i) {
         return realtime::NetworkPlayer(net.roomClient(i).localPlayer().actorNumber);
     }

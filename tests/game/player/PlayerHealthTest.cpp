@@ -9,48 +9,30 @@
 using namespace game;
 using bodytest::BodyMatch;
 
-namespace {
-
-void NoRegeneration(BodyMatch& m) {
-    for (size_t i = 0; i < m.net.clientCount(); ++i)
-        m.net.With(i, [] { hv_GameData::Instance()->HealthRegeneration = false; });
-}
-
-bool HealthEverywhere(BodyMatch& m, size_t player, float value) {
-    for (size_t c = 0; c < m.net.clientCount(); ++c) {
-        if (!m.net.roomClient(c).inRoom()) continue;
-        const hv_PlayerHealthManager* h = m.Health(c, player);
-        if (!h || h->health != value) return false;
-    }
-    return true;
-}
-
-}  // namespace
-
 // Damage is not replayed to late joiners: they get the owner's current health instead.
 TEST(PlayerHealth, LateJoinerSeesTheCurrentHealth) {
     BodyMatch m(3);
-    NoRegeneration(m);
+    m.NoRegeneration();
     ASSERT_TRUE(m.Start("FFA", 2));
     for (size_t i = 0; i < 2; ++i) ASSERT_TRUE(m.Spawn(i, Team::All));
     m.Hit(0, 1, 40.0f);
-    ASSERT_TRUE(m.net.RunUntil([&] { return HealthEverywhere(m, 1, 60.0f); }, 3.0));
+    ASSERT_TRUE(m.net.RunUntil([&] { return m.HealthEverywhere(1, 60.0f); }, 3.0));
 
     ASSERT_TRUE(m.JoinLate(2));
-    EXPECT_TRUE(m.net.RunUntil([&] { return HealthEverywhere(m, 1, 60.0f); }, 3.0));
+    EXPECT_TRUE(m.net.RunUntil([&] { return m.HealthEverywhere(1, 60.0f); }, 3.0));
     EXPECT_FALSE(m.Health(2, 1)->dead);
 }
 
 // A pick-up is capped at the maximum, and the other copies are told the new health.
 TEST(PlayerHealth, PickUpIsCappedAndToldToTheOthers) {
     BodyMatch m(2);
-    NoRegeneration(m);
+    m.NoRegeneration();
     ASSERT_TRUE(m.Start("FFA"));
     for (size_t i = 0; i < 2; ++i) ASSERT_TRUE(m.Spawn(i, Team::All));
     m.Hit(0, 1, 20.0f);
-    ASSERT_TRUE(m.net.RunUntil([&] { return HealthEverywhere(m, 1, 80.0f); }, 3.0));
+    ASSERT_TRUE(m.net.RunUntil([&] { return m.HealthEverywhere(1, 80.0f); }, 3.0));
     m.net.With(1, [] { hv_EventHandler::PickUpEvent(50); });
-    EXPECT_TRUE(m.net.RunUntil([&] { return HealthEverywhere(m, 1, 100.0f); }, 3.0));
+    EXPECT_TRUE(m.net.RunUntil([&] { return m.HealthEverywhere(1, 100.0f); }, 3.0));
 }
 
 // A fall hurts through the owner's gates: spawn protection blocks it, the friendly-fire flag does not.
@@ -65,7 +47,7 @@ TEST(PlayerHealth, FallDamageRespectsProtectionButNotTheDamageFlag) {
                           Case{"plain", 0, true, 70.0f}}) {
         SCOPED_TRACE(c.name);
         BodyMatch m(2);
-        NoRegeneration(m);
+        m.NoRegeneration();
         ASSERT_TRUE(m.Start("FFA"));
         for (size_t i = 0; i < 2; ++i) ASSERT_TRUE(m.Spawn(i, Team::All));
         m.net.With(1, [&] {
@@ -87,11 +69,11 @@ TEST(PlayerHealth, FallDamageRespectsProtectionButNotTheDamageFlag) {
 // 0..900), the damage overlay raised by a hit.
 TEST(PlayerHealth, DisplayShowsWholePointsAndTheOverlayRisesOnAHit) {
     BodyMatch m(2);
-    NoRegeneration(m);
+    m.NoRegeneration();
     ASSERT_TRUE(m.Start("FFA"));
     for (size_t i = 0; i < 2; ++i) ASSERT_TRUE(m.Spawn(i, Team::All));
     m.Hit(0, 1, 12.5f);
-    ASSERT_TRUE(m.net.RunUntil([&] { return HealthEverywhere(m, 1, 87.5f); }, 3.0));
+    ASSERT_TRUE(m.net.RunUntil([&] { return m.HealthEverywhere(1, 87.5f); }, 3.0));
     m.net.Step(3);
     m.net.With(1, [&] {
         const engine::UIQuery ui;
