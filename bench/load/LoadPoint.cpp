@@ -24,6 +24,17 @@ std::string ServerRefusal(const ServerLaunch& launch) {
     return problems.empty() ? std::string() : "hv-server refuses this size: " + problems.front();
 }
 
+/// The hv-server (or each room server of a lobby cluster) the bench starts for this point.
+ServerLaunch LaunchFor(const LoadOptions& options) {
+    ServerLaunch launch;
+    launch.binary = options.serverBinary;
+    launch.maxRooms = options.rooms;
+    launch.maxPlayers = options.clientCount();
+    launch.logLevel = options.serverLogLevel;
+    launch.pollTickMicros = options.serverPollTickMicros;
+    return launch;
+}
+
 }  // namespace
 
 bool PointOutcome::failed(const LoadOptions& options) const {
@@ -42,12 +53,7 @@ PointOutcome RunPoint(const LoadOptions& options, std::shared_ptr<spdlog::logger
     LobbyCluster cluster;
     std::function<std::optional<double>()> serverCpu;
     if (options.lobby) {
-        ServerLaunch launch;
-        launch.binary = options.serverBinary;
-        launch.maxRooms = options.rooms;
-        launch.maxPlayers = options.clientCount();
-        launch.logLevel = options.serverLogLevel;
-        launch.pollTickMicros = options.serverPollTickMicros;
+        const ServerLaunch launch = LaunchFor(options);
         outcome.problem = ServerRefusal(launch);
         if (!outcome.problem.empty()) return outcome;
         if (std::string problem = cluster.Start(options.redisBinary, options.roomServers, launch); !problem.empty()) {
@@ -61,12 +67,7 @@ PointOutcome RunPoint(const LoadOptions& options, std::shared_ptr<spdlog::logger
         outcome.server.pid = cluster.lobbyPid();
         serverCpu = [&cluster] { return cluster.CpuSeconds(); };
     } else if (options.server.empty()) {
-        ServerLaunch launch;
-        launch.binary = options.serverBinary;
-        launch.maxRooms = options.rooms;
-        launch.maxPlayers = options.clientCount();
-        launch.logLevel = options.serverLogLevel;
-        launch.pollTickMicros = options.serverPollTickMicros;
+        const ServerLaunch launch = LaunchFor(options);
         outcome.problem = ServerRefusal(launch);
         if (!outcome.problem.empty()) return outcome;
         if (std::string problem = server.Start(launch); !problem.empty()) {

@@ -22,6 +22,8 @@
 #define STB_IMAGE_STATIC
 #include <stb_image.h>
 
+#include "tests/support/net/FreePort.h"
+
 namespace clienttest {
 
 namespace {
@@ -169,24 +171,8 @@ ClientResult RunClient(const VirtualDisplay& display, std::vector<std::string> a
     return client.Finish();
 }
 
-std::optional<uint16_t> FreeUdpPort() {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    if (fd < 0) return std::nullopt;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof(address);
-    std::optional<uint16_t> port;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
-}
-
 RoomServerProcess::RoomServerProcess() {
-    const std::optional<uint16_t> port = FreeUdpPort(), chat = FreeUdpPort();
+    const std::optional<uint16_t> port = testsupport::FreeUdpPort(), chat = testsupport::FreeUdpPort();
     if (!port || !chat || *port == *chat) return;
     m_port = *port;
     const std::string binary = HV_SERVER_BINARY;

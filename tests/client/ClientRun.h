@@ -59,9 +59,6 @@ private:
     std::string m_png, m_report, m_log, m_script;
 };
 
-/// A UDP port nobody uses on 127.0.0.1 right now.
-std::optional<uint16_t> FreeUdpPort();
-
 /// hv-server on free loopback ports, stopped when this goes.
 class RoomServerProcess {
 public:

@@ -1,39 +1,20 @@
 // hv-match refuses bad flags before it plays, with an exit status and a message naming the problem.
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "tests/e2e/ProgramRun.h"
+#include "tests/support/net/FreePort.h"
 
 using hve2e::MatchBinary;
 
 namespace {
 
-
 struct BadInput {
     std::vector<std::string> flags;
     std::string message;  // part of what the program prints to standard error
 };
-
-// A local UDP port that nothing listens on (it was free a moment ago).
-int FreeUdpPort() {
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    close(fd);
-    return port;
-}
 
 }  // namespace
 
@@ -79,7 +60,7 @@ TEST(HvMatchInput, BadFlagsFailWithAClearMessage) {
 }
 
 TEST(HvMatchInput, AnUnreachableServerFailsAfterTheConnectTimeOut) {
-    const int port = FreeUdpPort();
+    const int port = testsupport::FreeUdpPort().value_or(0);
     ASSERT_NE(port, 0);
     const std::string server = "127.0.0.1:" + std::to_string(port);
     const hve2e::ProgramRun run = hve2e::RunProgram(

@@ -1,10 +1,7 @@
 // End to end: a real hv-server process on loopback UDP, two room clients over ENet. The server is started as
 // a child process, serves a room, and is stopped with SIGTERM; it must exit 0 and the clients must hear it.
 // Every wait is bounded; no assertion is about how long anything took.
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/net/ChildProcess.h"
+#include "tests/support/net/FreePort.h"
+#include "tests/support/net/HttpGet.h"
 
 #include "realtime/client/Client.h"
 #include "realtime/server/StaffPassword.h"
@@ -42,60 +41,8 @@ std::string ServerBinary() {
 #endif
 }
 
-/// A UDP port nobody uses on 127.0.0.1 right now (bound to port 0, read back, released).
-std::optional<uint16_t> FreeUdpPort() {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    if (fd < 0) return std::nullopt;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof(address);
-    std::optional<uint16_t> port;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
-}
-
-/// A TCP port nobody listens on at 127.0.0.1 right now.
-std::optional<uint16_t> FreeTcpPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return std::nullopt;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    std::optional<uint16_t> port;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
-}
-
-/// The body of GET /metrics on 127.0.0.1:port (HTTP/1.0); empty when nobody answered.
-std::string ScrapeMetrics(uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return {};
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    std::string answer;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-        const std::string request = "GET /metrics HTTP/1.0\r\n\r\n";
-        if (::send(fd, request.data(), request.size(), 0) == static_cast<ssize_t>(request.size())) {
-            char buffer[4096];
-            for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
-                answer.append(buffer, static_cast<size_t>(n));
-        }
-    }
-    ::close(fd);
-    const size_t body = answer.find("\r\n\r\n");
-    return body == std::string::npos ? std::string() : answer.substr(body + 4);
-}
+using testsupport::FreeTcpPort;
+using testsupport::FreeUdpPort;
 
 /// A file in the temporary folder for the length of a test.
 class TempFile {
@@ -345,7 +292,7 @@ TEST(ServerProcessE2e, StaffFileLoginsAndMetricsOfTheRealServer) {
     const auto shows = [&](const std::string& line) { return page.find("\n" + line + "\n") != std::string::npos; };
     EXPECT_TRUE(udp.RunUntil(
             [&] {
-                page = ScrapeMetrics(*metricsPort);
+                page = testsupport::HttpBody(testsupport::HttpGet(*metricsPort, "/metrics"));
                 return shows("hv_rooms 1") && shows("hv_staff_logins_total{result=\"accepted\"} 1");
             },
             10.0))

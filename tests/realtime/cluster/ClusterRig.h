@@ -24,6 +24,7 @@
 #include "realtime/client/Client.h"
 #include "tests/support/net/ChildProcess.h"
 #include "tests/support/net/ClientCluster.h"
+#include "tests/support/net/FreePort.h"
 
 namespace realtime::cluster_testing {
 
@@ -42,21 +43,7 @@ inline std::string RedisServerBinary() {
     return {};
 }
 
-/// A port nobody uses on 127.0.0.1 right now (bound to port 0, read back, released).
-inline std::optional<uint16_t> FreePort(int type) {
-    const int fd = ::socket(AF_INET, type, 0);
-    if (fd < 0) return std::nullopt;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    std::optional<uint16_t> port;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
-}
+using testsupport::FreePort;
 
 inline bool TcpAccepts(uint16_t port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
