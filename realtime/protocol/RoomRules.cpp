@@ -75,6 +75,13 @@ RoomRuleResult CheckClientPlayerProperties(const Hashtable& properties) {
     return Breach(ErrorCode::NotAllowed, fmt::format("'{}' is set by a staff login only", StaffRoleKey));
 }
 
+void StampStaffRole(Hashtable& properties, const std::string& role) {
+    if (role.empty())
+        properties.Erase(HashKey(StaffRoleKey));
+    else
+        properties.Set(HashKey(StaffRoleKey), Value(role));
+}
+
 RoomRuleResult CheckPropertyWrite(const SetProperties& request, const RoomRuleContext& room) {
     if (RoomRuleResult content = CheckPropertyWriteContent(request, room.passwordMarkerKey)) return content;
     if (request.targetActor != 0 && !room.IsPlayer(request.targetActor))

@@ -73,6 +73,10 @@ RoomRuleResult CheckPropertyWriteContent(const SetProperties& request, std::stri
 /// CreateRoom, JoinOrCreateRoom) holding StaffRoleKey, even as nil: NotAllowed. Only a staff login sets it.
 RoomRuleResult CheckClientPlayerProperties(const Hashtable& properties);
 
+/// How the server puts a session's staff role into player properties: the role under StaffRoleKey, or no
+/// StaffRoleKey at all for a session without one.
+void StampStaffRole(Hashtable& properties, const std::string& role);
+
 /// A SetProperties: CheckPropertyWriteContent, then a targetActor that is not a player of the room (active or
 /// inactive; 0 is the room): ActorNotFound. Only the server knows the room's players for certain, so clients
 /// check the content alone.

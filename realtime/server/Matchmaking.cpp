@@ -425,10 +425,7 @@ std::optional<Hashtable> Matchmaking::JoinerProperties(PeerSession& session, Mes
     Hashtable properties = base;
     properties.MergeFrom(written);  // nil removes, as in a write
     // The staff role is the session's own: a slot kept for a rejoin does not carry an earlier session's.
-    if (session.staffRole.empty())
-        properties.Erase(HashKey(StaffRoleKey));
-    else
-        properties.Set(HashKey(StaffRoleKey), Value(session.staffRole));
+    StampStaffRole(properties, session.staffRole);
     const CodecLimits& limits = m_context.core().codecLimits();
     if (auto breach =
                 CheckPropertyTableSize(properties, m_context.config().maxPlayerPropertiesBytes, limits, "player")) {

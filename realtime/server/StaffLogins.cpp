@@ -61,10 +61,10 @@ void StaffLogins::StampRole(PeerSession& session) {
     Room* room = m_matchmaking.RoomOf(session);
     RoomPlayer* player = room ? room->FindPlayer(session.actorNumber) : nullptr;
     if (!player) return;  // outside rooms: stamped when it enters one
-    player->properties.Set(HashKey(StaffRoleKey), Value(session.staffRole));
+    StampStaffRole(player->properties, session.staffRole);
     PropertiesChanged changed;
     changed.targetActor = session.actorNumber;
-    changed.properties.Set(HashKey(StaffRoleKey), Value(session.staffRole));
+    StampStaffRole(changed.properties, session.staffRole);
     changed.senderActor = 0;  // the server
     m_context.SendToRoom(*room, changed);
 }

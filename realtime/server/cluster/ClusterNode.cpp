@@ -202,10 +202,9 @@ void ClusterNode::RouteCreate(PeerSession& session, MessageType operation, Admis
 
 void ClusterNode::FinishCreates() {
     for (ClaimOutcome& outcome : m_directory->TakeClaimOutcomes()) {
-        auto it = m_pendingCreates.find(outcome.token);
-        if (it == m_pendingCreates.end()) continue;
-        PendingCreate pending = std::move(it->second);
-        m_pendingCreates.erase(it);
+        auto entry = m_pendingCreates.extract(outcome.token);
+        if (entry.empty()) continue;
+        PendingCreate pending = std::move(entry.mapped());
         PeerSession* session = SessionOf(pending.peer, pending.sessionId);
         // A name granted but not used goes back, unless a room of ours holds it.
         const auto giveBack = [&] {
@@ -273,10 +272,9 @@ void ClusterNode::OnFindFriends(const PeerSession& session, const FindFriends& m
 
 void ClusterNode::FinishFriendLookups() {
     for (UserLookup& lookup : m_directory->TakeUserLookups()) {
-        auto it = m_pendingFriends.find(lookup.token);
-        if (it == m_pendingFriends.end()) continue;
-        PendingFriends pending = std::move(it->second);
-        m_pendingFriends.erase(it);
+        auto entry = m_pendingFriends.extract(lookup.token);
+        if (entry.empty()) continue;
+        PendingFriends pending = std::move(entry.mapped());
         if (!SessionOf(pending.peer, pending.sessionId)) continue;
         for (size_t i = 0; i < pending.asked.size() && i < lookup.rooms.size(); ++i) {
             if (!lookup.rooms[i]) continue;

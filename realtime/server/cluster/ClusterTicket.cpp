@@ -1,5 +1,7 @@
 #include "realtime/server/cluster/ClusterTicket.h"
 
+#include "realtime/server/cluster/DirectoryKeys.h"
+
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -31,45 +33,25 @@ std::optional<std::vector<unsigned char>> FromBase64(std::string_view text) {
     return out;
 }
 
-// The payload: each field as its decimal length, ':' and its bytes, so no field's contents can shift another.
-void AppendField(std::string& out, std::string_view field) {
-    out += std::to_string(field.size());
-    out += ':';
-    out += field;
-}
-
-bool TakeField(std::string_view& in, std::string& field) {
-    const size_t colon = in.find(':');
-    if (colon == std::string_view::npos || colon == 0 || colon > 4) return false;
-    size_t length = 0;
-    for (char c : in.substr(0, colon)) {
-        if (c < '0' || c > '9') return false;
-        length = length * 10 + static_cast<size_t>(c - '0');
-    }
-    in.remove_prefix(colon + 1);
-    if (length > in.size()) return false;
-    field.assign(in.substr(0, length));
-    in.remove_prefix(length);
-    return true;
-}
-
+// The payload: each field length-prefixed as directory keys are, so no field's contents can shift another.
 std::string Payload(const TicketClaims& claims) {
     std::string out;
-    AppendField(out, claims.userId);
-    AppendField(out, claims.appVersion);
-    AppendField(out, claims.roomName);
-    AppendField(out, claims.address);
-    AppendField(out, std::to_string(claims.expiresAtMs));
-    AppendField(out, claims.nonce);
+    out += DirectoryKeys::Prefixed(claims.userId);
+    out += DirectoryKeys::Prefixed(claims.appVersion);
+    out += DirectoryKeys::Prefixed(claims.roomName);
+    out += DirectoryKeys::Prefixed(claims.address);
+    out += DirectoryKeys::Prefixed(std::to_string(claims.expiresAtMs));
+    out += DirectoryKeys::Prefixed(claims.nonce);
     return out;
 }
 
 std::optional<TicketClaims> ParsePayload(std::string_view in) {
     TicketClaims claims;
     std::string expiry;
-    if (!TakeField(in, claims.userId) || !TakeField(in, claims.appVersion) || !TakeField(in, claims.roomName) ||
-        !TakeField(in, claims.address) || !TakeField(in, expiry) || !TakeField(in, claims.nonce) || !in.empty())
-        return std::nullopt;
+    for (std::string* field :
+         {&claims.userId, &claims.appVersion, &claims.roomName, &claims.address, &expiry, &claims.nonce})
+        if (!DirectoryKeys::TakePrefixed(in, *field)) return std::nullopt;
+    if (!in.empty()) return std::nullopt;
     if (expiry.empty() || expiry.size() > 18) return std::nullopt;
     for (char c : expiry) {
         if (c < '0' || c > '9') return std::nullopt;
