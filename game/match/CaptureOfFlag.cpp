@@ -9,7 +9,6 @@
 #include "game/match/MatchTimeManager.h"
 #include "game/match/TeamRoundResult.h"
 #include "game/network/Extensions.h"
-#include "game/network/PropertiesKeys.h"
 #include "game/ui/UIReferences.h"
 #include "realtime/scene/Network.h"
 
@@ -48,9 +47,7 @@ void hv_CaptureOfFlag::OnLocalCaptureOne() {
 }
 
 void hv_CaptureOfFlag::OnRoomPropertiesUpdate(const realtime::Hashtable& changed) {
-    if (!changed.Contains(std::string(PropertiesKeys::Team1Score)) &&
-        !changed.Contains(std::string(PropertiesKeys::Team2Score)))
-        return;
+    if (!TeamRoundResult::TeamScoreChanged(changed)) return;
     const realtime::RoomView room = realtime::Network::room();
     if (auto* panel = hv_CaptureOfFlagUI::Instance())
         panel->SetScores(hv_Extensions::GetRoomScore(room, Team::Team1),

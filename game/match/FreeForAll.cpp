@@ -5,6 +5,7 @@
 #include "game/bots/AIMananger.h"
 #include "game/match/GameManager.h"
 #include "game/match/MatchRoom.h"
+#include "game/match/MatchStandings.h"
 #include "game/match/MatchTimeManager.h"
 #include "game/network/Extensions.h"
 #include "game/network/NetworkCallbacks.h"
@@ -79,23 +80,18 @@ realtime::NetworkPlayer hv_FreeForAll::GetBestPlayer() const {
 }
 
 std::string hv_FreeForAll::LeaderName() const {
-    const realtime::NetworkPlayer best = GetBestPlayer();
-    const hv_AIMananger* bots = hv_AIMananger::Instance();
-    const BotsStats* bestBot = bots && bots->BotsActive() ? bots->GetBotWithMoreKills() : nullptr;
-    if (bestBot && bestBot->Kills > hv_Extensions::GetKills(best)) return bestBot->Name;
-    return best.NickName();
+    const std::vector<MatchStanding> standings = MatchStandings::Read(false);
+    return standings.empty() ? realtime::Network::localPlayer().NickName() : standings.front().name;
 }
 
 void hv_FreeForAll::OnFinishTime(bool gameOver) {
     (void)gameOver;
-    SortPlayers();
     auto* timer = hv_MatchTimeManager::Instance();
     if (auto* ui = hv_UIReferences::Instance())
         ui->SetFinalText(LeaderName(), timer ? timer->roundStyle : RoundStyle::Rounds);
 }
 
 bool hv_FreeForAll::isLocalPlayerWinner() {
-    SortPlayers();
     const std::string name = LeaderName();
     return !name.empty() && name == realtime::Network::nickName();
 }

@@ -7,7 +7,6 @@
 #include "game/match/MatchTimeManager.h"
 #include "game/match/TeamRoundResult.h"
 #include "game/network/Extensions.h"
-#include "game/network/PropertiesKeys.h"
 #include "game/ui/ModePanels.h"
 #include "game/ui/UIReferences.h"
 #include "realtime/scene/Network.h"
@@ -43,9 +42,7 @@ void hv_TeamDeathMatch::OnLocalPoint(int points, Team teamToAddPoint) {
 }
 
 void hv_TeamDeathMatch::OnRoomPropertiesUpdate(const realtime::Hashtable& changed) {
-    if (!changed.Contains(std::string(PropertiesKeys::Team1Score)) &&
-        !changed.Contains(std::string(PropertiesKeys::Team2Score)))
-        return;
+    if (!TeamRoundResult::TeamScoreChanged(changed)) return;
     const realtime::RoomView room = realtime::Network::room();
     const int team1 = hv_Extensions::GetRoomScore(room, Team::Team1);
     const int team2 = hv_Extensions::GetRoomScore(room, Team::Team2);

@@ -5,6 +5,7 @@
 #include "game/core/GameTexts.h"
 #include "game/match/MatchTimeManager.h"
 #include "game/network/Extensions.h"
+#include "game/network/PropertiesKeys.h"
 #include "game/ui/UIReferences.h"
 #include "realtime/scene/Network.h"
 
@@ -30,6 +31,11 @@ void TeamRoundResult::ShowFinalText() {
 bool TeamRoundResult::LocalPlayerWon() {
     const Team winner = LeadingTeam();
     return winner != Team::None && winner == hv_Extensions::GetPlayerTeam(realtime::Network::localPlayer());
+}
+
+bool TeamRoundResult::TeamScoreChanged(const realtime::Hashtable& changed) {
+    return changed.Contains(std::string(PropertiesKeys::Team1Score)) ||
+           changed.Contains(std::string(PropertiesKeys::Team2Score));
 }
 
 }  // namespace game

@@ -17,6 +17,7 @@
 #include "game/cameras/SpectatorCamera.h"
 #include "game/core/GameData.h"
 #include "game/core/SceneInstance.h"
+#include "game/match/MatchStandings.h"
 #include "game/network/Extensions.h"
 #include "game/network/PropertiesKeys.h"
 #include "game/ui/PlayerText.h"
@@ -127,10 +128,9 @@ void MatchMenuScreens::UpdateScoreboard() {
     if (!text) return;
     std::string rows;
     if (realtime::Network::inRoom())
-        for (const realtime::NetworkPlayer player : realtime::Network::playerList())
-            rows += fmt::format("{}  {}  {}  {}\n", DisplayPlayerText(player.NickName(), MaxShownNameLength),
-                                hv_Extensions::GetKills(player), hv_Extensions::GetDeaths(player),
-                                hv_Extensions::GetPlayerScore(player));
+        for (const MatchStanding& s : MatchStandings::Read(MatchStandings::ByTeam()))
+            rows += fmt::format("{}  {}  {}  {}\n", DisplayPlayerText(s.name, MaxShownNameLength), s.kills, s.deaths,
+                                s.score);
     text->setText(std::move(rows));
 }
 

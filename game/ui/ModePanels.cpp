@@ -1,6 +1,5 @@
 #include "game/ui/ModePanels.h"
 
-#include <algorithm>
 #include <optional>
 
 #include <fmt/format.h>
@@ -9,9 +8,9 @@
 #include "engine/ui/RichText.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UIBuilder.h"
-#include "game/bots/AIMananger.h"
 #include "game/core/GameTexts.h"
 #include "game/core/SceneInstance.h"
+#include "game/match/MatchStandings.h"
 #include "game/network/Extensions.h"
 #include "game/network/PropertiesKeys.h"
 #include "realtime/scene/Network.h"
@@ -56,47 +55,12 @@ void hv_FreeForAllUI::SetScores(realtime::NetworkPlayer bestPlayer) {
 
 hv_GameFinish* hv_GameFinish::Instance() { return SceneInstance<hv_GameFinish>(); }
 
-namespace {
-
-// A standing with what orders it: in a team mode Team1, then Team2, then the rest; then by kills, a player
-// before a bot, then by actor number (bots in table order).
-struct Standing {
-    hv_GameFinish::Row row;
-    Team team = Team::None;
-    bool bot = false;
-    int32_t actor = 0;
-};
-
-int TeamRank(Team team) { return team == Team::Team1 ? 0 : team == Team::Team2 ? 1 : 2; }
-
-}  // namespace
-
 void hv_GameFinish::CollectData() {
     const realtime::RoomView room = realtime::Network::room();
-    const std::optional<GameMode> mode = hv_Extensions::GetGameMode(room);
-    m_byTeam = mode && *mode != GameMode::FFA;
-    std::vector<Standing> standings;
-    for (realtime::NetworkPlayer p : realtime::Network::playerList()) {
-        const Team team = hv_Extensions::GetPlayerTeam(p);
-        standings.push_back({{p.NickName(), std::string(ToString(team)), hv_Extensions::GetKills(p),
-                              hv_Extensions::GetDeaths(p), hv_Extensions::GetPlayerScore(p)},
-                             team,
-                             false,
-                             p.actorNumber()});
-    }
-    if (const hv_AIMananger* bots = hv_AIMananger::Instance(); bots && bots->BotsActive())
-        for (const BotsStats& bot : bots->BotsStatistics)
-            standings.push_back(
-                    {{bot.Name, std::string(ToString(bot.Team)), bot.Kills, bot.Deaths, bot.Score}, bot.Team, true, 0});
-    const bool byTeam = m_byTeam;
-    std::stable_sort(standings.begin(), standings.end(), [byTeam](const Standing& a, const Standing& b) {
-        if (byTeam && TeamRank(a.team) != TeamRank(b.team)) return TeamRank(a.team) < TeamRank(b.team);
-        if (a.row.kills != b.row.kills) return a.row.kills > b.row.kills;
-        if (a.bot != b.bot) return !a.bot;
-        return a.actor < b.actor;
-    });
+    m_byTeam = MatchStandings::ByTeam();
     m_rows.clear();
-    for (Standing& standing : standings) m_rows.push_back(std::move(standing.row));
+    for (MatchStanding& s : MatchStandings::Read(m_byTeam))
+        m_rows.push_back({std::move(s.name), std::string(ToString(s.team)), s.kills, s.deaths, s.score});
     m_team1 = hv_Extensions::GetRoomScore(room, Team::Team1);
     m_team2 = hv_Extensions::GetRoomScore(room, Team::Team2);
 }

@@ -25,6 +25,19 @@ void HoldFire(BotMatch& m) {
     for (hv_AIShooterAgent* a : m.agents(0)) a->AIWeapon->canFire = false;
 }
 
+/// Starts a two-client team death match with bots in which client 1's player is on Team1 (its bot seat's bot
+/// leaves) and its view id stands for its body; every bot holds its fire.
+bool StartTeamDuel(BotMatch& m) {
+    if (!m.StartTogether(BotRoom("TDM", true, 6), 2)) return false;
+    m.net.With(1, [&] {
+        hv_Extensions::SetPlayerTeam(realtime::Network::localPlayer(), Team::Team1);
+        hv_GameManager::Statics().LocalPlayerViewID = PlayerViewOfClient1;
+    });
+    m.net.Step(5);
+    HoldFire(m);
+    return true;
+}
+
 hv_AIShooterAgent* BotOf(BotMatch& m, Team team) {
     for (hv_AIShooterAgent* a : m.agents(0))
         if (a->AITeam == team && !a->death) return a;
@@ -84,14 +97,7 @@ TEST(BotCombat, ShootsAPlayerInTheOpenAndNotThroughAWall) {
 // A bot's kill of a bot and a player's kill of a bot are credited on every client, once.
 TEST(BotCombat, KillsAreCreditedToTheKillerOnEveryClient) {
     BotMatch m(2);
-    ASSERT_TRUE(m.StartTogether(BotRoom("TDM", true, 6), 2));
-    // Client 1's player is on Team1 (its bot seat's bot leaves); its view id stands for its body.
-    m.net.With(1, [&] {
-        hv_Extensions::SetPlayerTeam(realtime::Network::localPlayer(), Team::Team1);
-        hv_GameManager::Statics().LocalPlayerViewID = PlayerViewOfClient1;
-    });
-    m.net.Step(5);
-    HoldFire(m);
+    ASSERT_TRUE(StartTeamDuel(m));
     hv_AIShooterAgent* killer = BotOf(m, Team::Team1);
     hv_AIShooterAgent* victim = BotOf(m, Team::Team2);
     ASSERT_TRUE(killer && victim);
@@ -152,14 +158,7 @@ TEST(BotCombat, KillsAreCreditedToTheKillerOnEveryClient) {
 // credited kill: the bot's owner decides the death from the damage in the server's order.
 TEST(BotCombat, CrossingFatalHitsCreditOneKiller) {
     BotMatch m(2);
-    ASSERT_TRUE(m.StartTogether(BotRoom("TDM", true, 6), 2));
-    // Client 1's player is on Team1 (its bot seat's bot leaves); its view id stands for its body.
-    m.net.With(1, [&] {
-        hv_Extensions::SetPlayerTeam(realtime::Network::localPlayer(), Team::Team1);
-        hv_GameManager::Statics().LocalPlayerViewID = PlayerViewOfClient1;
-    });
-    m.net.Step(5);
-    HoldFire(m);
+    ASSERT_TRUE(StartTeamDuel(m));
     hv_AIShooterAgent* killer = BotOf(m, Team::Team1);
     hv_AIShooterAgent* victim = BotOf(m, Team::Team2);
     ASSERT_TRUE(killer && victim);

@@ -1,12 +1,15 @@
-// The end-of-match screen of a one-match team game with bots: every player and every bot, grouped by team.
+// The end-of-match screen of a one-match team game with bots: every player and every bot, grouped by team; the
+// in-match scoreboard lists the same standings.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "engine/ui/Text.h"
 #include "engine/ui/UIQuery.h"
 #include "game/network/Extensions.h"
 #include "game/network/PropertyReaders.h"
+#include "game/ui/MatchMenuScreens.h"
 #include "game/ui/ModePanels.h"
 #include "tests/game/bots/BotFixture.h"
 
@@ -79,5 +82,16 @@ TEST(MatchResults, ATeamMatchWithBotsListsEveryPlayerAndBotUnderItsTeam) {
         ASSERT_GE(texts.size(), shownTexts.size() + 1);
         EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + 6), shownTexts);
         EXPECT_NE(texts.back().find(" - "), std::string::npos) << texts.back();
+        // The scoreboard reads the standings the same way: every player and every bot, in the same order.
+        const std::string board = m.net.With(i, [] {
+            MatchMenuScreens* screens = MatchMenuScreens::Instance();
+            screens->UpdateScoreboard();
+            return screens->ScoreboardText->text();
+        });
+        std::string expectedBoard;
+        for (const hv_GameFinish::Row& row : rows)
+            expectedBoard += row.name + "  " + std::to_string(row.kills) + "  " + std::to_string(row.deaths) + "  " +
+                             std::to_string(row.score) + "\n";
+        EXPECT_EQ(board, expectedBoard);
     }
 }
